@@ -1,0 +1,97 @@
+#pragma once
+// Engine: the context that runs the app's frames. It owns the scene, the scene manager, the
+// frame-task scheduler, delayed calls, the clock, input, the settings store and reachability.
+//
+// One frame (RunFrame):
+//   clock → input hooks (platform events, scripted input) → pending scene load (build,
+//   creation steps, start steps) → start steps of newly woken components → per-frame steps →
+//   frame tasks → delayed calls → late hooks (gaze, radial timer, fades) → render hooks →
+//   end-of-frame destruction.
+// The render and gaze layers plug into the hooks; without them the loop runs headless.
+//
+// Exactly one Engine is current at a time (the one constructed last and still alive); scene
+// scripts reach it through Engine::Current(). Tests construct one per test.
+//
+// Threads: main thread only. Other threads never touch the engine; see DESIGN's rules on
+// handing results to the main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/storage/Reachability.h"
+#include "engine/storage/Settings.h"
+#include "engine/tasks/Clock.h"
+#include "engine/tasks/DelayedCalls.h"
+#include "engine/tasks/TaskScheduler.h"
+
+namespace vr360 {
+
+struct EngineOptions {
+    bool fixedStep = false;
+    // The persistent data directory; empty: keep settings in memory only.
+    std::filesystem::path dataDirectory;
+    bool offline = false;
+};
+
+enum class FramePhase { Input, Late, Render };
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    Scene& GetScene() { return *mScene; }
+    SceneManager& Scenes() { return mScenes; }
+    TaskScheduler& Tasks() { return mTasks; }
+    DelayedCalls& Delayed() { return mDelayed; }
+    Clock& GetClock() { return mClock; }
+    Input& GetInput() { return mInput; }
+    Settings& GetSettings() { return mSettings; }
+    Reachability& GetReachability() { return mReachability; }
+    const std::filesystem::path& DataDirectory() const { return mOptions.dataDirectory; }
+
+    // Hooks run in their phase of every frame, in the order added.
+    int AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(int id);
+
+    void RunFrame();
+
+    void RequestQuit() { mQuitRequested = true; }
+    bool IsQuitRequested() const { return mQuitRequested; }
+
+private:
+    struct Hook {
+        int id;
+        FramePhase phase;
+        std::function<void()> run;
+    };
+    void RunHooks(FramePhase phase);
+
+    EngineOptions mOptions;
+    Engine* mPrevious = nullptr;
+    Clock mClock;
+    Input mInput;
+    Settings mSettings;
+    Reachability mReachability;
+    TaskScheduler mTasks;
+    DelayedCalls mDelayed;
+    SceneManager mScenes;
+    std::unique_ptr<Scene> mScene;
+    std::vector<Hook> mHooks;
+    int mNextHookId = 1;
+    bool mQuitRequested = false;
+};
+
+}  // namespace vr360

@@ -1,0 +1,79 @@
+#pragma once
+// Input: what the user does in this frame. Touches with their phases and movement, keys held
+// and pressed, the mouse, and the back key.
+//
+// The platform layer (the window) or a test writes the state before each frame with
+// SetTouches / SetKey / SetMouse...; the engine calls EndFrame() when a frame is over, which
+// keeps that frame's keys so that "pressed this frame" can be told in the next one.
+// On the desktop the back key is Escape; on Android it is the system back key, which the
+// platform reports as Escape too. Both have one, so HasBackKey() is true on both.
+//
+// Threads: main thread only.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace vr360 {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    glm::vec2 position{0.0f};       // screen pixels, origin bottom left
+    glm::vec2 deltaPosition{0.0f};  // movement since the previous frame, pixels
+    TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, Count };
+
+enum class MouseButton : int { Left, Right, Middle, Count };
+
+class Input {
+public:
+    // Engine: the end of a frame.
+    void EndFrame();
+
+    // Touches of this frame.
+    std::size_t TouchCount() const { return mTouches.size(); }
+    const Touch& GetTouch(std::size_t index) const { return mTouches.at(index); }
+    const std::vector<Touch>& Touches() const { return mTouches; }
+    void SetTouches(std::vector<Touch> touches) { mTouches = std::move(touches); }
+
+    // Keys: held in this frame, pressed this frame, released this frame.
+    bool GetKey(Key key) const { return mKeys[Index(key)]; }
+    bool GetKeyDown(Key key) const { return mKeys[Index(key)] && !mPreviousKeys[Index(key)]; }
+    bool GetKeyUp(Key key) const { return !mKeys[Index(key)] && mPreviousKeys[Index(key)]; }
+    void SetKey(Key key, bool held) { mKeys[Index(key)] = held; }
+
+    // The back key: Escape on the desktop, the system back key on Android.
+    static bool HasBackKey() { return true; }
+    bool GetBackKey() const { return GetKey(Key::Escape); }
+
+    // Mouse, in screen pixels with origin bottom left.
+    glm::vec2 MousePosition() const { return mMousePosition; }
+    glm::vec2 MouseDelta() const { return mMousePosition - mPreviousMousePosition; }
+    bool GetMouseButton(MouseButton button) const { return mMouse[Index(button)]; }
+    bool GetMouseButtonDown(MouseButton button) const { return mMouse[Index(button)] && !mPreviousMouse[Index(button)]; }
+    bool GetMouseButtonUp(MouseButton button) const { return !mMouse[Index(button)] && mPreviousMouse[Index(button)]; }
+    void SetMousePosition(glm::vec2 position) { mMousePosition = position; }
+    void SetMouseButton(MouseButton button, bool held) { mMouse[Index(button)] = held; }
+
+    void Clear();
+
+private:
+    template <class E>
+    static std::size_t Index(E e) { return static_cast<std::size_t>(e); }
+
+    std::vector<Touch> mTouches;
+    std::array<bool, static_cast<std::size_t>(Key::Count)> mKeys{};
+    std::array<bool, static_cast<std::size_t>(Key::Count)> mPreviousKeys{};
+    std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mMouse{};
+    std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mPreviousMouse{};
+    glm::vec2 mMousePosition{0.0f};
+    glm::vec2 mPreviousMousePosition{0.0f};
+};
+
+}  // namespace vr360

@@ -1,0 +1,250 @@
+#include "engine/net/HttpWorker.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/Log.h"
+
+namespace vr360 {
+namespace {
+
+struct Job {
+    HttpTransfer transfer;
+    std::shared_ptr<HttpTransferHandle> handle;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool headersReported = false;
+    bool finished = false;
+
+    ~Job() {
+        if (headers) curl_slist_free_all(headers);
+        if (easy) curl_easy_cleanup(easy);
+    }
+
+    void ReportHeaders() {
+        if (headersReported) return;
+        headersReported = true;
+        if (!transfer.OnHeaders) return;
+        long status = 0;
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        transfer.OnHeaders(status, length);
+    }
+
+    // Runs the completion once; a callback that throws must not take the worker down.
+    void Finish(long status, const std::string& error) {
+        if (finished) return;
+        finished = true;
+        if (!transfer.OnDone) return;
+        try {
+            transfer.OnDone(status, error);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("HttpWorker: completion failed: ") + e.what());
+        } catch (...) {
+            Log::Error("HttpWorker: completion failed");
+        }
+    }
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    if (job->handle->IsAborted()) return 0;
+    job->ReportHeaders();
+    const size_t bytes = size * count;
+    if (job->transfer.OnData && !job->transfer.OnData(std::string_view(data, bytes))) return 0;
+    return bytes;
+}
+
+int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+    auto* job = static_cast<Job*>(user);
+    if (job->handle->IsAborted()) return 1;
+    if (job->transfer.OnProgress && dlNow > 0) job->transfer.OnProgress(dlNow, dlTotal);
+    return 0;
+}
+
+}  // namespace
+
+struct HttpWorker::Impl {
+    std::mutex mutex;                            // guards pending and stopping
+    std::vector<std::unique_ptr<Job>> pending;
+    bool stopping = false;
+    CURLM* multi = nullptr;
+    std::unordered_map<CURL*, std::unique_ptr<Job>> active;  // worker thread only
+    std::thread thread;
+
+    bool Setup(Job& job) {
+        job.easy = curl_easy_init();
+        if (!job.easy) return false;
+        const HttpTransfer& t = job.transfer;
+        CURL* e = job.easy;
+        curl_easy_setopt(e, CURLOPT_URL, t.Url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &job);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
+        for (const std::string& header : t.Headers) job.headers = curl_slist_append(job.headers, header.c_str());
+        if (job.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, job.headers);
+        if (t.Method == "POST") {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+        } else if (t.Method != "GET") {
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.Method.c_str());
+        }
+        if (t.SendBody || !t.Body.empty() || t.Method == "POST") {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.Body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, t.Body.c_str());
+            if (t.Method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.Method.c_str());
+        }
+        return true;
+    }
+
+    void StartPending() {
+        std::vector<std::unique_ptr<Job>> jobs;
+        {
+            std::lock_guard lock(mutex);
+            jobs.swap(pending);
+        }
+        for (auto& job : jobs) {
+            if (job->handle->IsAborted()) {
+                job->Finish(0, "aborted");
+                continue;
+            }
+            if (!Setup(*job) || curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+                job->Finish(0, "could not start the transfer");
+                continue;
+            }
+            CURL* easy = job->easy;
+            active.emplace(easy, std::move(job));
+        }
+    }
+
+    void Complete(CURL* easy, long status, const std::string& error) {
+        auto it = active.find(easy);
+        if (it == active.end()) return;
+        std::unique_ptr<Job> job = std::move(it->second);
+        active.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        job->Finish(status, error);
+    }
+
+    void DropAborted() {
+        std::vector<CURL*> aborted;
+        for (auto& [easy, job] : active)
+            if (job->handle->IsAborted()) aborted.push_back(easy);
+        for (CURL* easy : aborted) Complete(easy, 0, "aborted");
+    }
+
+    void CollectFinished() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            auto it = active.find(easy);
+            if (it == active.end()) continue;
+            Job& job = *it->second;
+            const CURLcode code = msg->data.result;
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            std::string error;
+            if (code != CURLE_OK) {
+                status = 0;
+                if (job.handle->IsAborted()) {
+                    error = "aborted";
+                } else {
+                    error = job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(code);
+                }
+            } else {
+                job.ReportHeaders();
+            }
+            Complete(easy, status, error);
+        }
+    }
+
+    void Run() {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+            }
+            StartPending();
+            DropAborted();
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            CollectFinished();
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Shutdown: every transfer still known gets its one completion.
+        StartPending();
+        std::vector<CURL*> left;
+        for (auto& [easy, job] : active) left.push_back(easy);
+        for (CURL* easy : left) Complete(easy, 0, "shutting down");
+    }
+};
+
+HttpWorker& HttpWorker::Instance() {
+    static HttpWorker worker;
+    return worker;
+}
+
+HttpWorker::HttpWorker() : mImpl(std::make_unique<Impl>()) {
+    // Completions may log while the worker shuts down at exit, so the log must outlive it:
+    // touching it here constructs it first, and statics are destroyed in reverse order.
+    (void)Log::Contains("");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    mImpl->multi = curl_multi_init();
+    mImpl->thread = std::thread([this] { mImpl->Run(); });
+}
+
+HttpWorker::~HttpWorker() {
+    {
+        std::lock_guard lock(mImpl->mutex);
+        mImpl->stopping = true;
+    }
+    Wake();
+    if (mImpl->thread.joinable()) mImpl->thread.join();
+    curl_multi_cleanup(mImpl->multi);
+}
+
+std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
+    auto handle = std::make_shared<HttpTransferHandle>();
+    auto job = std::make_unique<Job>();
+    job->transfer = std::move(transfer);
+    job->handle = handle;
+    bool accepted = true;
+    {
+        std::lock_guard lock(mImpl->mutex);
+        if (mImpl->stopping) {
+            accepted = false;
+        } else {
+            mImpl->pending.push_back(std::move(job));
+        }
+    }
+    if (!accepted) {
+        job->Finish(0, "shutting down");
+        return handle;
+    }
+    Wake();
+    return handle;
+}
+
+void HttpWorker::Wake() { curl_multi_wakeup(mImpl->multi); }
+
+void HttpTransferHandle::Abort() {
+    if (mAborted.exchange(true, std::memory_order_acq_rel)) return;
+    HttpWorker::Instance().Wake();
+}
+
+}  // namespace vr360

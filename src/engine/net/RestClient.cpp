@@ -1,0 +1,94 @@
+#include "engine/net/RestClient.h"
+
+#include <strings.h>
+
+#include <memory>
+
+#include "engine/net/HttpWorker.h"
+
+namespace vr360 {
+
+const char* RestMethodName(RestMethod method) {
+    switch (method) {
+        case RestMethod::Get: return "GET";
+        case RestMethod::Post: return "POST";
+        case RestMethod::Patch: return "PATCH";
+        case RestMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+std::string FormEncode(const std::string& text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '_' || c == '.' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string RestClient::BuildUrl(const std::string& resource) const {
+    std::string base = mBaseUrl;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::size_t start = 0;
+    while (start < resource.size() && resource[start] == '/') ++start;
+    return base + "/" + resource.substr(start);
+}
+
+void RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
+    HttpTransfer transfer;
+    transfer.Url = BuildUrl(request.Resource());
+    transfer.Method = RestMethodName(request.Method());
+    bool hasContentType = false;
+    for (const auto& [name, value] : request.Headers()) {
+        transfer.Headers.push_back(name + ": " + value);
+        if (name.size() == 12 && strncasecmp(name.c_str(), "Content-Type", 12) == 0) hasContentType = true;
+    }
+    if (request.HasJsonBody()) {
+        transfer.Body = request.JsonBody();
+        transfer.SendBody = true;
+        if (!hasContentType) transfer.Headers.push_back("Content-Type: application/json");
+    } else if (!request.Parameters().empty() && request.Method() != RestMethod::Get) {
+        std::string form;
+        for (const auto& [name, value] : request.Parameters()) {
+            if (!form.empty()) form += '&';
+            form += FormEncode(name) + "=" + FormEncode(value);
+        }
+        transfer.Body = std::move(form);
+        transfer.SendBody = true;
+        if (!hasContentType) transfer.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    } else if (request.Method() == RestMethod::Post || request.Method() == RestMethod::Patch) {
+        transfer.SendBody = true;  // an empty body, with Content-Length: 0
+    }
+    // Stop curl from sending "Expect: 100-continue", which some servers answer slowly.
+    transfer.Headers.push_back("Expect:");
+
+    auto body = std::make_shared<std::string>();
+    transfer.OnData = [body](std::string_view piece) {
+        body->append(piece);
+        return true;
+    };
+    transfer.OnDone = [body, callback = std::move(callback)](long status, const std::string& error) {
+        RestResponse response;
+        response.StatusCode = status;
+        if (error.empty()) {
+            response.Content = std::move(*body);
+        } else {
+            response.StatusCode = 0;
+            response.ErrorMessage = error;
+        }
+        if (callback) callback(response);
+    };
+    HttpWorker::Instance().Submit(std::move(transfer));
+}
+
+}  // namespace vr360

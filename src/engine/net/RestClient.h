@@ -1,0 +1,82 @@
+#pragma once
+// RestClient: the engine's asynchronous REST client. A client holds a base URL; a RestRequest
+// names a method and a resource relative to it, with headers, form parameters or a JSON body.
+//
+// Threads: ExecuteAsync may be called from any thread and returns at once. The callback runs
+// later on the HTTP thread (never on the caller's), exactly once per request. A failure without
+// an HTTP response (no connection, refused certificate, bad URL) arrives as status 0 with an
+// empty body and a readable ErrorMessage. The client sets no time-out, retry or cancellation.
+// Ownership: the request is copied at ExecuteAsync; the callback is kept until it has run.
+// Nothing is logged here, so no header value (keys, tokens) can reach the log.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vr360 {
+
+enum class RestMethod { Get, Post, Patch, Delete };
+
+const char* RestMethodName(RestMethod method);
+
+struct RestResponse {
+    long StatusCode = 0;        // 0 when no HTTP response arrived
+    std::string Content;        // the body text; empty on a failure without response
+    std::string ErrorMessage;   // transport failure text; empty when a response arrived
+};
+
+class RestRequest {
+public:
+    RestRequest(std::string resource, RestMethod method) : mResource(std::move(resource)), mMethod(method) {}
+
+    void AddHeader(std::string name, std::string value) { mHeaders.emplace_back(std::move(name), std::move(value)); }
+    // A name-value pair sent as a form field (application/x-www-form-urlencoded), in call order.
+    void AddParameter(std::string name, std::string value) { mParameters.emplace_back(std::move(name), std::move(value)); }
+    // The body, already serialised as JSON; sent with Content-Type application/json.
+    void AddJsonBody(std::string json) { mJsonBody = std::move(json); mHasJsonBody = true; }
+    // Marks the request's data format as JSON (a body is then sent as JSON).
+    void SetJsonFormat(bool json) { mJsonFormat = json; }
+
+    const std::string& Resource() const { return mResource; }
+    RestMethod Method() const { return mMethod; }
+    const std::vector<std::pair<std::string, std::string>>& Headers() const { return mHeaders; }
+    const std::vector<std::pair<std::string, std::string>>& Parameters() const { return mParameters; }
+    bool HasJsonBody() const { return mHasJsonBody; }
+    const std::string& JsonBody() const { return mJsonBody; }
+    bool IsJsonFormat() const { return mJsonFormat; }
+
+private:
+    std::string mResource;
+    RestMethod mMethod;
+    std::vector<std::pair<std::string, std::string>> mHeaders;
+    std::vector<std::pair<std::string, std::string>> mParameters;
+    std::string mJsonBody;
+    bool mHasJsonBody = false;
+    bool mJsonFormat = false;
+};
+
+class RestClient {
+public:
+    using Callback = std::function<void(const RestResponse&)>;
+
+    explicit RestClient(std::string baseUrl) : mBaseUrl(std::move(baseUrl)) {}
+    virtual ~RestClient() = default;
+
+    const std::string& BaseUrl() const { return mBaseUrl; }
+    void SetBaseUrl(std::string baseUrl) { mBaseUrl = std::move(baseUrl); }
+
+    // The base URL and the resource with exactly one "/" between them; the resource is taken
+    // unchanged (nothing is encoded).
+    std::string BuildUrl(const std::string& resource) const;
+
+    void ExecuteAsync(const RestRequest& request, Callback callback) const;
+
+private:
+    std::string mBaseUrl;
+};
+
+// Form encoding of one value (RFC 3986 unreserved characters kept, everything else %XX).
+std::string FormEncode(const std::string& text);
+
+}  // namespace vr360

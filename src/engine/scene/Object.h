@@ -1,0 +1,111 @@
+#pragma once
+// Object identity for the scene layer.
+//
+// Every scene object and component is an `Object` with an `ObjectId`: a slot index and a
+// generation. The object database maps ids to live objects; once an object is destroyed its
+// slot's generation moves on, so every id that named it resolves to none from then on, even if
+// the slot is reused. `Ref<T>` is the weak reference that code keeps between calls (never a raw
+// pointer): it resolves through the database each time it is used.
+//
+// Threads: main thread only. Objects are owned by their scene (objects) or by their scene object
+// (components); the database owns nothing.
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace vr360 {
+
+using ObjectId = std::uint64_t;
+inline constexpr ObjectId kNoObject = 0;
+
+class Object {
+public:
+    Object();
+    // A copy is a new object with an id of its own (templates are cloned this way).
+    Object(const Object&);
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    ObjectId GetId() const { return mId; }
+    // False from the moment the object is destroyed (destruction of memory is deferred).
+    bool IsAlive() const;
+
+protected:
+    // Marks the object as gone: refs to it resolve to none from now on.
+    void Retire();
+
+private:
+    friend class ObjectDB;
+    ObjectId mId = kNoObject;
+};
+
+class ObjectDB {
+public:
+    static ObjectId Register(Object* object);
+    static void Retire(ObjectId id);
+    static Object* Lookup(ObjectId id);
+    static std::size_t LiveCount();
+};
+
+// Weak reference to an object of type T; reports none once the object is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) : mId(object ? object->GetId() : kNoObject) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : mId(other.GetId()) {}
+
+    T* Get() const { return static_cast<T*>(ObjectDB::Lookup(mId)); }
+    T* operator->() const {
+        T* object = Get();
+        assert(object && "dereferenced a reference to a destroyed object");
+        return object;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool IsAlive() const { return Get() != nullptr; }
+    ObjectId GetId() const { return mId; }
+    void Reset() { mId = kNoObject; }
+
+    // Used by template cloning to point a copied reference at the copied object.
+    void RebindId(ObjectId id) { mId = id; }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.mId == b.mId; }
+
+private:
+    ObjectId mId = kNoObject;
+};
+
+class SceneObject;
+using ObjectRef = Ref<SceneObject>;
+template <class T>
+using ComponentRef = Ref<T>;
+
+// Maps ids inside a cloned template to the ids of their copies. Components hand their
+// references to it in `Component::RemapRefs`; references that point outside the template
+// are kept as they are.
+class RefRemap {
+public:
+    void Add(ObjectId from, ObjectId to) { mMap[from] = to; }
+    template <class T>
+    void operator()(Ref<T>& ref) const {
+        auto it = mMap.find(ref.GetId());
+        if (it != mMap.end()) ref.RebindId(it->second);
+    }
+    template <class T>
+    void operator()(std::vector<Ref<T>>& refs) const {
+        for (auto& ref : refs) (*this)(ref);
+    }
+
+private:
+    std::unordered_map<ObjectId, ObjectId> mMap;
+};
+
+}  // namespace vr360

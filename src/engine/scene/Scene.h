@@ -1,0 +1,120 @@
+#pragma once
+// Scene: the object tree that is shown, the templates of the loaded scene, and the lifecycle
+// that runs on them.
+//
+// One Scene lives as long as the engine. Loading a scene by name (SceneManager) removes every
+// root object that is not persistent, with its tasks and delayed calls, drops the templates,
+// and lets the new scene's builder create objects. Objects created while a build is under way
+// wake up (Awake, OnEnable) at the end of the build, in tree order, and all of them start
+// (Start) after that; objects created or activated later wake up at once and start before
+// the next per-frame step.
+//
+// Queries (Find, FindWithTag) see only live objects of the tree, never templates; Find sees
+// active objects only, like the platform's scene lookup.
+//
+// Threads: main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/scene/SceneObject.h"
+
+namespace vr360 {
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The name of the loaded scene (empty before the first load).
+    const std::string& GetName() const { return mName; }
+
+    // A new active object at the root, or under `parent`.
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // A new detached template tree; add children with CreateObject(name, templateRoot).
+    SceneObject* CreateTemplate(std::string name);
+    // A deep copy of `source` (a template or any live object). References inside the copied
+    // tree are remapped to the copies; references outside are kept. The copy keeps the
+    // source's local placement and is put at the root (or under `parent`, keeping its world
+    // placement as if it had been created at the root).
+    SceneObject* Instantiate(const SceneObject& source, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const SceneObject& source, const glm::vec3& position, const glm::quat& rotation,
+                             SceneObject* parent = nullptr);
+
+    // Marks a root object to survive scene loads (moves a child to the root first).
+    void KeepOnLoad(SceneObject* object);
+
+    // The first active object (tree order) whose path ends with `path` ("AlertObject/NetworkAlert",
+    // "ListItem[2]/Thumbnail"); with `includeInactive` inactive ones count too.
+    SceneObject* Find(std::string_view path, bool includeInactive = false) const;
+    // Every active object with this tag, in tree order.
+    std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindComponent(bool includeInactive = false) const {
+        for (const auto& root : mRoots) {
+            if (root->mDestroyed) continue;
+            if (T* found = root->GetComponentInChildren<T>(includeInactive)) return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const {
+        std::vector<T*> found;
+        for (const auto& root : mRoots) {
+            if (root->mDestroyed) continue;
+            for (T* c : root->GetComponentsInChildren<T>(includeInactive)) found.push_back(c);
+        }
+        return found;
+    }
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return mRoots; }
+    // Visits every live object of the tree in depth-first order (not templates).
+    void ForEachObject(const std::function<void(SceneObject&)>& visit) const;
+
+    // Frame steps, called by the engine's frame loop.
+    void RunStarts();
+    void RunUpdates();
+    void FlushDestroyed();
+
+    // Scene loading, called by SceneManager.
+    void BeginBuild(std::string name);
+    void EndBuild();
+    void UnloadNonPersistent();
+    bool IsBuilding() const { return mBuilding; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    void AddRoot(std::unique_ptr<SceneObject> object);
+    std::unique_ptr<SceneObject> TakeRoot(SceneObject* object);
+    // Lifecycle for a subtree that became active in the hierarchy, or stopped being.
+    void Activate(SceneObject& object);
+    void Deactivate(SceneObject& object);
+    void WakeComponent(Component& component);
+    void DisableComponent(Component& component);
+    void MarkDestroyed(SceneObject& object);
+    void MarkComponentDestroyed(Component& component);
+    void DestroyNow(std::unique_ptr<SceneObject> object);
+    std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, SceneObject* parent, RefRemap& remap,
+                                           std::vector<SceneObject*>& copies);
+
+    std::string mName;
+    std::vector<std::unique_ptr<SceneObject>> mRoots;
+    std::vector<std::unique_ptr<SceneObject>> mTemplates;
+    std::vector<ObjectRef> mPendingDestroy;
+    std::vector<ComponentRef<Component>> mPendingStart;
+    std::vector<Component*> mPendingComponentDestroy;
+    bool mBuilding = false;
+    bool mHasDestroyed = false;
+};
+
+}  // namespace vr360

@@ -1,0 +1,175 @@
+#include "engine/storage/Settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+
+namespace vr360 {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes all of `data` to `path` and flushes it to the disk.
+bool WriteFileSynced(const fs::path& path, const std::string& data, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const char* at = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, at, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(fd) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void SyncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+bool Settings::Load() {
+    mInts.clear();
+    mStrings.clear();
+    std::error_code ec;
+    if (mFile.empty() || !fs::exists(mFile, ec)) return false;
+
+    std::ifstream in(mFile, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        Log::Error("Settings: cannot read " + mFile.string() + "; using defaults");
+        return false;
+    }
+
+    std::map<std::string, std::int32_t> ints;
+    std::map<std::string, std::string> strings;
+    std::string problem;
+    try {
+        const nlohmann::json doc = nlohmann::json::parse(buffer.str());
+        if (!doc.is_object()) throw std::runtime_error("top level is not an object");
+        for (const auto& [section, target] : {std::pair{"int", 0}, std::pair{"string", 1}}) {
+            auto it = doc.find(section);
+            if (it == doc.end()) continue;
+            if (!it->is_object()) throw std::runtime_error(std::string("\"") + section + "\" is not an object");
+            for (const auto& [key, value] : it->items()) {
+                if (target == 0) {
+                    if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                        value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+                        throw std::runtime_error("integer \"" + key + "\" is not a 32-bit integer");
+                    }
+                    ints[key] = static_cast<std::int32_t>(value.get<std::int64_t>());
+                } else {
+                    if (!value.is_string()) throw std::runtime_error("string \"" + key + "\" is not a string");
+                    strings[key] = value.get<std::string>();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+
+    if (!problem.empty()) {
+        fs::path aside = mFile;
+        aside += ".corrupt";
+        fs::rename(mFile, aside, ec);
+        Log::Error("Settings: " + mFile.string() + " is corrupt (" + problem + "); moved to " + aside.string() +
+                   ", using defaults");
+        return false;
+    }
+    mInts = std::move(ints);
+    mStrings = std::move(strings);
+    return true;
+}
+
+bool Settings::Save() const {
+    if (mFile.empty()) return false;
+    nlohmann::json doc = {{"int", nlohmann::json::object()}, {"string", nlohmann::json::object()}};
+    for (const auto& [key, value] : mInts) doc["int"][key] = value;
+    for (const auto& [key, value] : mStrings) doc["string"][key] = value;
+
+    std::error_code ec;
+    if (mFile.has_parent_path()) fs::create_directories(mFile.parent_path(), ec);
+    fs::path temp = mFile;
+    temp += ".tmp";
+    std::string error;
+    if (!WriteFileSynced(temp, doc.dump(2) + "\n", error)) {
+        Log::Error("Settings: cannot write " + temp.string() + ": " + error);
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, mFile, ec);
+    if (ec) {
+        Log::Error("Settings: cannot replace " + mFile.string() + ": " + ec.message());
+        fs::remove(temp, ec);
+        return false;
+    }
+    SyncDirectory(mFile.parent_path());
+    return true;
+}
+
+std::int32_t Settings::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    auto it = mInts.find(key);
+    return it == mInts.end() ? defaultValue : it->second;
+}
+
+void Settings::SetInt(const std::string& key, std::int32_t value) {
+    mStrings.erase(key);
+    mInts[key] = value;
+}
+
+std::string Settings::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = mStrings.find(key);
+    return it == mStrings.end() ? defaultValue : it->second;
+}
+
+void Settings::SetString(const std::string& key, std::string value) {
+    mInts.erase(key);
+    mStrings[key] = std::move(value);
+}
+
+bool Settings::HasKey(const std::string& key) const { return mInts.count(key) || mStrings.count(key); }
+
+void Settings::DeleteKey(const std::string& key) {
+    mInts.erase(key);
+    mStrings.erase(key);
+}
+
+void Settings::DeleteAll() {
+    mInts.clear();
+    mStrings.clear();
+}
+
+}  // namespace vr360

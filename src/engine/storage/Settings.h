@@ -1,0 +1,46 @@
+#pragma once
+// Settings: the persistent key/value store of integers and strings.
+//
+// Values live in memory; Save() writes them to one JSON file atomically (a temporary file in
+// the same directory, fsync, rename), so a crash leaves the old file or the new one, never a
+// mix. Load() reads the file: a missing file gives an empty store (every Get returns its
+// default); a file that is corrupt or cut short is logged, moved aside as "<file>.corrupt",
+// and the store starts empty. Neither ever throws.
+//
+// Threads: main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace vr360 {
+
+class Settings {
+public:
+    Settings() = default;
+    explicit Settings(std::filesystem::path file) : mFile(std::move(file)) {}
+
+    const std::filesystem::path& GetFile() const { return mFile; }
+    void SetFile(std::filesystem::path file) { mFile = std::move(file); }
+
+    // Replaces the values in memory with those of the file (see above). True when a file was read.
+    bool Load();
+    // Writes every value to the file; false (with a log line) when the disk refused.
+    bool Save() const;
+
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0) const;
+    void SetInt(const std::string& key, std::int32_t value);
+    std::string GetString(const std::string& key, const std::string& defaultValue = {}) const;
+    void SetString(const std::string& key, std::string value);
+    bool HasKey(const std::string& key) const;
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+
+private:
+    std::filesystem::path mFile;
+    std::map<std::string, std::int32_t> mInts;
+    std::map<std::string, std::string> mStrings;
+};
+
+}  // namespace vr360

@@ -1,0 +1,162 @@
+#include "engine/tasks/TaskScheduler.h"
+
+#include <algorithm>
+
+namespace vr360 {
+namespace {
+std::uint64_t gFrame = 0;
+double gNow = 0.0;
+}  // namespace
+
+struct TaskScheduler::Entry {
+    std::uint64_t id = 0;
+    ObjectId owner = kNoObject;
+    std::string name;
+    Task::Handle root;
+    TaskState state;
+    bool running = false;
+    bool dead = false;
+
+    void DestroyFrame() {
+        if (root) root.destroy();
+        root = {};
+        dead = true;
+    }
+};
+
+TaskScheduler::TaskScheduler() = default;
+TaskScheduler::~TaskScheduler() { StopEverything(); }
+
+std::uint64_t TaskScheduler::CurrentFrame() { return gFrame; }
+double TaskScheduler::CurrentTime() { return gNow; }
+
+void TaskScheduler::SetClock(std::uint64_t frame, double nowSeconds) {
+    gFrame = frame;
+    gNow = nowSeconds;
+}
+
+TaskHandle TaskScheduler::Start(ObjectId owner, std::string name, Task task) {
+    auto entry = std::make_unique<Entry>();
+    entry->id = mNextId++;
+    entry->owner = owner;
+    entry->name = std::move(name);
+    entry->root = task.Release();
+    TaskHandle handle{entry->id};
+    if (!entry->root) return handle;
+    entry->root.promise().state = &entry->state;
+    entry->state.current = entry->root;
+
+    Entry& ref = *entry;
+    (mWalking ? mJoining : mEntries).push_back(std::move(entry));
+    Resume(ref);
+    return handle;
+}
+
+void TaskScheduler::Resume(Entry& entry) {
+    entry.running = true;
+    entry.state.wait = TaskWait{};
+    entry.state.current.resume();
+    entry.running = false;
+    if (entry.dead || entry.root.done()) entry.DestroyFrame();
+}
+
+void TaskScheduler::StopEntry(Entry& entry) {
+    if (entry.running) {
+        entry.dead = true;  // destroyed when its step returns
+    } else if (!entry.dead) {
+        entry.DestroyFrame();
+    }
+}
+
+
+void TaskScheduler::Stop(ObjectId owner, const std::string& name) {
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) {
+            if (entry->owner == owner && entry->name == name) StopEntry(*entry);
+        }
+    }
+}
+
+void TaskScheduler::Stop(TaskHandle handle) {
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) {
+            if (entry->id == handle.id) StopEntry(*entry);
+        }
+    }
+}
+
+void TaskScheduler::StopAll(ObjectId owner) {
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) {
+            if (entry->owner == owner) StopEntry(*entry);
+        }
+    }
+}
+
+void TaskScheduler::StopEverything() {
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) StopEntry(*entry);
+    }
+    if (!mWalking) {
+        std::erase_if(mEntries, [](const auto& e) { return e->dead && !e->running; });
+        std::erase_if(mJoining, [](const auto& e) { return e->dead && !e->running; });
+    }
+}
+
+bool TaskScheduler::IsRunning(TaskHandle handle) const {
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) {
+            if (entry->id == handle.id) return !entry->dead;
+        }
+    }
+    return false;
+}
+
+std::size_t TaskScheduler::Count(ObjectId owner, const std::string& name) const {
+    std::size_t n = 0;
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) {
+            if (!entry->dead && entry->owner == owner && (name.empty() || entry->name == name)) ++n;
+        }
+    }
+    return n;
+}
+
+std::size_t TaskScheduler::Count() const {
+    std::size_t n = 0;
+    for (auto* list : {&mEntries, &mJoining}) {
+        for (auto& entry : *list) n += entry->dead ? 0 : 1;
+    }
+    return n;
+}
+
+bool TaskScheduler::IsReady(const Entry& entry) const {
+    const TaskWait& wait = entry.state.wait;
+    if (gFrame <= wait.suspendedFrame) return false;
+    switch (wait.kind) {
+        case TaskWait::Kind::None:
+        case TaskWait::Kind::NextFrame: return true;
+        case TaskWait::Kind::Seconds: return gNow + 1e-9 >= wait.resumeAtSeconds;
+        case TaskWait::Kind::Until: return !wait.predicate || wait.predicate();
+    }
+    return true;
+}
+
+void TaskScheduler::Step(std::uint64_t frame, double nowSeconds) {
+    SetClock(frame, nowSeconds);
+    mWalking = true;
+    const std::size_t count = mEntries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Entry& entry = *mEntries[i];
+        if (entry.dead || !IsReady(entry)) continue;
+        if (entry.dead) continue;  // the predicate may have stopped it
+        Resume(entry);
+    }
+    mWalking = false;
+    std::erase_if(mEntries, [](const auto& e) { return e->dead; });
+    std::erase_if(mJoining, [](const auto& e) { return e->dead; });
+    for (auto& entry : mJoining) mEntries.push_back(std::move(entry));
+    mJoining.clear();
+}
+
+}  // namespace vr360
