@@ -1,0 +1,101 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/AppOptions.h"
+#include "app/ScriptDriver.h"
+#include "core/Constants.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/storage/DataDirectory.h"
+#include "scenes/SceneBuilders.h"
+
+namespace vr360 {
+namespace {
+
+int RunSubcommand(const AppOptions& options) {
+    std::fprintf(stderr, "vr360: '%s' is not available in this build\n", options.subcommand.front().c_str());
+    return 2;
+}
+
+int RunScenes(const AppOptions& options) {
+    const auto dataDir = DataDirectory::ResolveData(options.dataDir);
+    if (!DataDirectory::Ensure(dataDir)) {
+        std::fprintf(stderr, "vr360: cannot use the data directory %s\n", dataDir.c_str());
+        return 1;
+    }
+
+    EngineOptions engineOptions;
+    engineOptions.fixedStep = options.fixedStep;
+    engineOptions.dataDirectory = dataDir;
+    engineOptions.offline = options.offline;
+    Engine engine(engineOptions);
+    Constants::Init(dataDir.string());
+    if (options.backendUrl) engine.GetReachability().SetBackendUrl(*options.backendUrl);
+
+    const bool windowed = false;  // the window layer opens one here when it is built in
+    if (options.demo) Log::Info("vr360: the demo catalogue is not built in yet; showing the scenes without it");
+    if (!windowed) Log::Info("vr360: running headless (no window)");
+
+    RegisterAllScenes(engine.Scenes());
+    engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
+
+    std::unique_ptr<ScriptDriver> script;
+    if (options.scriptFile) {
+        script = std::make_unique<ScriptDriver>(engine);
+        if (!script->LoadFile(*options.scriptFile)) {
+            std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
+            return 1;
+        }
+        script->Attach();
+    }
+
+    using FrameClock = std::chrono::steady_clock;
+    const auto framePeriod = std::chrono::microseconds(16667);
+    auto nextFrame = FrameClock::now();
+    long long frames = 0;
+    while (!engine.IsQuitRequested()) {
+        if (options.frames && frames >= *options.frames) break;
+        engine.RunFrame();
+        ++frames;
+        if (script && script->IsFinished()) break;
+        if (!windowed && !options.fixedStep) {
+            // Headless in real time: keep to about 60 frames a second instead of spinning.
+            nextFrame += framePeriod;
+            std::this_thread::sleep_until(nextFrame);
+        }
+    }
+
+    if (script && script->HasFailed()) {
+        std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
+        return 1;
+    }
+    if (script && !script->IsFinished()) {
+        std::fprintf(stderr, "vr360: the script did not finish within %lld frames\n", frames);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = ParseAppOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n", parsed.error.c_str());
+        return 2;
+    }
+    const AppOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(AppUsage(), stdout);
+        return 0;
+    }
+    if (!options.subcommand.empty()) return RunSubcommand(options);
+    return RunScenes(options);
+}
+
+}  // namespace vr360

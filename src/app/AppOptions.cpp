@@ -1,0 +1,131 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+#include <set>
+
+namespace vr360 {
+
+const char* AppUsage() {
+    return "usage: vr360 [options]                 open the app at the menu\n"
+           "       vr360 channels [--json]          list the catalogue's channels\n"
+           "       vr360 contents CHANNEL_ID [--json]\n"
+           "       vr360 install CONTENT_ID | installed | remove CONTENT_ID\n"
+           "\n"
+           "options:\n"
+           "  --demo               run against the embedded demo catalogue server\n"
+           "  --backend URL        the catalogue backend (or VR360_BACKEND_URL, or config.json)\n"
+           "  --app-key KEY        the application key (or VR360_APP_KEY, or config.json)\n"
+           "  --data-dir DIR       where settings, thumbnails and installed contents live\n"
+           "  --offline            report no internet connection\n"
+           "  --offscreen          render without a display\n"
+           "  --window WxH         window size in pixels (default 1280x720)\n"
+           "  --fixed-step         advance time by 1/60 s per frame (deterministic runs)\n"
+           "  --frames N           quit after N frames\n"
+           "  --script FILE        drive the app with a script of commands\n"
+           "  --help               show this text\n";
+}
+
+namespace {
+
+bool ParseLong(const std::string& text, long long& out) {
+    auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && at == text.data() + text.size();
+}
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long long w = 0, h = 0;
+    if (!ParseLong(text.substr(0, x), w) || !ParseLong(text.substr(x + 1), h)) return false;
+    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseAppOptions(const std::vector<std::string>& args) {
+    static const std::set<std::string> kSubcommands = {"channels", "contents", "install", "installed", "remove"};
+    ParseResult result;
+    AppOptions& o = result.options;
+    bool inSubcommand = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](const char* flag) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                result.error = std::string("vr360: ") + flag + " needs a value (see --help)";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+
+        if (!inSubcommand && kSubcommands.count(arg)) {
+            inSubcommand = true;
+            o.subcommand.push_back(arg);
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--data-dir") {
+            auto v = value("--data-dir");
+            if (!v) return result;
+            o.dataDir = *v;
+        } else if (arg == "--backend") {
+            auto v = value("--backend");
+            if (!v) return result;
+            o.backendUrl = *v;
+        } else if (arg == "--app-key") {
+            auto v = value("--app-key");
+            if (!v) return result;
+            o.appKey = *v;
+        } else if (arg == "--script") {
+            auto v = value("--script");
+            if (!v) return result;
+            o.scriptFile = *v;
+        } else if (arg == "--frames") {
+            auto v = value("--frames");
+            if (!v) return result;
+            long long n = 0;
+            if (!ParseLong(*v, n) || n < 0) {
+                result.error = "vr360: --frames takes a whole number of frames, not '" + *v + "'";
+                return result;
+            }
+            o.frames = n;
+        } else if (arg == "--window") {
+            auto v = value("--window");
+            if (!v) return result;
+            if (!ParseWindowSize(*v, o.windowWidth, o.windowHeight)) {
+                result.error = "vr360: --window takes WIDTHxHEIGHT in pixels, not '" + *v + "'";
+                return result;
+            }
+        } else if (arg == "--offline") {
+            o.offline = true;
+        } else if (arg == "--fixed-step") {
+            o.fixedStep = true;
+        } else if (arg == "--demo") {
+            o.demo = true;
+        } else if (arg == "--offscreen") {
+            o.offscreen = true;
+        } else if (inSubcommand) {
+            // The subcommand reads its own arguments and flags.
+            o.subcommand.push_back(arg);
+            continue;
+        } else {
+            result.error = "vr360: unknown option '" + arg + "' (see --help)";
+            return result;
+        }
+        // Shared flags stay visible to the subcommand, which reads the backend settings itself.
+        if (inSubcommand) {
+            o.subcommand.push_back(arg);
+            if (arg == "--data-dir" || arg == "--backend" || arg == "--app-key" || arg == "--script" ||
+                arg == "--frames" || arg == "--window") {
+                o.subcommand.push_back(args[i]);
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace vr360

@@ -1,0 +1,38 @@
+#pragma once
+// The command line of `vr360`: the window and scripted-run flags, the backend settings and the
+// offline-library subcommands.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vr360 {
+
+struct AppOptions {
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::string> backendUrl;
+    std::optional<std::string> appKey;
+    std::optional<std::filesystem::path> scriptFile;
+    std::optional<long long> frames;
+    bool offline = false;
+    bool fixedStep = false;
+    bool demo = false;
+    bool offscreen = false;
+    bool help = false;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    // A subcommand (channels, contents, install, installed, remove) with its arguments and
+    // every flag as given, for the command to read.
+    std::vector<std::string> subcommand;
+};
+
+struct ParseResult {
+    AppOptions options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParseResult ParseAppOptions(const std::vector<std::string>& args);
+const char* AppUsage();
+
+}  // namespace vr360

@@ -1,0 +1,46 @@
+#include "core/AppObject.h"
+
+#include "core/Constants.h"
+#include "engine/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "service/ChannelDto.h"
+#include "service/ContentDto.h"
+
+namespace vr360 {
+
+AppObject* AppObject::GetInstance() { return sharedInstance.Get(); }
+
+void AppObject::ResetClassFields() {
+    sharedInstance.Reset();
+    beforeScene.reset();
+    beforeScene_channel.reset();
+    beforeScene_help.reset();
+    beforeScene_license.reset();
+    isGoggles = false;
+    isVRMode = false;
+    isGyroFlg = false;
+    isReticleFlg = true;
+    selectedChannelDto.reset();
+    selectedContentDto.reset();
+    cameraAngle = 0.0f;
+    movieURL.reset();
+    channelCurrentPageNo = 1;
+    contentCurrentPageNo = 1;
+}
+
+void AppObject::Awake() {
+    if (sharedInstance) {
+        GetSceneObject()->Destroy();
+        return;
+    }
+    sharedInstance = this;
+    Engine& engine = Engine::Current();
+    engine.GetScene().KeepOnLoad(GetSceneObject());
+
+    const Settings& settings = engine.GetSettings();
+    isGoggles = settings.GetInt(Constants::GOGGLES_MODE, 1) != 0;
+    isGyroFlg = settings.GetInt(Constants::GYRO_MODE, 1) != 0;
+    isVRMode = settings.GetInt(Constants::VR_MODE, 1) != 0;
+}
+
+}  // namespace vr360

@@ -1,0 +1,11 @@
+#pragma once
+// The app's scenes, in build order: "Menu" opens first.
+
+#include <string>
+#include <vector>
+
+namespace vr360 {
+
+const std::vector<std::string>& BuildSceneList();
+
+}  // namespace vr360

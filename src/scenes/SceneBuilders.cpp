@@ -1,0 +1,35 @@
+#include "scenes/SceneBuilders.h"
+
+#include <functional>
+#include <map>
+
+#include "core/AnalyticsManager.h"
+#include "core/AppObject.h"
+#include "core/SceneRegistry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+
+namespace vr360 {
+
+SceneObject* AddAppObject(Scene& scene) {
+    SceneObject* object = scene.CreateObject("AppObject");
+    object->AddComponent<AppObject>();
+    object->AddComponent<AnalyticsManager>();
+    return object;
+}
+
+void BuildBareScene(Scene& scene) {
+    AddAppObject(scene);
+    scene.CreateObject("Main Camera")->SetTag("MainCamera");
+}
+
+void RegisterAllScenes(SceneManager& scenes) {
+    // Scenes whose assembly has its own builder are listed here; the rest are bare for now.
+    const std::map<std::string, std::function<void(Scene&)>> builders = {};
+    for (const std::string& name : BuildSceneList()) {
+        auto it = builders.find(name);
+        scenes.Register(name, it != builders.end() ? it->second : BuildBareScene);
+    }
+}
+
+}  // namespace vr360
