@@ -1,0 +1,64 @@
+#pragma once
+// Catalogue: the parsed DIR/catalogue.json of vr360-server, and CatalogueStore, which keeps the
+// last good catalogue and re-reads the file when it changes.
+//
+// Format: {"channels": [CHANNEL, ...]}; a CHANNEL holds the channel fields and a "contents"
+// array of content objects. Values pass to clients as they are. A thumbnail_url, streaming_url
+// or download_url without a scheme names a file under DIR; those files, and only those, are
+// what the server hands out (/files/ for thumbnails and streams, /blobs/CONTAINER/ for the
+// downloads of contents of that container).
+//
+// Threads: CatalogueStore::Current() may be called from any server thread; it returns an
+// immutable snapshot that stays valid while held.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vr360::server {
+
+struct Catalogue {
+    nlohmann::ordered_json Channels = nlohmann::ordered_json::array();
+    std::set<std::string> OpenFiles;                          // relative paths served under /files/
+    std::map<std::string, std::set<std::string>> BlobFiles;   // container -> paths under /blobs/
+};
+
+// A relative file reference in normal form ("a/b.jpg"), or none when `value` is an absolute
+// URL, empty, or would leave its directory ("..").
+std::optional<std::string> RelativeFilePath(const std::string& value);
+
+// Parses catalogue text; on failure returns none and sets `error` (with line and column for
+// JSON syntax errors).
+std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& error);
+
+class CatalogueStore {
+public:
+    explicit CatalogueStore(std::filesystem::path directory);
+
+    // Reads the file; false (with Error()) when there is no good catalogue at all.
+    bool Load();
+    // The current catalogue; re-reads the file first when its time or size changed. A file that
+    // does not parse is reported once and the last good catalogue stays.
+    std::shared_ptr<const Catalogue> Current();
+    const std::string& Error() const { return mError; }
+    const std::filesystem::path& Directory() const { return mDirectory; }
+
+private:
+    bool ReloadIfChanged();
+
+    std::filesystem::path mDirectory;
+    std::mutex mMutex;
+    std::shared_ptr<const Catalogue> mCatalogue;
+    std::filesystem::file_time_type mTime{};
+    std::uintmax_t mSize = 0;
+    bool mSeen = false;
+    std::string mError;
+};
+
+}  // namespace vr360::server

@@ -1,0 +1,432 @@
+#include "server/CatalogueServer.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "server/BlobToken.h"
+#include "server/Catalogue.h"
+#include "engine/Log.h"
+
+namespace vr360::server {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+// The request being served on this server thread: its start and the bytes of its body
+// (-1: take the size of the response body). Pre-routing, handler and logger share a thread.
+thread_local Clock::time_point tRequestStart;
+thread_local std::int64_t tBodyBytes = -1;
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::int64_t kDefaultTokenMs = 60000;
+
+void ReplyJson(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void ReplyError(httplib::Response& res, int status, const std::string& message) {
+    ReplyJson(res, status, Json{{"code", status}, {"error", message}});
+}
+
+bool IsSaneHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    for (char c : host) {
+        const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+                        c == ']' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string EncodePath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool keep = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string ContentType(const std::string& path) {
+    auto ends = [&](const char* ext) {
+        const std::string e(ext);
+        if (path.size() < e.size()) return false;
+        std::string tail = path.substr(path.size() - e.size());
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return tail == e;
+    };
+    if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+    if (ends(".png")) return "image/png";
+    if (ends(".mp4")) return "video/mp4";
+    if (ends(".zip")) return "application/zip";
+    if (ends(".json")) return "application/json";
+    if (ends(".mp3")) return "audio/mpeg";
+    return "application/octet-stream";
+}
+
+std::optional<std::int64_t> ParseInt64(const std::string& text) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Checks the ranges of a Range header against a file of `size` bytes. Returns false when one
+// of them starts past the end (416); `bytes` gets the number of body bytes that will be sent.
+bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes) {
+    bytes = static_cast<std::int64_t>(size);
+    if (header.rfind("bytes=", 0) != 0) return true;  // httplib answers what it cannot parse
+    std::int64_t total = 0;
+    std::size_t start = 6;
+    int count = 0;
+    while (start <= header.size()) {
+        std::size_t comma = header.find(',', start);
+        if (comma == std::string::npos) comma = header.size();
+        std::string spec = header.substr(start, comma - start);
+        start = comma + 1;
+        spec.erase(0, spec.find_first_not_of(' '));
+        spec.erase(spec.find_last_not_of(' ') + 1);
+        const auto dash = spec.find('-');
+        if (dash == std::string::npos) return true;
+        const auto first = ParseInt64(spec.substr(0, dash));
+        const auto last = ParseInt64(spec.substr(dash + 1));
+        const auto fileSize = static_cast<std::int64_t>(size);
+        if (first) {
+            if (*first >= fileSize) return false;
+            const std::int64_t end = last ? std::min(*last, fileSize - 1) : fileSize - 1;
+            if (end >= *first) total += end - *first + 1;
+        } else if (last) {
+            if (*last == 0 || fileSize == 0) return false;
+            total += std::min(*last, fileSize);
+        }
+        ++count;
+    }
+    if (count == 1) bytes = total;
+    return true;
+}
+
+}  // namespace
+
+std::string RandomAlphanumericKey(std::size_t length) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string key;
+    while (key.size() < length) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1) throw std::runtime_error("no random bytes for the application key");
+        if (byte >= 248) continue;  // 248 = 4 * 62: keeps the letters equally likely
+        key += kAlphabet[byte % 62];
+    }
+    return key;
+}
+
+struct CatalogueServer::Impl {
+    CatalogueServerOptions options;
+    std::unique_ptr<CatalogueStore> store;
+    std::unique_ptr<BlobTokenSigner> signer;
+    std::filesystem::path root;
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::string error;
+
+    std::string BaseFor(const httplib::Request& req) const {
+        std::string host = req.get_header_value("Host");
+        if (!IsSaneHost(host)) host = options.BindAddress + ":" + std::to_string(port);
+        return "http://" + host + "/";
+    }
+
+    bool KeyAccepted(const httplib::Request& req) const {
+        if (!req.has_header("X-MOBILE-APPLICATION")) return false;
+        const std::string given = req.get_header_value("X-MOBILE-APPLICATION");
+        const std::string& key = options.AppKey;
+        return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+    }
+
+    // A file field of a record as an absolute URL; other values stay as they are.
+    static void RewriteFile(Json& record, const char* key, const std::string& base) {
+        auto it = record.find(key);
+        if (it == record.end() || !it->is_string()) return;
+        if (auto path = RelativeFilePath(it->get<std::string>())) *it = base + "files/" + EncodePath(*path);
+    }
+
+    static void RewriteDownload(Json& record, const std::string& base) {
+        auto it = record.find("download_url");
+        if (it == record.end() || !it->is_string()) return;
+        auto path = RelativeFilePath(it->get<std::string>());
+        auto container = record.find("container");
+        if (!path || container == record.end() || !container->is_string()) return;
+        const std::string name = container->get<std::string>();
+        if (name.empty() || name.find('/') != std::string::npos) return;
+        *it = base + "blobs/" + EncodePath(name) + "/" + EncodePath(*path);
+    }
+
+    void Channels(const httplib::Request& req, httplib::Response& res) {
+        auto catalogue = store->Current();
+        const std::string base = BaseFor(req);
+        Json list = Json::array();
+        for (const auto& channel : catalogue->Channels) {
+            Json record = channel;
+            record.erase("contents");
+            RewriteFile(record, "thumbnail_url", base);
+            list.push_back(std::move(record));
+        }
+        ReplyJson(res, 200, Json{{"status", "OK"}, {"channels", std::move(list)}});
+    }
+
+    static bool SameId(const Json& value, const std::string& wanted) {
+        if (!value.is_string()) return false;
+        const std::string id = value.get<std::string>();
+        if (id == wanted) return true;
+        auto a = ParseInt64(id);
+        auto b = ParseInt64(wanted);
+        return a && b && *a == *b;
+    }
+
+    void Contents(const httplib::Request& req, httplib::Response& res) {
+        auto catalogue = store->Current();
+        const std::string base = BaseFor(req);
+        const bool all = !req.has_param("channel_id");
+        const std::string wanted = req.get_param_value("channel_id");
+        Json list = Json::array();
+        for (const auto& channel : catalogue->Channels) {
+            auto id = channel.find("channel_id");
+            if (!all && (id == channel.end() || !SameId(*id, wanted))) continue;
+            auto contents = channel.find("contents");
+            if (contents == channel.end()) continue;
+            for (const auto& content : *contents) {
+                Json record = content;
+                RewriteFile(record, "thumbnail_url", base);
+                RewriteFile(record, "streaming_url", base);
+                RewriteDownload(record, base);
+                list.push_back(std::move(record));
+            }
+        }
+        ReplyJson(res, 200, Json{{"status", "OK"}, {"contents", std::move(list)}});
+    }
+
+    void BlobSas(const httplib::Request& req, httplib::Response& res) {
+        const std::string container = req.get_param_value("cn");
+        if (container.empty()) {
+            ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "cn is missing"}});
+            return;
+        }
+        std::int64_t validMs = kDefaultTokenMs;
+        if (req.has_param("am")) {
+            auto am = ParseInt64(req.get_param_value("am"));
+            const std::int64_t now = BlobTokenSigner::NowMs();
+            if (!am || *am <= 0 || *am > std::numeric_limits<std::int64_t>::max() - now) {
+                ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
+                return;
+            }
+            validMs = *am;
+        }
+        const std::string token = signer->Issue(container, BlobTokenSigner::NowMs() + validMs);
+        ReplyJson(res, 200, Json{{"status", "OK"}, {"token", token}});
+    }
+
+    void Api(const httplib::Request& req, httplib::Response& res) {
+        if (!KeyAccepted(req)) {
+            ReplyError(res, 401, "missing or wrong application key");
+            return;
+        }
+        const std::string name = req.path.substr(5);
+        if (req.method == "GET" || req.method == "HEAD") {
+            if (name == "channels") return Channels(req, res);
+            if (name == "contents") return Contents(req, res);
+            if (name == "blobsas") return BlobSas(req, res);
+        }
+        ReplyError(res, 404, "unknown API");
+    }
+
+    // Serves DIR/relative when `allowed` lists it and it really lies inside DIR.
+    void ServeFile(const std::string& requested, const std::set<std::string>* allowed, const httplib::Request& req,
+                   httplib::Response& res) {
+        auto relative = RelativeFilePath(requested);
+        if (!relative) {
+            ReplyError(res, requested.empty() ? 404 : 403, requested.empty() ? "not found" : "path not allowed");
+            return;
+        }
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::weakly_canonical(root / *relative, ec);
+        const std::string fullText = full.string();
+        const std::string rootText = root.string() + "/";
+        if (ec || fullText.compare(0, rootText.size(), rootText) != 0) {
+            ReplyError(res, 403, "path not allowed");
+            return;
+        }
+        if (!allowed || !allowed->count(*relative) || !std::filesystem::is_regular_file(full, ec)) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        const std::uint64_t size = std::filesystem::file_size(full, ec);
+        if (ec) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        res.set_header("Accept-Ranges", "bytes");
+        std::int64_t bytes = static_cast<std::int64_t>(size);
+        if (req.has_header("Range") && !RangesSatisfiable(req.get_header_value("Range"), size, bytes)) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            tBodyBytes = 0;
+            return;
+        }
+        auto file = std::make_shared<std::ifstream>(full, std::ios::binary);
+        if (!*file) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        tBodyBytes = req.method == "HEAD" ? 0 : bytes;
+        // The status stays unset so that httplib answers 200, or 206 with Content-Range.
+        res.set_content_provider(
+            static_cast<std::size_t>(size), ContentType(*relative),
+            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                char buffer[kChunkBytes];
+                file->clear();
+                file->seekg(static_cast<std::streamoff>(offset));
+                const std::size_t want = std::min(length, kChunkBytes);
+                file->read(buffer, static_cast<std::streamsize>(want));
+                const std::streamsize got = file->gcount();
+                if (got <= 0) return false;
+                return sink.write(buffer, static_cast<std::size_t>(got));
+            });
+    }
+
+    void Blob(const httplib::Request& req, httplib::Response& res, std::shared_ptr<const Catalogue> catalogue) {
+        const std::string rest = req.path.substr(7);
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos || slash == 0) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        const std::string container = rest.substr(0, slash);
+        if (!signer->Verify(container, req.get_param_value("se"), req.get_param_value("sig"), BlobTokenSigner::NowMs())) {
+            ReplyError(res, 403, "missing, wrong or expired token");
+            return;
+        }
+        auto it = catalogue->BlobFiles.find(container);
+        ServeFile(rest.substr(slash + 1), it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
+    }
+
+    void Get(const httplib::Request& req, httplib::Response& res) {
+        const std::string& path = req.path;
+        if (path.rfind("/api/", 0) == 0) return Api(req, res);
+        if (path.rfind("/files/", 0) == 0) {
+            auto catalogue = store->Current();
+            return ServeFile(path.substr(7), &catalogue->OpenFiles, req, res);
+        }
+        if (path.rfind("/blobs/", 0) == 0) return Blob(req, res, store->Current());
+        ReplyError(res, 404, "not found");
+    }
+
+    void Other(const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/api/", 0) == 0) return Api(req, res);
+        ReplyError(res, 404, "not found");
+    }
+
+    static std::string LoggedPath(const httplib::Request& req) {
+        // Download tokens stay out of the log: /blobs/ paths are logged without their query.
+        if (req.path.rfind("/blobs/", 0) == 0) return req.path;
+        std::string target = req.target.empty() ? req.path : req.target;
+        return target;
+    }
+
+    void Install() {
+        http.set_keep_alive_timeout(2);
+        http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+            tRequestStart = Clock::now();
+            tBodyBytes = -1;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tRequestStart).count();
+            const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
+            char time[32];
+            std::snprintf(time, sizeof time, "%.1f", ms);
+            Log::Info(req.method + " " + LoggedPath(req) + " " + std::to_string(res.status) + " " +
+                      std::to_string(bytes) + " bytes " + time + " ms");
+        });
+        auto get = [this](const httplib::Request& req, httplib::Response& res) { Get(req, res); };
+        auto other = [this](const httplib::Request& req, httplib::Response& res) { Other(req, res); };
+        http.Get(".*", get);
+        http.Post(".*", other);
+        http.Put(".*", other);
+        http.Patch(".*", other);
+        http.Delete(".*", other);
+    }
+};
+
+CatalogueServer::CatalogueServer(CatalogueServerOptions options) : mImpl(std::make_unique<Impl>()) {
+    mImpl->options = std::move(options);
+}
+
+CatalogueServer::~CatalogueServer() { Stop(); }
+
+bool CatalogueServer::Start() {
+    Impl& s = *mImpl;
+    if (s.thread.joinable()) return true;
+    std::error_code ec;
+    s.root = std::filesystem::canonical(s.options.Directory, ec);
+    if (ec || !std::filesystem::is_directory(s.root)) {
+        s.error = "not a directory: " + s.options.Directory;
+        return false;
+    }
+    s.store = std::make_unique<CatalogueStore>(s.root);
+    if (!s.store->Load()) {
+        s.error = s.store->Error();
+        return false;
+    }
+    if (s.options.AppKey.empty()) s.options.AppKey = RandomAlphanumericKey();
+    s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
+                                             : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
+    s.Install();
+    if (s.options.Port == 0) {
+        s.port = s.http.bind_to_any_port(s.options.BindAddress);
+    } else {
+        s.port = s.http.bind_to_port(s.options.BindAddress, s.options.Port) ? s.options.Port : -1;
+    }
+    if (s.port <= 0) {
+        s.error = "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port);
+        s.port = 0;
+        return false;
+    }
+    s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+    // Stop() only reaches a server that has begun listening, so wait for that (bounded).
+    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void CatalogueServer::Stop() {
+    Impl& s = *mImpl;
+    if (!s.thread.joinable()) return;
+    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.http.stop();
+    s.thread.join();
+}
+
+bool CatalogueServer::IsRunning() const { return mImpl->http.is_running(); }
+int CatalogueServer::Port() const { return mImpl->port; }
+const std::string& CatalogueServer::AppKey() const { return mImpl->options.AppKey; }
+const std::string& CatalogueServer::Error() const { return mImpl->error; }
+std::string CatalogueServer::BaseUrl() const {
+    return "http://" + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
+}
+
+}  // namespace vr360::server

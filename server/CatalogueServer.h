@@ -1,0 +1,59 @@
+#pragma once
+// CatalogueServer: the catalogue server of vr360-server and of the app's demo mode. It serves
+// DIR over the mobile-service protocol:
+//   GET /api/channels                    {"status":"OK","channels":[...]}
+//   GET /api/contents?channel_id=N       {"status":"OK","contents":[...]} (unknown channel: [])
+//   GET /api/blobsas?cn=C&am=MS          {"status":"OK","token":"se=...&sig=..."}
+//   GET /files/PATH                      thumbnails and streams named by the catalogue
+//   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
+// Every /api/ request needs the header X-MOBILE-APPLICATION with the application key (401 with
+// a JSON error otherwise); unknown APIs get 404. Files support HTTP ranges (206, 416). Relative
+// URLs of the catalogue are answered as absolute URLs on the Host the client used.
+//
+// Threads: Start, Port and Stop are called from one owning thread; requests are served on the
+// server's own threads. Stop (or destruction) waits until serving has ended.
+// The application key and the token secret are never logged.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vr360::server {
+
+struct CatalogueServerOptions {
+    std::string Directory;                // holds catalogue.json and the files it names
+    std::string BindAddress = "127.0.0.1";
+    int Port = 0;                         // 0: a free port is chosen
+    std::string AppKey;                   // empty: a random 32-character key is made (see AppKey())
+    std::string TokenSecret;              // empty: 32 random bytes per start
+};
+
+class CatalogueServer {
+public:
+    explicit CatalogueServer(CatalogueServerOptions options);
+    ~CatalogueServer();
+    CatalogueServer(const CatalogueServer&) = delete;
+    CatalogueServer& operator=(const CatalogueServer&) = delete;
+
+    // Loads the catalogue, binds and starts serving in a background thread. False (with
+    // Error()) when there is no good catalogue or the address cannot be bound.
+    bool Start();
+    void Stop();
+
+    bool IsRunning() const;
+    int Port() const;
+    const std::string& AppKey() const;
+    const std::string& Error() const;
+    // "http://ADDRESS:PORT/", the base URL a client on this machine uses.
+    std::string BaseUrl() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> mImpl;
+};
+
+// A random key of `length` letters and digits.
+std::string RandomAlphanumericKey(std::size_t length = 32);
+
+}  // namespace vr360::server

@@ -1,0 +1,110 @@
+#include "server/ServerCommand.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "server/CatalogueServer.h"
+#include "engine/Log.h"
+
+namespace vr360::server {
+namespace {
+
+int Usage() {
+    std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
+                 " [--token-secret TEXT]\n";
+    return 2;
+}
+
+std::string Trimmed(std::string text) {
+    const auto end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+}  // namespace
+
+int RunServerCommand(const std::vector<std::string>& args) {
+    if (args.empty() || args[0] != "serve") return Usage();
+    CatalogueServerOptions options;
+    std::string keyFile;
+    bool haveDir = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string port;
+        if (arg == "--port") {
+            if (!value(port)) return Usage();
+            char* end = nullptr;
+            const long n = std::strtol(port.c_str(), &end, 10);
+            if (port.empty() || *end != '\0' || n < 0 || n > 65535) {
+                std::cerr << "vr360-server: --port needs a number from 0 to 65535\n";
+                return 2;
+            }
+            options.Port = static_cast<int>(n);
+        } else if (arg == "--bind") {
+            if (!value(options.BindAddress)) return Usage();
+        } else if (arg == "--app-key") {
+            if (!value(options.AppKey)) return Usage();
+        } else if (arg == "--app-key-file") {
+            if (!value(keyFile)) return Usage();
+        } else if (arg == "--token-secret") {
+            if (!value(options.TokenSecret)) return Usage();
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::cerr << "vr360-server: unknown option " << arg << "\n";
+            return Usage();
+        } else if (!haveDir) {
+            options.Directory = arg;
+            haveDir = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (!haveDir) return Usage();
+    if (options.AppKey.empty() && !keyFile.empty()) {
+        std::ifstream in(keyFile);
+        std::string key;
+        if (!in || !std::getline(in, key)) {
+            std::cerr << "vr360-server: cannot read the application key from " << keyFile << "\n";
+            return 1;
+        }
+        options.AppKey = Trimmed(key);
+    }
+    if (options.AppKey.empty())
+        if (const char* env = std::getenv("VR360_APP_KEY")) options.AppKey = env;
+    if (options.AppKey.empty()) {
+        std::cerr << "vr360-server: no application key: pass --app-key KEY or --app-key-file FILE, "
+                     "or set VR360_APP_KEY\n";
+        return 1;
+    }
+    if (options.TokenSecret.empty())
+        if (const char* env = std::getenv("VR360_TOKEN_SECRET")) options.TokenSecret = env;
+
+    // SIGINT and SIGTERM are taken by sigwait below; blocked before any server thread starts,
+    // so none of those threads receives them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    CatalogueServer server(options);
+    if (!server.Start()) {
+        std::cerr << "vr360-server: " << server.Error() << "\n";
+        return 1;
+    }
+    std::cout << "listening on " << server.BaseUrl() << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    Log::Info("vr360-server: stopping");
+    server.Stop();
+    return 0;
+}
+
+}  // namespace vr360::server

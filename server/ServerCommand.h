@@ -1,0 +1,17 @@
+#pragma once
+// The command line of vr360-server:
+//   vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]
+//                          [--token-secret TEXT]
+// The application key may also come from the environment (VR360_APP_KEY), the token secret
+// from VR360_TOKEN_SECRET. Without a key the server refuses to start. Once listening it prints
+// one line "listening on http://ADDR:PORT/" on stdout, and it stops on SIGINT or SIGTERM.
+
+#include <string>
+#include <vector>
+
+namespace vr360::server {
+
+// Runs the command (arguments after the program name); returns the exit code.
+int RunServerCommand(const std::vector<std::string>& args);
+
+}  // namespace vr360::server

@@ -1,0 +1,244 @@
+#include "service/CatalogueManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/Log.h"
+
+namespace vr360 {
+namespace {
+
+std::mutex gSettingsMutex;
+BackendConfig gSettings;
+
+// A reply that is not of the expected shape; its text goes into the handler's log line.
+class ReplyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::optional<std::int32_t> ParseInt32(const DtoField& text) {
+    if (!text || text->empty()) return std::nullopt;
+    const char* first = text->data();
+    const char* last = first + text->size();
+    std::int32_t value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+template <typename Ptr>
+void SortList(std::vector<Ptr>& list) {
+    if (list.size() < 2) return;
+    std::vector<std::pair<std::optional<std::int32_t>, Ptr>> keyed;
+    keyed.reserve(list.size());
+    for (auto& record : list) keyed.emplace_back(ParseInt32(record ? record->DispOrder() : DtoField{}), record);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (!a.first || !b.first) return a.first.has_value() && !b.first.has_value();
+        return *a.first < *b.first;
+    });
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+}
+
+std::optional<std::string> StringValue(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+void Fill(const nlohmann::json& object, ChannelDto& record) {
+#define VR360_FILL_FIELD(Property, field) record.Set##Property(StringValue(object, #field));
+    VR360_CHANNEL_FIELDS(VR360_FILL_FIELD)
+#undef VR360_FILL_FIELD
+}
+
+void Fill(const nlohmann::json& object, ContentDto& record) {
+#define VR360_FILL_FIELD(Property, field) record.Set##Property(StringValue(object, #field));
+    VR360_CONTENT_FIELDS(VR360_FILL_FIELD)
+#undef VR360_FILL_FIELD
+}
+
+// Steps shared by both list replies. Returns the list (or none) and records why it failed.
+template <typename Dto>
+std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<nlohmann::json>& response,
+                                                          const char* handler, const char* arrayKey,
+                                                          CatalogueFailure& failure) {
+    failure = {};
+    failure.StatusCode = response.StatusCode;
+    std::optional<std::vector<std::shared_ptr<Dto>>> result;
+    if (response.StatusCode != 200 || response.Content.empty()) {
+        Log::Info(std::string(handler) + " :Http Error");
+        if (response.StatusCode == 0) {
+            failure.FailureKind = CatalogueFailure::Kind::Transport;
+            failure.Message = response.ErrorMessage;
+        } else {
+            failure.FailureKind = CatalogueFailure::Kind::HttpStatus;
+            failure.Message = response.StatusCode == 200 ? "empty reply" : "HTTP status " + std::to_string(response.StatusCode);
+        }
+        return result;
+    }
+    try {
+        const nlohmann::json body = nlohmann::json::parse(response.Content);
+        if (!body.is_object()) throw ReplyError("the reply is not a JSON object");
+        auto status = body.find("status");
+        if (status == body.end()) throw ReplyError("the reply has no \"status\"");
+        if (!status->is_string()) throw ReplyError("\"status\" is not a string");
+        if (status->get<std::string>() == "OK") {
+            result.emplace();
+            auto array = body.find(arrayKey);
+            if (array == body.end()) throw ReplyError(std::string("the reply has no \"") + arrayKey + "\"");
+            if (!array->is_array()) throw ReplyError(std::string("\"") + arrayKey + "\" is not an array");
+            for (std::size_t i = 0; i < array->size(); ++i) {
+                const nlohmann::json& element = (*array)[i];
+                if (!element.is_object())
+                    throw ReplyError(std::string("element ") + std::to_string(i) + " of \"" + arrayKey + "\" is not an object");
+                auto record = std::make_shared<Dto>();
+                Fill(element, *record);
+                result->push_back(std::move(record));
+            }
+        } else {
+            Log::Info(std::string(handler) + " :Status Error");
+            failure.FailureKind = CatalogueFailure::Kind::StatusError;
+            failure.Message = "status " + status->get<std::string>();
+        }
+    } catch (const std::exception& e) {
+        Log::Info(std::string(handler) + " :" + e.what());
+        failure.FailureKind = CatalogueFailure::Kind::BadReply;
+        failure.Message = e.what();
+    }
+    if (result) SortList(*result);
+    return result;
+}
+
+}  // namespace
+
+void SortByDispOrder(ChannelDtoList& list) { SortList(list); }
+void SortByDispOrder(ContentDtoList& list) { SortList(list); }
+
+void CatalogueManager::SetSettings(BackendConfig settings) {
+    std::lock_guard lock(gSettingsMutex);
+    gSettings = std::move(settings);
+}
+
+BackendConfig CatalogueManager::Settings() {
+    std::lock_guard lock(gSettingsMutex);
+    return gSettings;
+}
+
+std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance() { return GetInstance(Settings()); }
+
+std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance(const BackendConfig& settings) {
+    return std::make_shared<CatalogueManager>(Tag{}, settings);
+}
+
+CatalogueManager::CatalogueManager(Tag, const BackendConfig& settings)
+    : mClient(std::make_unique<MobileServiceClient>(settings.AppURL, settings.AppKey)) {}
+
+void CatalogueManager::getChannelList(onCompleteGetChannelList callback) {
+    mGetChannelListCallBack = std::move(callback);
+    SetIsChannelListComplete(false);
+    // The lambda holds the object, so it lives until the reply has been handled.
+    mClient->InvokeApi<nlohmann::json>("channels", [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
+        self->completeGetChannelList(r);
+    });
+}
+
+void CatalogueManager::getContentList(std::int32_t channelID, onCompleteGetContentlList callback) {
+    mGetContentListCallBack = std::move(callback);
+    SetIsContentListComplete(false);
+    getContentList("contents?channel_id=" + std::to_string(channelID));
+}
+
+void CatalogueManager::getContentList(onCompleteGetContentlList callback) {
+    mGetContentListCallBack = std::move(callback);
+    SetIsContentListComplete(false);
+    getContentList(std::string("contents"));
+}
+
+void CatalogueManager::getContentList(const std::string& api) {
+    mClient->InvokeApi<nlohmann::json>(api, [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
+        self->completeGetContentList(r);
+    });
+}
+
+void CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                       onGetContentToken callback) {
+    mGetContentTokenCallBack = std::move(callback);
+    getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime);
+}
+
+void CatalogueManager::getContentToken(const std::string& container, onGetContentToken callback) {
+    mGetContentTokenCallBack = std::move(callback);
+    getContentToken("blobsas?cn=" + container);
+}
+
+void CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                       const std::string& blob, onGetContentToken callback) {
+    mGetContentTokenCallBack = std::move(callback);
+    getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime + "&bn=" + blob);
+}
+
+void CatalogueManager::getContentToken(const std::string& api) {
+    mClient->InvokeApi<nlohmann::json>(api, [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
+        self->completeGetContentToken(r);
+    });
+}
+
+void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response) {
+    std::optional<ChannelDtoList> result =
+        ReadList<ChannelDto>(response, "completeGetChannelList", "channels", mChannelListFailure);
+    if (mGetChannelListCallBack) {
+        try {
+            mGetChannelListCallBack(std::move(result));
+        } catch (const std::exception& e) {
+            Log::Error(std::string("completeGetChannelList :callback failed: ") + e.what());
+        }
+    }
+    mGetChannelListCallBack = nullptr;
+    SetIsChannelListComplete(true);
+}
+
+void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::json>& response) {
+    std::optional<ContentDtoList> result =
+        ReadList<ContentDto>(response, "completeGetContentList", "contents", mContentListFailure);
+    if (mGetContentListCallBack) {
+        try {
+            mGetContentListCallBack(std::move(result));
+        } catch (const std::exception& e) {
+            Log::Error(std::string("completeGetContentList :callback failed: ") + e.what());
+        }
+    }
+    mGetContentListCallBack = nullptr;
+    SetIsContentListComplete(true);
+}
+
+void CatalogueManager::completeGetContentToken(const ServiceResponse<nlohmann::json>& response) {
+    if (response.StatusCode != 200 || response.Content.empty()) return;
+    std::optional<std::string> token;
+    try {
+        const nlohmann::json body = nlohmann::json::parse(response.Content);
+        if (!body.is_object()) throw ReplyError("the reply is not a JSON object");
+        auto status = body.find("status");
+        if (status == body.end()) throw ReplyError("the reply has no \"status\"");
+        if (!status->is_string()) throw ReplyError("\"status\" is not a string");
+        if (status->get<std::string>() != "OK") return;
+        if (auto it = body.find("token"); it != body.end()) {
+            if (!it->is_string()) throw ReplyError("\"token\" is not a string");
+            token = it->get<std::string>();
+        }
+    } catch (const std::exception& e) {
+        Log::Info(std::string("completeGetContentToken :") + e.what());
+        return;
+    }
+    Log::Info("mGetContentTokenCallBack callback start");
+    if (!mGetContentTokenCallBack) return;
+    try {
+        mGetContentTokenCallBack(std::move(token));
+    } catch (const std::exception& e) {
+        Log::Error(std::string("completeGetContentToken :callback failed: ") + e.what());
+    }
+}
+
+}  // namespace vr360
