@@ -184,6 +184,8 @@ void ScriptDriver::Detach() {
 }
 
 void ScriptDriver::Advance() {
+    // The script begins once the first scene has been built.
+    if (mEngine.Scenes().CurrentName().empty()) return;
     ScriptContext context{mEngine};
     while (!mFinished && mCurrent < mLines.size()) {
         Line& line = mLines[mCurrent];

@@ -12,6 +12,7 @@ Engine* gCurrent = nullptr;
 Engine::Engine(EngineOptions options)
     : mOptions(std::move(options)), mPrevious(gCurrent), mClock(mOptions.fixedStep), mScene(std::make_unique<Scene>()) {
     gCurrent = this;
+    mTasks.SetClock(0, 0.0);
     mReachability.SetOffline(mOptions.offline);
     if (!mOptions.dataDirectory.empty()) {
         DataDirectory::Ensure(mOptions.dataDirectory);
@@ -29,6 +30,7 @@ Engine::~Engine() {
     mDelayed.Clear();
     mScene.reset();
     gCurrent = mPrevious;
+    if (mPrevious) mPrevious->mTasks.SetClock(mPrevious->mClock.FrameCount(), mPrevious->mClock.Time());
 }
 
 Engine& Engine::Current() {

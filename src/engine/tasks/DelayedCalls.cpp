@@ -42,7 +42,7 @@ bool DelayedCalls::IsPending(ObjectId owner, const std::string& name) const {
 void DelayedCalls::Step(double nowSeconds) {
     std::vector<Call> due;
     std::erase_if(mCalls, [&](Call& c) {
-        if (c.dueSeconds > nowSeconds) return false;
+        if (c.dueSeconds > nowSeconds + 1e-6) return false;  // delays are floats; fixed-step time is exact only to rounding
         due.push_back(std::move(c));
         return true;
     });

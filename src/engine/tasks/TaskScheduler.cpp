@@ -136,7 +136,7 @@ bool TaskScheduler::IsReady(const Entry& entry) const {
     switch (wait.kind) {
         case TaskWait::Kind::None:
         case TaskWait::Kind::NextFrame: return true;
-        case TaskWait::Kind::Seconds: return gNow + 1e-9 >= wait.resumeAtSeconds;
+        case TaskWait::Kind::Seconds: return gNow + 1e-6 >= wait.resumeAtSeconds;  // waits are floats
         case TaskWait::Kind::Until: return !wait.predicate || wait.predicate();
     }
     return true;

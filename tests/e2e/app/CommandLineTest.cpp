@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/storage/Settings.h"
+#include "support/EngineTestSupport.h"
+#include "support/RunProcess.h"
+
+namespace vr360 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppBinary : public ::testing::Test {
+protected:
+    test::ProcessResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", mData.Path().string()});
+        return test::RunProcess(test::BuildArtifact("src/vr360"), args);
+    }
+    fs::path Script(const std::string& text) {
+        const fs::path file = mData.Path() / ("script" + std::to_string(mScripts++) + ".txt");
+        std::ofstream(file) << text;
+        return file;
+    }
+    test::TempDir mData;
+    int mScripts = 0;
+};
+
+TEST_F(AppBinary, RunsTenFramesAtTheMenuAndExitsZero) {
+    auto r = Run({"--offscreen", "--fixed-step", "--frames", "10"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(AppBinary, AScriptThatHoldsPassesAndOneThatFailsNamesItsLine) {
+    auto ok = Run({"--offscreen", "--fixed-step", "--script", Script("# the first scene\nexpect scene Menu\nexpect exists AppObject\nquit\n").string()});
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+
+    auto bad = Run({"--offscreen", "--fixed-step", "--script", Script("wait 0.1\n\nexpect scene ChannelList\n").string()});
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    EXPECT_NE(bad.output.find("script line 3: `expect scene ChannelList`"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("\"Menu\""), std::string::npos) << bad.output;
+}
+
+TEST_F(AppBinary, ABadScriptLineFailsBeforeAnythingRuns) {
+    auto r = Run({"--offscreen", "--fixed-step", "--script", Script("frames 2\nfly away\n").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("script line 2: `fly away`: unknown command \"fly\""), std::string::npos) << r.output;
+}
+
+TEST_F(AppBinary, UnknownFlagsGetOneLineAndExitTwo) {
+    auto r = Run({"--no-such-flag"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, "vr360: unknown option '--no-such-flag' (see --help)\n");
+    auto help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
+}
+
+TEST_F(AppBinary, ACorruptSettingsFileIsSetAsideAndTheAppStillStarts) {
+    std::ofstream(mData.Path() / "settings.json") << "{\"int\": {\"VRMode\": ";
+    auto r = Run({"--offscreen", "--fixed-step", "--frames", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(mData.Path() / "settings.json.corrupt"));
+    EXPECT_NE(r.output.find("[error] Settings:"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace vr360

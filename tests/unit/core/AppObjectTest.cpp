@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "core/AppObject.h"
+#include "core/Constants.h"
+#include "core/SceneRegistry.h"
+#include "scenes/SceneBuilders.h"
+#include "service/ChannelDto.h"
+#include "support/EngineTestSupport.h"
+
+namespace vr360 {
+namespace {
+
+class AppObjectRestore : public test::EngineTest {
+protected:
+    // Writes the given keys to the settings file, then starts a new run of the app at "Menu".
+    void StartWith(const std::map<std::string, int>& stored) {
+        for (const auto& [key, value] : stored) E().GetSettings().SetInt(key, value);
+        ASSERT_TRUE(E().GetSettings().Save());
+        AppObject::ResetClassFields();
+        StartEngine();
+        RegisterAllScenes(E().Scenes());
+        LoadAndRun(Constants::SCENE_NAME_MENU);
+    }
+};
+
+TEST_F(AppObjectRestore, FlagsComeFromTheSettingsStoreWithDefaultOne) {
+    struct Case {
+        const char* label;
+        std::map<std::string, int> stored;
+        bool goggles, gyro, vr;
+    };
+    const Case cases[] = {
+        {"first run", {}, true, true, true},
+        {"all off", {{"GogglesMode", 0}, {"GyroMode", 0}, {"VRMode", 0}}, false, false, false},
+        {"any non-zero is true", {{"GogglesMode", 0}, {"GyroMode", -1}, {"VRMode", 2}}, false, true, true},
+        {"only one stored", {{"VRMode", 0}}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        E().GetSettings().DeleteAll();
+        StartWith(c.stored);
+        EXPECT_EQ(AppObject::isGoggles, c.goggles);
+        EXPECT_EQ(AppObject::isGyroFlg, c.gyro);
+        EXPECT_EQ(AppObject::isVRMode, c.vr);
+        EXPECT_EQ(AppObject::channelCurrentPageNo, 1);
+        EXPECT_EQ(AppObject::contentCurrentPageNo, 1);
+        EXPECT_FALSE(AppObject::movieURL.has_value());
+        EXPECT_FALSE(AppObject::beforeScene.has_value());
+        EXPECT_NE(AppObject::GetInstance(), nullptr);
+    }
+}
+
+TEST_F(AppObjectRestore, ASecondInstanceRemovesItselfAndChangesNothing) {
+    StartWith({{"VRMode", 0}});
+    AppObject* first = AppObject::GetInstance();
+    ASSERT_NE(first, nullptr);
+    // The user changes the mode during the run; the stored value says otherwise.
+    AppObject::isVRMode = true;
+    AppObject::channelCurrentPageNo = 3;
+    auto channel = std::make_shared<ChannelDto>();
+    AppObject::selectedChannelDto = channel;
+
+    // Every scene carries a copy; loading another one must not restore the flags again.
+    LoadAndRun(Constants::SCENE_NAME_CHANNEL);
+    RunFrames(1);
+    EXPECT_EQ(AppObject::GetInstance(), first);
+    EXPECT_TRUE(AppObject::isVRMode);
+    EXPECT_EQ(AppObject::channelCurrentPageNo, 3);
+    EXPECT_EQ(AppObject::selectedChannelDto, channel);
+    int instances = 0;
+    S().ForEachObject([&](SceneObject& o) { instances += o.GetComponent<AppObject>() ? 1 : 0; });
+    EXPECT_EQ(instances, 1);
+}
+
+TEST_F(AppObjectRestore, ModeChangedButNeverTakenIntoTheChannelListIsNotKept) {
+    StartWith({});
+    AppObject::isGoggles = false;  // changed in the menu, then the app quits
+    StopEngine();
+    StartEngine();
+    EXPECT_EQ(E().GetSettings().GetInt(Constants::GOGGLES_MODE, 1), 1);
+    EXPECT_FALSE(E().GetSettings().HasKey(Constants::GOGGLES_MODE));
+}
+
+TEST(SceneRegistry, ListsTheTenScenesWithMenuFirst) {
+    const auto& scenes = BuildSceneList();
+    ASSERT_EQ(scenes.size(), 10u);
+    EXPECT_EQ(scenes.front(), "Menu");
+    for (const char* name : {"SelectGyro", "SelectVR", "ChannelList", "ContentList", "MoviePlayer", "SlideshowPlayer",
+                             "VirtualTourPlayer", "Help", "License"}) {
+        EXPECT_NE(std::find(scenes.begin(), scenes.end(), name), scenes.end()) << name;
+    }
+    for (const char* unused : {"Setting", "AppInfo", "ContentDownload"}) {
+        EXPECT_EQ(std::find(scenes.begin(), scenes.end(), unused), scenes.end()) << unused;
+    }
+}
+
+TEST(Constants, DownloadPathHasNoTrailingSeparator) {
+    Constants::Init("/tmp/data/vr360/");
+    EXPECT_EQ(Constants::DOWNLOAD_PATH(), "/tmp/data/vr360");
+    EXPECT_EQ(Constants::CONTENTS_DIR, "Downlords");
+}
+
+}  // namespace
+}  // namespace vr360
