@@ -1,0 +1,50 @@
+#pragma once
+// RadialTimer: the selection ring around the reticle of a camera.
+//
+// Show() makes the ring visible and starts filling it from empty; it is full
+// SelectionDurationSeconds of app time later, and in that frame OnSelectionComplete is raised
+// once to every subscriber. Hide() makes it invisible, stops the filling and empties it. A full
+// ring stays visible and full until Hide() or Show() is called again.
+//
+// The filling advances in the engine's late phase (GazeKit), after the gaze ray of the frame
+// was cast, so a gaze that leaves in the frame the ring would fill still wins.
+//
+// Threads: main thread only. One per camera; buttons keep a ComponentRef to it.
+
+#include "engine/gaze/Event.h"
+#include "engine/scene/Component.h"
+
+namespace vr360 {
+
+class RadialTimer : public Component {
+    VR360_CLONEABLE(RadialTimer)
+public:
+    static constexpr float kDefaultSelectionSeconds = 1.5f;
+
+    // Time from Show() to full; a scene setting.
+    float SelectionDurationSeconds = kDefaultSelectionSeconds;
+
+    Event<> OnSelectionComplete;
+
+    void Show();
+    void Hide();
+
+    bool IsVisible() const { return mVisible; }
+    bool IsFilling() const { return mFilling; }
+    // 0 (empty) to 1 (full).
+    float FillAmount() const { return mFill; }
+
+    // GazeKit: advances the filling to the current app time.
+    void Step();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    bool mVisible = false;
+    bool mFilling = false;
+    float mFill = 0.0f;
+    double mShownAtSeconds = 0.0;
+};
+
+}  // namespace vr360

@@ -1,0 +1,107 @@
+#pragma once
+// Head tracking: the orientation of the viewer's head (the phone), which the camera follows in
+// the motion-following and stereo modes (TrackedCamera).
+//
+// Sources, behind one interface:
+//   SensorPoseSource   the device's gyroscope through SDL's sensor API, integrated per frame
+//                      (a landscape phone; axes turned into the engine's left-handed frame);
+//   DesktopPoseSource  a desktop without sensors: mouse look while the right button is held or
+//                      after the M key toggled it on, and the arrow keys;
+//   FixedPoseSource    an orientation set from outside (tests, a machine without either).
+// HeadTracking::Get() picks the gyroscope when one is present, else the desktop source.
+//
+// Hold(orientation) pins the reported orientation whatever the source says (a scripted run
+// that turns the view to a target); Hold(none) lets the source speak again.
+//
+// Threads: main thread only. HeadTracking owns its source.
+
+#include <memory>
+#include <optional>
+#include <cstdint>
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace vr360 {
+
+class Input;
+
+class HeadPoseSource {
+public:
+    virtual ~HeadPoseSource() = default;
+    virtual const char* Name() const = 0;
+    // Once per frame, with that frame's input and frame time.
+    virtual void Update(const Input& input, float deltaSeconds) = 0;
+    virtual glm::quat Orientation() const = 0;
+    // The current orientation becomes straight ahead.
+    virtual void Recenter() = 0;
+};
+
+class DesktopPoseSource : public HeadPoseSource {
+public:
+    static constexpr float kMouseDegreesPerPixel = 0.2f;
+    static constexpr float kKeyDegreesPerSecond = 90.0f;
+    static constexpr float kMaxPitchDegrees = 89.0f;
+
+    const char* Name() const override { return "desktop"; }
+    void Update(const Input& input, float deltaSeconds) override;
+    glm::quat Orientation() const override;
+    void Recenter() override { mPitchDegrees = mHeadingDegrees = 0.0f; }
+    bool IsMouseLookToggled() const { return mToggled; }
+
+private:
+    float mPitchDegrees = 0.0f;
+    float mHeadingDegrees = 0.0f;
+    bool mToggled = false;
+};
+
+class FixedPoseSource : public HeadPoseSource {
+public:
+    const char* Name() const override { return "fixed"; }
+    void Update(const Input&, float) override {}
+    glm::quat Orientation() const override { return mOrientation; }
+    void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }
+    void SetOrientation(const glm::quat& orientation) { mOrientation = orientation; }
+
+private:
+    glm::quat mOrientation{1, 0, 0, 0};
+};
+
+class SensorPoseSource : public HeadPoseSource {
+public:
+    // None when the device has no gyroscope (or SDL's sensor API cannot be started).
+    static std::unique_ptr<SensorPoseSource> Open();
+    ~SensorPoseSource() override;
+
+    const char* Name() const override { return "gyroscope"; }
+    void Update(const Input& input, float deltaSeconds) override;
+    glm::quat Orientation() const override { return mOrientation; }
+    void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }
+
+private:
+    explicit SensorPoseSource(void* sensor) : mSensor(sensor) {}
+    void* mSensor;  // SDL_Sensor*, kept opaque so that this header needs no SDL
+    glm::quat mOrientation{1, 0, 0, 0};
+};
+
+class HeadTracking {
+public:
+    static HeadTracking& Get();
+
+    // Replaces the source (none: pick again, gyroscope first).
+    void SetSource(std::unique_ptr<HeadPoseSource> source);
+    HeadPoseSource& Source();
+
+    // Updates the source once per frame; later calls in the same frame do nothing.
+    void Update(const Input& input, float deltaSeconds, std::uint64_t frame);
+    glm::quat Orientation();
+
+    void Hold(std::optional<glm::quat> orientation) { mHeld = orientation; }
+    bool IsHeld() const { return mHeld.has_value(); }
+
+private:
+    std::unique_ptr<HeadPoseSource> mSource;
+    std::optional<glm::quat> mHeld;
+    std::optional<std::uint64_t> mLastFrame;
+};
+
+}  // namespace vr360

@@ -1,0 +1,89 @@
+#include "engine/xr/XrDisplay.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/render/Screen.h"
+
+namespace vr360 {
+
+XrDisplay& XrDisplay::Get() {
+    static XrDisplay display;
+    return display;
+}
+
+void XrDisplay::ResetForTests() {
+    mStore = ViewerProfileStore{};
+    mScanSource.clear();
+    mProfile = ViewerProfile::Default();
+    mHasNewProfile = false;
+    mScanCount = 0;
+    mScreenSize = {0, 0};
+    mScreenUpdates = 0;
+    mGearPressedFrame.reset();
+    mDisplayAvailable = false;
+    mInitializing = false;
+    mActive = false;
+    mLoader = XrLoader{};
+}
+
+void XrDisplay::SetDataDirectory(const std::filesystem::path& dataDirectory) {
+    mStore.SetDataDirectory(dataDirectory);
+    if (auto stored = mStore.Load()) mProfile = *stored;
+}
+
+bool XrDisplay::HasViewerProfile() const { return mStore.Has(); }
+
+void XrDisplay::ScanViewerProfile() {
+    ++mScanCount;
+    if (mScanSource.empty()) {
+        Log::Info("Viewer profile scan: no profile source given; the profile stays as it is");
+        return;
+    }
+    auto profile = mStore.ReadSource(mScanSource);
+    if (!profile || !mStore.Save(*profile)) return;
+    mHasNewProfile = true;
+}
+
+void XrDisplay::ReloadViewerProfile() {
+    if (auto stored = mStore.Load()) mProfile = *stored;
+    mHasNewProfile = false;
+}
+
+void XrDisplay::UpdateScreenParameters() {
+    mScreenSize = {Screen::Width(), Screen::Height()};
+    ++mScreenUpdates;
+}
+
+bool XrDisplay::IsSettingsButtonPressed() const {
+    return mGearPressedFrame && Engine::HasCurrent() && *mGearPressedFrame == Engine::Current().GetClock().FrameCount();
+}
+
+void XrDisplay::PressSettingsButton() {
+    if (Engine::HasCurrent()) mGearPressedFrame = Engine::Current().GetClock().FrameCount();
+}
+
+Task XrDisplay::InitializeLoader() {
+    if (mActive) co_return;  // a running loader stays the active one
+    mInitializing = true;
+    // Bringing the display up takes a frame, as on a device.
+    co_await NextFrame{};
+    mInitializing = false;
+    mActive = mDisplayAvailable;
+}
+
+void XrDisplay::StartSubsystems() {
+    if (!mActive || mLoader.mRunning) return;
+    mLoader.mRunning = true;
+}
+
+void XrDisplay::StopSubsystems() {
+    if (!mActive || !mLoader.mRunning) return;
+    mLoader.mRunning = false;
+}
+
+void XrDisplay::DeinitializeLoader() {
+    StopSubsystems();
+    mActive = false;
+}
+
+}  // namespace vr360

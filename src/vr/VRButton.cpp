@@ -1,0 +1,131 @@
+#include "vr/VRButton.h"
+
+#include "core/AppObject.h"
+#include "engine/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Collider.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/SceneObject.h"
+
+namespace vr360 {
+
+void VRButton::OnEnable() {
+    const ComponentRef<VRButton> self(this);
+    if (GazeTarget* target = m_InteractiveItem.Get()) {
+        mSubscriptions.target = target;
+        mSubscriptions.over = target->OnOver.Subscribe([self] {
+            if (VRButton* b = self.Get()) b->HandleOver();
+        });
+        mSubscriptions.out = target->OnOut.Subscribe([self] {
+            if (VRButton* b = self.Get()) b->HandleOut();
+        });
+    }
+    if (RadialTimer* timer = m_RadialTimer.Get()) {
+        mSubscriptions.timer = timer;
+        mSubscriptions.complete = timer->OnSelectionComplete.Subscribe([self] {
+            if (VRButton* b = self.Get()) b->HandleSelectionComplete();
+        });
+    }
+}
+
+void VRButton::OnDisable() {
+    if (GazeTarget* target = mSubscriptions.target.Get()) {
+        target->OnOver.Unsubscribe(mSubscriptions.over);
+        target->OnOut.Unsubscribe(mSubscriptions.out);
+    }
+    if (RadialTimer* timer = mSubscriptions.timer.Get()) timer->OnSelectionComplete.Unsubscribe(mSubscriptions.complete);
+    mSubscriptions = Subscriptions{};
+    mPressedFinger.reset();
+    mMousePressed = false;
+}
+
+void VRButton::HandleOver() {
+    if (callbackHandleOver) callbackHandleOver(GetSceneObject());
+    if (RadialTimer* timer = m_RadialTimer.Get()) timer->Show();
+    m_GazeOver = true;
+}
+
+void VRButton::HandleOut() {
+    if (callbackHandleOut) callbackHandleOut(GetSceneObject());
+    if (RadialTimer* timer = m_RadialTimer.Get()) timer->Hide();
+    m_GazeOver = false;
+}
+
+void VRButton::HandleSelectionComplete() {
+    if (!m_GazeOver) return;
+    ActivateButton();
+    if (callbackOnSelectComplete) {
+        // A copy: the callback may reassign the field (or destroy the button's object).
+        const auto callback = callbackOnSelectComplete;
+        const ComponentRef<VRButton> self(this);
+        callback(GetSceneObject());
+        if (self) HandleOut();
+    }
+}
+
+void VRButton::ActivateButton() {
+    if (OnButtonSelected.HasHandlers()) OnButtonSelected.Raise(*this);
+}
+
+void VRButton::HandleTap() {
+    if (AppObject::isVRMode) return;
+    if (callbackOnSelectComplete) {
+        const auto callback = callbackOnSelectComplete;
+        callback(GetSceneObject());
+    }
+}
+
+bool VRButton::IsCheckColorProperty() const {
+    const auto* renderer = GetSceneObject()->GetComponent<Renderer>();
+    return renderer && renderer->GetSharedMaterial() && renderer->GetSharedMaterial()->HasProperty("_Color");
+}
+
+void VRButton::Start() {
+    if (!IsCheckColorProperty()) return;
+    auto* renderer = GetSceneObject()->GetComponent<Renderer>();
+    m_StartColor = renderer->GetMaterial()->GetColor("_Color");
+    m_ChangeColor = Color(m_StartColor.r, m_StartColor.g, m_StartColor.b, 0.5f);
+}
+
+void VRButton::Update() {
+    if (IsCheckColorProperty()) {
+        auto* renderer = GetSceneObject()->GetComponent<Renderer>();
+        const GazeTarget* target = GetSceneObject()->GetComponent<GazeTarget>();
+        renderer->GetMaterial()->SetColor("_Color", target && target->IsOver() ? m_ChangeColor : m_StartColor);
+    }
+    UpdateTap();
+}
+
+bool VRButton::IsUnderScreenPoint(const glm::vec2& screenPixel) const {
+    const Camera* camera = Camera::Main();
+    if (!camera) return false;
+    const auto hit = Physics::Raycast(camera->ScreenPointToRay(screenPixel));
+    return hit && hit->collider && hit->collider->GetSceneObject() == GetSceneObject();
+}
+
+void VRButton::UpdateTap() {
+    const Input& input = Engine::Current().GetInput();
+    for (const Touch& touch : input.Touches()) {
+        if (touch.phase == TouchPhase::Began && !mPressedFinger && IsUnderScreenPoint(touch.position)) {
+            mPressedFinger = touch.fingerId;
+        } else if (mPressedFinger && touch.fingerId == *mPressedFinger &&
+                   (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)) {
+            mPressedFinger.reset();
+            if (touch.phase == TouchPhase::Ended && IsUnderScreenPoint(touch.position)) {
+                const ComponentRef<VRButton> self(this);
+                HandleTap();
+                if (!self || !IsActiveAndEnabled()) return;
+            }
+        }
+    }
+    // The desktop's left mouse button acts as one more finger, unless a touch is under way.
+    if (mPressedFinger) return;
+    if (input.GetMouseButtonDown(MouseButton::Left)) {
+        mMousePressed = IsUnderScreenPoint(input.MousePosition());
+    } else if (mMousePressed && input.GetMouseButtonUp(MouseButton::Left)) {
+        mMousePressed = false;
+        if (IsUnderScreenPoint(input.MousePosition())) HandleTap();
+    }
+}
+
+}  // namespace vr360
