@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/AppOptions.h"
+#include "app/CatalogueCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
@@ -17,7 +18,12 @@ namespace vr360 {
 namespace {
 
 int RunSubcommand(const AppOptions& options) {
-    std::fprintf(stderr, "vr360: '%s' is not available in this build\n", options.subcommand.front().c_str());
+    const std::string& command = options.subcommand.front();
+    std::vector<std::string> args = options.subcommand;
+    if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
+    if (options.appKey) args.insert(args.end(), {"--app-key", *options.appKey});
+    if (command == "channels" || command == "contents") return RunCatalogueCommand(args);
+    std::fprintf(stderr, "vr360: '%s' is not available in this build yet\n", command.c_str());
     return 2;
 }
 

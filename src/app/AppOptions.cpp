@@ -116,14 +116,6 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             result.error = "vr360: unknown option '" + arg + "' (see --help)";
             return result;
         }
-        // Shared flags stay visible to the subcommand, which reads the backend settings itself.
-        if (inSubcommand) {
-            o.subcommand.push_back(arg);
-            if (arg == "--data-dir" || arg == "--backend" || arg == "--app-key" || arg == "--script" ||
-                arg == "--frames" || arg == "--window") {
-                o.subcommand.push_back(args[i]);
-            }
-        }
     }
     return result;
 }

@@ -22,8 +22,8 @@ struct AppOptions {
     bool help = false;
     int windowWidth = 1280;
     int windowHeight = 720;
-    // A subcommand (channels, contents, install, installed, remove) with its arguments and
-    // every flag as given, for the command to read.
+    // A subcommand (channels, contents, install, installed, remove) with the arguments and
+    // flags of its own (the shared flags above are parsed into their fields).
     std::vector<std::string> subcommand;
 };
 
