@@ -63,11 +63,12 @@ void XrDisplay::PressSettingsButton() {
 }
 
 Task XrDisplay::InitializeLoader() {
-    if (mActive) co_return;  // a running loader stays the active one
+    // The routine takes at least a frame, as on a device, also when a loader is already up, so
+    // the caller's next step always comes in a later frame.
     mInitializing = true;
-    // Bringing the display up takes a frame, as on a device.
     co_await NextFrame{};
     mInitializing = false;
+    if (mActive) co_return;  // a running loader stays the active one
     mActive = mDisplayAvailable;
 }
 

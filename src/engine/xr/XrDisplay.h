@@ -7,7 +7,7 @@
 //   InitializeLoader()  a frame-task routine, one step per frame. When it ends, ActiveLoader()
 //                       is the loader it made active, or none when it failed (no display to
 //                       render stereo into, as in headless runs). When a loader is already
-//                       active it keeps that one and ends at once.
+//                       active it keeps that one (and still takes its frame).
 //   StartSubsystems()   stereo rendering and head tracking of the active loader on; again while
 //                       on changes nothing. Without an active loader it does nothing.
 //   StopSubsystems()    off; harmless when nothing runs.

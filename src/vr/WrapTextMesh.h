@@ -1,0 +1,33 @@
+#pragma once
+// WrapTextMesh: breaks the text of the 3D text mesh on its object into lines of a width, and cuts
+// it with "…" (U+2026) after LineNum lines. The walk is over Unicode characters (code points);
+// advance widths come from the mesh's font at the mesh's size and style.
+//
+// Threads: main thread only.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/scene/Behaviour.h"
+
+namespace vr360 {
+
+class WrapTextMesh : public Behaviour {
+    VR360_CLONEABLE(WrapTextMesh)
+public:
+    bool IsWrapOnStart = true;
+    int LineNum = 1;
+    float WrapWidth = 390.0f;
+
+    void Start() override;
+    void Wrap(float MaxWidth);
+
+    // The advance width of a character; none when the font cannot report it.
+    using AdvanceLookup = std::function<std::optional<float>(char32_t)>;
+    // The wrapping walk on UTF-8 text; a character whose width is unknown counts 0 (and is
+    // logged).
+    static std::string WrapText(const std::string& text, float maxWidth, int lineNum, const AdvanceLookup& advance);
+};
+
+}  // namespace vr360

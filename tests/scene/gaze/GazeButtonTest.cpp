@@ -1,0 +1,247 @@
+// VRButton with the gaze kit: the gaze ray from the camera against real colliders, the shared
+// radial ring, taps through the camera's screen ray, and the tint of a per-object material.
+
+#include <gtest/gtest.h>
+
+#include "core/AppObject.h"
+#include "engine/gaze/EyeRaycaster.h"
+#include "engine/gaze/GazeTarget.h"
+#include "engine/gaze/RadialTimer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Collider.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/EulerAngles.h"
+#include "support/EngineTestSupport.h"
+#include "vr/VRButton.h"
+
+namespace vr360 {
+namespace {
+
+constexpr int kFillFrames = 90;  // 1.5 s at 60 Hz
+
+class GazeButtonTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        camera = S().CreateObject("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->AddComponent<Camera>();
+        timer = camera->AddComponent<RadialTimer>();
+        raycaster = camera->AddComponent<EyeRaycaster>();
+    }
+
+    // A 1×1 box five metres ahead at heading `headingDegrees`.
+    VRButton* AddButton(const std::string& name, float headingDegrees, int* calls) {
+        SceneObject* object = S().CreateObject(name);
+        const glm::quat turn = QuatFromEulerDegrees({0.0f, headingDegrees, 0.0f});
+        object->GetTransform().SetPosition(turn * glm::vec3(0.0f, 0.0f, 5.0f));
+        object->GetTransform().SetRotation(turn);
+        object->AddComponent<BoxCollider>();
+        auto* target = object->AddComponent<GazeTarget>();
+        // Wired before the button becomes active, as owners do.
+        object->SetActive(false);
+        auto* button = object->AddComponent<VRButton>();
+        button->m_RadialTimer = timer;
+        button->m_InteractiveItem = target;
+        button->callbackOnSelectComplete = [calls](SceneObject*) { ++*calls; };
+        object->SetActive(true);
+        return button;
+    }
+
+    void LookAt(float headingDegrees) {
+        camera->GetTransform().SetRotation(QuatFromEulerDegrees({0.0f, headingDegrees, 0.0f}));
+    }
+
+    SceneObject* camera = nullptr;
+    RadialTimer* timer = nullptr;
+    EyeRaycaster* raycaster = nullptr;
+};
+
+TEST_F(GazeButtonTest, OnlyTheGazedButtonFiresOnceWhenTheSharedRingFills) {
+    int callsA = 0, callsB = 0;
+    AddButton("A", -30.0f, &callsA);
+    AddButton("B", 30.0f, &callsB);
+    LookAt(-30.0f);
+
+    RunFrames(1);  // gaze-over: the ring starts
+    EXPECT_TRUE(timer->IsVisible());
+    RunFrames(kFillFrames - 1);
+    EXPECT_EQ(callsA, 0) << "fired before the ring was full";
+    EXPECT_GT(timer->FillAmount(), 0.95f);
+    RunFrames(1);
+    EXPECT_EQ(callsA, 1);
+    EXPECT_EQ(callsB, 0);
+    // After a selection with a callback the ring is hidden and does not start again while the
+    // gaze stays.
+    EXPECT_FALSE(timer->IsVisible());
+    RunFrames(3 * kFillFrames);
+    EXPECT_EQ(callsA, 1);
+    EXPECT_EQ(callsB, 0);
+}
+
+TEST_F(GazeButtonTest, GazeLeavingJustBeforeTheRingFillsSelectsNothing) {
+    int calls = 0;
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    int outs = 0;
+    button->callbackHandleOut = [&outs](SceneObject*) { ++outs; };
+    LookAt(0.0f);
+    RunFrames(kFillFrames - 1);  // one frame short of full
+    LookAt(90.0f);
+    RunFrames(1);
+    EXPECT_FALSE(timer->IsVisible());
+    EXPECT_EQ(timer->FillAmount(), 0.0f);
+    EXPECT_FALSE(button->m_GazeOver);
+    EXPECT_EQ(outs, 1);
+    RunFrames(3 * kFillFrames);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(GazeButtonTest, SelectionCallsTheOutHookOnceAfterTheSelectCallback) {
+    std::vector<std::string> order;
+    VRButton* button = AddButton("A", 0.0f, nullptr);
+    button->callbackOnSelectComplete = [&order](SceneObject* obj) { order.push_back("select:" + obj->GetName()); };
+    button->callbackHandleOver = [&order](SceneObject*) { order.push_back("over"); };
+    button->callbackHandleOut = [&order](SceneObject*) { order.push_back("out"); };
+    LookAt(0.0f);
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"over", "select:A", "out"}));
+}
+
+TEST_F(GazeButtonTest, WithoutCallbackTheFullRingStaysUntilTheGazeLeaves) {
+    int calls = 0;
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    button->callbackOnSelectComplete = nullptr;
+    int selected = 0;
+    button->OnButtonSelected.Subscribe([&selected](VRButton&) { ++selected; });
+    LookAt(0.0f);
+    RunFrames(kFillFrames + 10);
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(timer->IsVisible());
+    EXPECT_EQ(timer->FillAmount(), 1.0f);
+    EXPECT_TRUE(button->m_GazeOver);
+    LookAt(180.0f);
+    RunFrames(1);
+    EXPECT_FALSE(timer->IsVisible());
+}
+
+TEST_F(GazeButtonTest, AButtonHiddenByItsOwnerCannotFire) {
+    int calls = 0;
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    LookAt(0.0f);
+    RunFrames(30);
+    ASSERT_TRUE(button->m_GazeOver);
+    button->GetSceneObject()->SetActive(false);
+    RunFrames(3 * kFillFrames);
+    EXPECT_EQ(calls, 0);
+    // Shown again with the gaze still on it: the gaze counts from its return.
+    button->GetSceneObject()->SetActive(true);
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(GazeButtonTest, SwitchingTheRaycasterOffEndsTheSelection) {
+    int calls = 0;
+    AddButton("A", 0.0f, &calls);
+    LookAt(0.0f);
+    RunFrames(30);
+    raycaster->SetEnabled(false);
+    RunFrames(1);
+    EXPECT_FALSE(timer->IsVisible());
+    RunFrames(3 * kFillFrames);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(GazeButtonTest, ButtonsFromOneTemplateKeepTheSharedRingAndTheirOwnTargetAndTag) {
+    SceneObject* item = S().CreateTemplate("ListItem");
+    item->AddComponent<BoxCollider>();
+    auto* target = item->AddComponent<GazeTarget>();
+    auto* templ = item->AddComponent<VRButton>();
+    templ->m_RadialTimer = timer;
+    templ->m_InteractiveItem = target;
+    std::vector<int> tags;
+    for (int i = 0; i < 4; ++i) {
+        const glm::quat turn = QuatFromEulerDegrees({0.0f, -60.0f + 40.0f * i, 0.0f});
+        SceneObject* copy = S().Instantiate(*item, turn * glm::vec3(0, 0, 5), turn);
+        auto* button = copy->GetComponent<VRButton>();
+        ASSERT_EQ(button->m_InteractiveItem.Get(), copy->GetComponent<GazeTarget>());
+        ASSERT_EQ(button->m_RadialTimer.Get(), timer);
+        button->TagNo(10 + i);
+        button->callbackOnSelectComplete = [&tags](SceneObject* obj) { tags.push_back(obj->GetComponent<VRButton>()->TagNo()); };
+    }
+    for (int i : {2, 0}) {
+        LookAt(-60.0f + 40.0f * i);
+        RunFrames(kFillFrames + 2);
+    }
+    EXPECT_EQ(tags, (std::vector<int>{12, 10}));
+}
+
+struct TapCase {
+    const char* name;
+    bool vrMode;
+    bool releasedOnButton;
+    int expectedCalls;
+};
+
+class GazeButtonTapTest : public GazeButtonTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(GazeButtonTapTest, TapFiresOnlyInHandHeldModesAndOnlyWhenReleasedOnTheButton) {
+    const TapCase& c = GetParam();
+    AppObject::isVRMode = c.vrMode;
+    raycaster->SetEnabled(false);  // finger-drag mode: taps only
+    int calls = 0;
+    AddButton("A", 0.0f, &calls);
+    LookAt(0.0f);
+    RunFrames(1);
+    const glm::vec2 centre(Screen::Width() * 0.5f, Screen::Height() * 0.5f);
+    const glm::vec2 release = c.releasedOnButton ? centre : glm::vec2(5.0f, 5.0f);
+    E().GetInput().SetTouches({Touch{0, centre, {0, 0}, TouchPhase::Began}});
+    RunFrames(1);
+    E().GetInput().SetTouches({Touch{0, release, release - centre, TouchPhase::Ended}});
+    RunFrames(1);
+    E().GetInput().SetTouches({});
+    RunFrames(2);
+    EXPECT_EQ(calls, c.expectedCalls);
+    EXPECT_FALSE(timer->IsVisible()) << "a tap never touches the ring";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GazeButtonTapTest,
+                         ::testing::Values(TapCase{"HandHeld", false, true, 1}, TapCase{"Stereo", true, true, 0},
+                                           TapCase{"ReleasedElsewhere", false, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GazeButtonTest, GazedButtonShowsItsStartColourAtHalfAlphaOnItsOwnMaterial) {
+    auto shared = Material::Create("Unlit/Color");
+    shared->SetColor("_Color", Color(0.2f, 0.4f, 0.6f, 1.0f));
+    int calls = 0;
+    VRButton* a = AddButton("A", 0.0f, &calls);
+    VRButton* b = AddButton("B", 90.0f, &calls);
+    for (VRButton* button : {a, b}) button->GetSceneObject()->AddComponent<MeshRenderer>(nullptr, shared);
+    LookAt(90.0f);
+    RunFrames(2);
+    LookAt(0.0f);
+    RunFrames(3);
+    auto colourOf = [](VRButton* button) {
+        return button->GetSceneObject()->GetComponent<Renderer>()->GetMaterial()->GetColor("_Color");
+    };
+    EXPECT_EQ(colourOf(a), Color(0.2f, 0.4f, 0.6f, 0.5f));
+    EXPECT_EQ(colourOf(b), Color(0.2f, 0.4f, 0.6f, 1.0f)) << "the tint stays on the gazed object";
+    EXPECT_EQ(shared->GetColor("_Color"), Color(0.2f, 0.4f, 0.6f, 1.0f));
+    LookAt(180.0f);
+    RunFrames(3);
+    EXPECT_EQ(colourOf(a), Color(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+TEST_F(GazeButtonTest, MaterialWithoutColourKeepsItsLookAndStillSelects) {
+    auto textured = Material::Create("Unlit/Texture");
+    int calls = 0;
+    VRButton* a = AddButton("A", 0.0f, &calls);
+    a->GetSceneObject()->AddComponent<MeshRenderer>(nullptr, textured);
+    LookAt(0.0f);
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(a->GetSceneObject()->GetComponent<Renderer>()->GetSharedMaterial()->GetColor("_Color"), Color(1.0f));
+}
+
+}  // namespace
+}  // namespace vr360
