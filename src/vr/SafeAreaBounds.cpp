@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/render/Ui.h"
+#include "engine/scene/SceneObject.h"
+
 namespace vr360 {
 
 SafeAreaBounds::Anchors SafeAreaBounds::ClampToSafeArea(const Anchors& anchors, const Rect& safeArea, int screenWidth,
@@ -21,7 +24,27 @@ bool SafeAreaBounds::MovesButtons(int screenWidth, int screenHeight) {
 }
 
 void SafeAreaBounds::Awake() {
-    // Applied to the panel's rectangle transform once the 2D UI offers one.
+    target = GetSceneObject()->GetComponent<RectTransform>();
+    RectTransform* panel = target.Get();
+    if (!panel) return;
+    const int w = Screen::Width();
+    const int h = Screen::Height();
+    const Anchors clamped = ClampToSafeArea({panel->anchorMin, panel->anchorMax}, Screen::SafeArea(), w, h);
+    panel->anchorMin = clamped.min;
+    panel->anchorMax = clamped.max;
+    if (!MovesButtons(w, h)) return;
+    SceneObject* help = GetSceneObject()->FindChild("HelpButton");
+    if (!help) return;
+    auto reanchor = [](SceneObject* button, float yOffset) {
+        RectTransform* rect = button ? button->GetComponent<RectTransform>() : nullptr;
+        if (!rect) return;
+        const float y = rect->anchoredPosition.y;
+        rect->anchorMin = glm::vec2(1.0f, 0.5f);
+        rect->anchorMax = glm::vec2(1.0f, 0.5f);
+        rect->anchoredPosition = glm::vec2(rect->anchoredPosition.x, y + yOffset);
+    };
+    reanchor(help, BASE_CANVAS_HEIGHT * 0.5f);
+    reanchor(GetSceneObject()->FindChild("LicenseButton"), -BASE_CANVAS_HEIGHT * 0.5f);
 }
 
 }  // namespace vr360

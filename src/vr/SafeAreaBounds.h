@@ -13,6 +13,8 @@
 
 namespace vr360 {
 
+class RectTransform;
+
 class SafeAreaBounds : public Behaviour {
     VR360_CLONEABLE(SafeAreaBounds)
 public:
@@ -30,7 +32,10 @@ public:
 
     void Awake() override;
 
+    void RemapRefs(const RefRemap& remap) override { remap(target); }
+
 private:
+    ComponentRef<RectTransform> target;
     float BASE_CANVAS_HEIGHT = 1080.0f;
 };
 

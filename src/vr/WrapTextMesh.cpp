@@ -1,6 +1,7 @@
 #include "vr/WrapTextMesh.h"
 
 #include "engine/Log.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {
@@ -87,9 +88,19 @@ void WrapTextMesh::Start() {
 
 void WrapTextMesh::Wrap(float MaxWidth) {
     Log::Info("テキスト修正：" + GetSceneObject()->GetName());
-    // The text mesh of the 2D/3D text API is looked up here once the renderer offers one.
-    (void)MaxWidth;
-    Log::Error("TextMesh component not found.");
+    TextMesh* mesh = GetSceneObject()->GetComponent<TextMesh>();
+    if (!mesh) {
+        Log::Error("TextMesh component not found.");
+        return;
+    }
+    const FontPtr font = mesh->GetFont();
+    const int size = mesh->EffectiveFontSize();
+    const FontStyle style = mesh->GetFontStyle();
+    const auto advance = [&font, size, style](char32_t c) -> std::optional<float> {
+        if (!font) return std::nullopt;
+        return font->GetAdvance(c, size, style);
+    };
+    mesh->SetText(WrapText(mesh->GetText(), MaxWidth, LineNum, advance));
 }
 
 }  // namespace vr360
