@@ -62,7 +62,15 @@ public:
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) : mId(other.GetId()) {}
 
-    T* Get() const { return static_cast<T*>(ObjectDB::Lookup(mId)); }
+    // T may also be an interface that components mix in (it then needs GetId()).
+    T* Get() const {
+        Object* object = ObjectDB::Lookup(mId);
+        if constexpr (std::is_base_of_v<Object, T>) {
+            return static_cast<T*>(object);
+        } else {
+            return dynamic_cast<T*>(object);
+        }
+    }
     T* operator->() const {
         T* object = Get();
         assert(object && "dereferenced a reference to a destroyed object");
