@@ -1,0 +1,34 @@
+#include "app/AppWindow.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/render/Window.h"
+
+namespace vr360 {
+
+std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int width, int height, std::string& error) {
+    WindowOptions options;
+    options.offscreen = offscreen;
+    options.width = width;
+    options.height = height;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window) return nullptr;
+    std::unique_ptr<AppWindow> app(new AppWindow());
+    app->mWindow = std::move(window);
+    app->mGraphics = std::make_unique<Graphics>(engine, app->mWindow.get());
+    return app;
+}
+
+std::unique_ptr<AppWindow> AppWindow::Headless(Engine& engine) {
+    std::unique_ptr<AppWindow> app(new AppWindow());
+    app->mGraphics = std::make_unique<Graphics>(engine, nullptr);
+    return app;
+}
+
+AppWindow::~AppWindow() {
+    mGraphics.reset();
+    mWindow.reset();
+}
+
+bool AppWindow::CloseRequested() const { return mGraphics && mGraphics->QuitRequested(); }
+
+}  // namespace vr360

@@ -1,0 +1,255 @@
+#include "engine/render/Font.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include "engine/Log.h"
+
+namespace vr360 {
+
+struct Font::Face {
+    FT_Face face = nullptr;
+    bool synthBold = false;
+    bool synthItalic = false;
+    int size = 0;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+    void SetSize(int pixels) {
+        if (size == pixels) return;
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+        size = pixels;
+    }
+};
+
+namespace {
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) Log::Error("FreeType cannot start");
+        return lib;
+    }();
+    return library;
+}
+
+bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
+bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
+
+FcPattern* StylePattern(const std::string& family, FontStyle style) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, IsBold(style) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, IsItalic(style) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::Get(const std::string& family) {
+    static std::map<std::string, std::shared_ptr<Font>> fonts;
+    auto& font = fonts[family];
+    if (!font) font = std::make_shared<Font>(family);
+    return font;
+}
+
+Font::Font(std::string family) : mFamily(std::move(family)) {
+    FcInit();
+    mAtlas = Texture::Create(kAtlasSize, kAtlasSize);
+    mAtlas->mKeepCpu = true;
+    mAtlas->SetUseMipmaps(false);
+    mAtlas->SetWrap(TextureWrap::Clamp);
+    mAtlas->name = "glyph atlas " + mFamily;
+}
+
+Font::~Font() = default;
+
+std::optional<std::pair<std::string, int>> Font::MatchFile(FontStyle style, std::optional<char32_t> character) const {
+    FcPattern* pattern = StylePattern(mFamily, style);
+    std::optional<std::pair<std::string, int>> found;
+    FcResult result = FcResultNoMatch;
+    if (!character) {
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
+            }
+            FcPatternDestroy(match);
+        }
+    } else if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+        // The closest installed font, in fontconfig's order of preference, that has the character.
+        for (int i = 0; i < set->nfont && !found; ++i) {
+            FcCharSet* chars = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !FcCharSetHasChar(chars, *character)) {
+                continue;
+            }
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted) {
+    const std::string key = file + "#" + std::to_string(index) + "#" + std::to_string(static_cast<int>(wanted));
+    if (auto it = mFaces.find(key); it != mFaces.end()) return it->second.get();
+    auto face = std::make_unique<Face>();
+    if (!Library() || FT_New_Face(Library(), file.c_str(), index, &face->face) != 0) {
+        Log::Info("Font: cannot open " + file);
+        mFaces[key] = nullptr;
+        return nullptr;
+    }
+    face->synthBold = IsBold(wanted) && !(face->face->style_flags & FT_STYLE_FLAG_BOLD);
+    face->synthItalic = IsItalic(wanted) && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC);
+    Face* raw = face.get();
+    mFaces[key] = std::move(face);
+    return raw;
+}
+
+Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
+    auto primary = mPrimary.find(style);
+    if (primary == mPrimary.end()) {
+        Face* face = nullptr;
+        if (auto file = MatchFile(style, std::nullopt)) face = OpenFace(file->first, file->second, style);
+        if (!face) Log::Info("Font: no font found for " + mFamily);
+        primary = mPrimary.emplace(style, face).first;
+    }
+    if (primary->second && FT_Get_Char_Index(primary->second->face, character) != 0) return primary->second;
+    const auto key = std::make_pair(character, style);
+    auto fallback = mFallback.find(key);
+    if (fallback == mFallback.end()) {
+        Face* face = nullptr;
+        if (auto file = MatchFile(style, character)) face = OpenFace(file->first, file->second, style);
+        if (face && FT_Get_Char_Index(face->face, character) == 0) face = nullptr;
+        fallback = mFallback.emplace(key, face).first;
+    }
+    return fallback->second;
+}
+
+const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
+    size = std::max(1, size);
+    const auto key = std::make_tuple(character, size, style);
+    if (auto it = mGlyphs.find(key); it != mGlyphs.end()) return it->second ? &*it->second : nullptr;
+    Face* face = FaceFor(character, style);
+    if (!face) {
+        mGlyphs[key] = std::nullopt;
+        return nullptr;
+    }
+    face->SetSize(size);
+    if (FT_Load_Char(face->face, character, FT_LOAD_DEFAULT) != 0) {
+        mGlyphs[key] = std::nullopt;
+        return nullptr;
+    }
+    FT_GlyphSlot slot = face->face->glyph;
+    if (face->synthItalic) FT_GlyphSlot_Oblique(slot);
+    if (face->synthBold) FT_GlyphSlot_Embolden(slot);
+    Glyph glyph;
+    glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+        const FT_Bitmap& bitmap = slot->bitmap;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.height = static_cast<int>(bitmap.rows);
+        glyph.bearingX = slot->bitmap_left;
+        glyph.bearingY = slot->bitmap_top;
+        int x = 0, y = 0;
+        if (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) {
+            // Full: start again; text that used the old atlas rebuilds itself.
+            ClearAtlas();
+            if (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) return nullptr;
+        }
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(glyph.width) * glyph.height * 4);
+        for (int row = 0; row < glyph.height; ++row) {
+            for (int col = 0; col < glyph.width; ++col) {
+                std::uint8_t coverage = 0;
+                const unsigned char* line = bitmap.buffer + row * bitmap.pitch;
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    coverage = (line[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+                } else {
+                    coverage = line[col];
+                }
+                std::uint8_t* px = &rgba[(static_cast<std::size_t>(row) * glyph.width + col) * 4];
+                px[0] = px[1] = px[2] = 255;
+                px[3] = coverage;
+            }
+        }
+        mAtlas->UpdateRegion(x + 1, y + 1, glyph.width, glyph.height, rgba.data());
+        glyph.u0 = static_cast<float>(x + 1) / kAtlasSize;
+        glyph.v0 = static_cast<float>(y + 1) / kAtlasSize;
+        glyph.u1 = static_cast<float>(x + 1 + glyph.width) / kAtlasSize;
+        glyph.v1 = static_cast<float>(y + 1 + glyph.height) / kAtlasSize;
+    }
+    return &*(mGlyphs[key] = glyph);
+}
+
+bool Font::PlaceInAtlas(int width, int height, int& x, int& y) {
+    if (width > kAtlasSize || height > kAtlasSize) return false;
+    if (mShelfX + width > kAtlasSize) {
+        mShelfY += mShelfHeight;
+        mShelfX = 0;
+        mShelfHeight = 0;
+    }
+    if (mShelfY + height > kAtlasSize) return false;
+    x = mShelfX;
+    y = mShelfY;
+    mShelfX += width;
+    mShelfHeight = std::max(mShelfHeight, height);
+    return true;
+}
+
+void Font::ClearAtlas() {
+    // Keeps the glyphs' metrics out of the cache too: they are rasterised again on demand.
+    mGlyphs.clear();
+    mShelfX = mShelfY = mShelfHeight = 0;
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    mAtlas->UpdateRegion(0, 0, kAtlasSize, kAtlasSize, clear.data());
+    ++mAtlasVersion;
+}
+
+bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style) {
+    const Glyph* glyph = GetGlyph(character, size, style);
+    if (!glyph) return false;
+    info.index = character;
+    info.size = size;
+    info.style = style;
+    info.advance = glyph->advance;
+    return true;
+}
+
+std::optional<float> Font::GetAdvance(char32_t character, int size, FontStyle style) {
+    const Glyph* glyph = GetGlyph(character, size, style);
+    if (!glyph) return std::nullopt;
+    return glyph->advance;
+}
+
+float Font::LineHeight(int size, FontStyle style) {
+    Face* face = FaceFor(U' ', style);
+    if (!face) return static_cast<float>(size) * 1.2f;
+    face->SetSize(std::max(1, size));
+    return static_cast<float>(face->face->size->metrics.height) / 64.0f;
+}
+
+float Font::Ascender(int size, FontStyle style) {
+    Face* face = FaceFor(U' ', style);
+    if (!face) return static_cast<float>(size);
+    face->SetSize(std::max(1, size));
+    return static_cast<float>(face->face->size->metrics.ascender) / 64.0f;
+}
+
+}  // namespace vr360

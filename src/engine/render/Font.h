@@ -1,0 +1,95 @@
+#pragma once
+// Font: glyphs through FreeType from fonts that fontconfig finds, rasterised into a glyph atlas
+// texture, with the metrics that layout and WrapTextMesh use.
+//
+// `Font::Default()` is DejaVu Sans. A character the font lacks is taken from whichever installed
+// font fontconfig names for it (a CJK font when one is installed, the Material icons font for
+// icon code points). Styles: a face of that style when the family has one, otherwise a
+// synthesised bold or slant.
+//
+// Metrics are in pixels at the given font size (the size glyphs are rasterised at). An advance
+// is FreeType's hinted advance of the glyph; lines are as wide as the sum of their advances.
+//
+// The atlas: one texture per font; when it is full it is cleared and its version moves on, so
+// text built against an older version builds itself again.
+//
+// Threads: main thread only. Fonts are shared and live until the process ends.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace vr360 {
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
+struct CharacterInfo {
+    char32_t index = 0;
+    int size = 0;
+    FontStyle style = FontStyle::Normal;
+    float advance = 0.0f;  // pixels
+};
+
+struct Glyph {
+    float advance = 0.0f;            // pixels
+    int width = 0, height = 0;       // bitmap size, pixels
+    int bearingX = 0, bearingY = 0;  // bitmap's left and top relative to the pen on the baseline
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates (v = 0 at the top)
+};
+
+class Font {
+public:
+    static constexpr const char* kDefaultFamily = "DejaVu Sans";
+    static constexpr int kDefaultSize = 16;
+
+    // The process's font of a family (fontconfig's best match for it); never none, falling back
+    // to the default family.
+    static std::shared_ptr<Font> Get(const std::string& family = kDefaultFamily);
+    static std::shared_ptr<Font> Default() { return Get(kDefaultFamily); }
+
+    const std::string& Family() const { return mFamily; }
+
+    // The advance of a character at a size and style; false when no installed font has it
+    // (`info` is left unchanged then).
+    bool GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style = FontStyle::Normal);
+    std::optional<float> GetAdvance(char32_t character, int size, FontStyle style = FontStyle::Normal);
+
+    float LineHeight(int size, FontStyle style = FontStyle::Normal);
+    float Ascender(int size, FontStyle style = FontStyle::Normal);
+
+    // Renderer: the glyph, rasterised into the atlas on first use; none when missing.
+    const Glyph* GetGlyph(char32_t character, int size, FontStyle style);
+    const TexturePtr& Atlas() const { return mAtlas; }
+    std::uint64_t AtlasVersion() const { return mAtlasVersion; }
+
+    ~Font();
+    explicit Font(std::string family);
+
+private:
+    struct Face;
+    Face* FaceFor(char32_t character, FontStyle style);
+    Face* OpenFace(const std::string& file, int index, FontStyle wanted);
+    std::optional<std::pair<std::string, int>> MatchFile(FontStyle style, std::optional<char32_t> character) const;
+    bool PlaceInAtlas(int width, int height, int& x, int& y);
+    void ClearAtlas();
+
+    std::string mFamily;
+    std::map<FontStyle, Face*> mPrimary;
+    std::map<std::pair<char32_t, FontStyle>, Face*> mFallback;
+    std::map<std::string, std::unique_ptr<Face>> mFaces;  // by file, index and style
+    std::map<std::tuple<char32_t, int, FontStyle>, std::optional<Glyph>> mGlyphs;
+    TexturePtr mAtlas;
+    std::uint64_t mAtlasVersion = 1;
+    int mShelfX = 0, mShelfY = 0, mShelfHeight = 0;
+    static constexpr int kAtlasSize = 2048;
+};
+
+using FontPtr = std::shared_ptr<Font>;
+
+}  // namespace vr360

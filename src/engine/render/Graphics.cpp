@@ -1,0 +1,242 @@
+#include "engine/render/Graphics.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <epoxy/gl.h>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GpuContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/UiSystem.h"
+#include "engine/render/Window.h"
+#include "engine/scene/SceneObject.h"
+
+namespace vr360 {
+namespace {
+Graphics* gCurrent = nullptr;
+
+// Bound where a material has no texture, so textured shaders show their colour.
+TexturePtr& WhiteTexture() {
+    static TexturePtr white = [] {
+        PixelImage image;
+        image.width = image.height = 1;
+        image.rgba = {255, 255, 255, 255};
+        auto texture = Texture::FromImage(std::move(image));
+        texture->SetUseMipmaps(false);
+        return texture;
+    }();
+    return white;
+}
+}  // namespace
+
+Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(window), mPrevious(gCurrent) {
+    gCurrent = this;
+    if (mWindow) {
+        mHooks.push_back(mEngine.AddFrameHook(FramePhase::Input, [this] {
+            if (mWindow->PumpEvents(mEngine.GetInput())) {
+                mQuitRequested = true;
+                mEngine.RequestQuit();
+            }
+        }));
+    }
+    mHooks.push_back(mEngine.AddFrameHook(FramePhase::Late, [this] {
+        UiSystem::ProcessPointer(mEngine.GetScene(), mEngine.GetInput());
+    }));
+    mHooks.push_back(mEngine.AddFrameHook(FramePhase::Render, [this] { OnRenderPhase(); }));
+}
+
+Graphics::~Graphics() {
+    for (int id : mHooks) mEngine.RemoveFrameHook(id);
+    if (gCurrent == this) gCurrent = mPrevious;
+}
+
+Graphics* Graphics::Current() { return gCurrent; }
+
+void Graphics::OnRenderPhase() {
+    UpdateVisibility();
+    if (!mWindow) {
+        for (PendingShot& shot : mPendingShots) {
+            Log::Info("screenshot " + shot.file.string() + ": nothing is drawn without a window");
+            if (shot.done) shot.done(false);
+        }
+        mPendingShots.clear();
+        return;
+    }
+    Render();
+    std::vector<PendingShot> shots = std::move(mPendingShots);
+    mPendingShots.clear();
+    for (PendingShot& shot : shots) {
+        std::optional<PixelImage> image = ReadPixels();
+        const bool ok = image && WritePngFile(shot.file, *image);
+        if (shot.done) shot.done(ok);
+    }
+    mWindow->Swap();
+}
+
+void Graphics::UpdateVisibility() {
+    const std::vector<Camera*> cameras = Camera::AllCameras();
+    std::vector<ObjectId> nowVisible;
+    std::vector<ComponentRef<Component>> changed;
+    for (Drawable* renderer : mEngine.GetScene().FindComponents<Drawable>()) {
+        if (!renderer->AsComponent().IsActiveAndEnabled()) continue;
+        const Bounds bounds = renderer->GetBounds();
+        const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* c) { return c->SeesBounds(bounds); });
+        if (seen) nowVisible.push_back(renderer->AsComponent().GetId());
+        if (seen != renderer->IsVisible()) changed.emplace_back(&renderer->AsComponent());
+    }
+    // Renderers seen last frame that are now disabled or inactive stop being visible too.
+    for (ObjectId id : mVisibleRenderers) {
+        if (std::find(nowVisible.begin(), nowVisible.end(), id) != nowVisible.end()) continue;
+        auto* renderer = dynamic_cast<Drawable*>(ObjectDB::Lookup(id));
+        if (renderer && renderer->IsVisible() && !renderer->AsComponent().IsActiveAndEnabled()) {
+            changed.emplace_back(&renderer->AsComponent());
+        }
+    }
+    mVisibleRenderers = std::move(nowVisible);
+    for (auto& ref : changed) {
+        if (auto* renderer = dynamic_cast<Drawable*>(ref.Get())) {
+            const bool seen = std::find(mVisibleRenderers.begin(), mVisibleRenderers.end(), ref.GetId()) !=
+                              mVisibleRenderers.end();
+            renderer->SetVisible(seen);
+        }
+    }
+}
+
+bool Graphics::Render() {
+    if (!mWindow) return false;
+    mWindow->MakeCurrent();
+    const glm::ivec2 size = mWindow->DrawableSize();
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Camera* camera : Camera::AllCameras()) {
+        RenderCamera(*camera, camera->GetViewMatrix(), camera->GetProjectionMatrix(), camera->GetPixelRect());
+    }
+    glViewport(0, 0, size.x, size.y);
+    UiSystem::DrawCanvases(mEngine.GetScene());
+    std::vector<std::pair<int, Overlay>> overlays = mOverlays;
+    for (auto& [id, overlay] : overlays) overlay();
+    return true;
+}
+
+void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
+                            const Rect& viewport) {
+    if (!mWindow || viewport.width <= 0 || viewport.height <= 0) return;
+    const GLint x = static_cast<GLint>(viewport.x), y = static_cast<GLint>(viewport.y);
+    const GLsizei w = static_cast<GLsizei>(viewport.width + 0.5f), h = static_cast<GLsizei>(viewport.height + 0.5f);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (camera.clearFlags == CameraClearFlags::SolidColor) {
+        const glm::vec4& c = camera.backgroundColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clearFlags == CameraClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    struct Item {
+        Drawable* renderer;
+        int queue;
+        float distance;
+        std::size_t order;
+    };
+    const glm::mat4 viewProjection = projection * view;
+    const glm::vec3 eye(glm::inverse(view)[3]);
+    std::vector<Item> items;
+    for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
+        if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
+        const Bounds bounds = r->GetBounds();
+        if (!camera.SeesBounds(bounds)) continue;
+        items.push_back({r, r->GetSharedMaterial()->GetRenderQueue(), glm::length(bounds.Center() - eye), items.size()});
+    }
+    // Opaque first in tree order, then blended ones far to near; sorting orders win within a queue.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
+        if (a.queue >= RenderQueue::kTransparent && a.distance != b.distance) return a.distance > b.distance;
+        return a.order < b.order;
+    });
+
+    glDisable(GL_CULL_FACE);  // cards and hotspots are seen from both sides
+    glActiveTexture(GL_TEXTURE0);
+    for (const Item& item : items) {
+        const Material& material = *item.renderer->GetSharedMaterial();
+        const Shader& shader = material.GetShader();
+        if (shader.IsBlended()) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        if (shader.DepthTest()) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        const glm::mat4 model = item.renderer->AsComponent().GetTransform().LocalToWorldMatrix();
+        const glm::vec4 color = shader.UsesColor() ? material.GetColor() : glm::vec4(1.0f);
+        shader.Use(viewProjection * model, color);
+        if (shader.UsesTexture()) {
+            TexturePtr texture = material.GetMainTexture();
+            (texture ? texture : WhiteTexture())->Bind();
+        }
+        item.renderer->GetDrawMesh()->Draw();
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+std::optional<PixelImage> Graphics::ReadPixels() const {
+    if (!mWindow) return std::nullopt;
+    const glm::ivec2 size = mWindow->DrawableSize();
+    PixelImage image;
+    image.width = size.x;
+    image.height = size.y;
+    image.rgba.resize(static_cast<std::size_t>(size.x) * size.y * 4);
+    std::vector<std::uint8_t> bottomUp(image.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+    for (int y = 0; y < size.y; ++y) {
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((size.y - 1 - y) * row), row,
+                    image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;  // the screen is opaque
+    return image;
+}
+
+bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
+    if (!Render()) {
+        Log::Info("screenshot " + file.string() + ": nothing is drawn without a window");
+        return false;
+    }
+    std::optional<PixelImage> image = ReadPixels();
+    return image && WritePngFile(file, *image);
+}
+
+void Graphics::RequestScreenshot(std::filesystem::path file, std::function<void(bool)> done) {
+    mPendingShots.push_back({std::move(file), std::move(done)});
+}
+
+int Graphics::AddOverlay(Overlay overlay) {
+    const int id = mNextOverlayId++;
+    mOverlays.emplace_back(id, std::move(overlay));
+    return id;
+}
+
+void Graphics::RemoveOverlay(int id) {
+    std::erase_if(mOverlays, [id](const auto& entry) { return entry.first == id; });
+}
+
+}  // namespace vr360

@@ -1,0 +1,44 @@
+#pragma once
+// PixelImage: RGBA pixels in memory (8 bits a channel, rows top first), and the codecs that turn
+// files into images and back: JPEG through TurboJPEG, PNG through libpng.
+//
+// Decoding takes a limit on the longest side: a larger image is scaled down (keeping its aspect)
+// so that it fits, never rejected. JPEG is scaled while it is decoded where the codec can, so a
+// 16384×8192 photo never needs its full size in memory.
+//
+// Pure functions; any thread. Results are owned by the caller.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vr360 {
+
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, top row first
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+enum class ImageFormat { Unknown, Jpeg, Png };
+ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
+
+// Decodes JPEG or PNG bytes. Images whose longer side exceeds `maxSide` are scaled down to fit.
+// Bytes that are no decodable image give none, with the reason in `error`.
+std::optional<PixelImage> DecodeImage(std::span<const std::uint8_t> bytes, int maxSide, std::string* error = nullptr);
+
+// Scales `image` down by area averaging so that both sides fit in `maxSide`; smaller images are
+// returned unchanged.
+PixelImage FitImage(PixelImage image, int maxSide);
+
+// PNG encoding; false (and a log line) when the file cannot be written.
+std::vector<std::uint8_t> EncodePng(const PixelImage& image);
+bool WritePngFile(const std::filesystem::path& path, const PixelImage& image);
+
+}  // namespace vr360

@@ -1,0 +1,42 @@
+#pragma once
+// Screen: the size of the screen (the window's drawable area) and its safe area, in pixels with
+// the origin at the bottom left.
+//
+// The window reports its size here when it opens and whenever it is resized. Without a window
+// (headless runs) the screen is kDefaultWidth × kDefaultHeight. On the desktop the safe area is
+// the whole screen. Tests may override both; an override wins over what the window reports until
+// it is cleared.
+//
+// Threads: main thread only. Plain process-wide state.
+
+#include <optional>
+
+#include <glm/vec2.hpp>
+
+namespace vr360 {
+
+// A rectangle: x, y of its bottom-left corner, width and height (pixels or fractions).
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+class Screen {
+public:
+    static constexpr int kDefaultWidth = 1920;
+    static constexpr int kDefaultHeight = 1080;
+
+    static int Width();
+    static int Height();
+    static Rect SafeArea();
+
+    // The window: its current drawable size (none: no window).
+    static void SetPlatformSize(std::optional<glm::ivec2> size);
+
+    // Tests: a fixed screen size and safe area (none: back to the platform's).
+    static void OverrideSize(std::optional<glm::ivec2> size);
+    static void OverrideSafeArea(std::optional<Rect> safeArea);
+};
+
+}  // namespace vr360

@@ -1,0 +1,147 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <epoxy/gl.h>
+
+#include "engine/Log.h"
+#include "engine/render/GpuContext.h"
+
+namespace vr360 {
+namespace {
+std::atomic<std::size_t> gLiveCount{0};
+std::atomic<std::size_t> gCpuBytes{0};
+std::atomic<std::size_t> gGpuBytes{0};
+}  // namespace
+
+Texture::Texture(int width, int height) : mWidth(std::max(1, width)), mHeight(std::max(1, height)) {
+    ++gLiveCount;
+}
+
+Texture::~Texture() {
+    ReleaseGpu();
+    SetCpuBytes(0);
+    --gLiveCount;
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height) {
+    return std::shared_ptr<Texture>(new Texture(width, height));
+}
+
+std::shared_ptr<Texture> Texture::FromImage(PixelImage image) {
+    auto texture = Create(image.width, image.height);
+    texture->SetImage(std::move(image));
+    return texture;
+}
+
+bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
+    std::string error;
+    std::optional<PixelImage> image = DecodeImage(bytes, GpuContext::MaxTextureSize(), &error);
+    if (!image) {
+        Log::Info("Texture.LoadImage: " + error + (name.empty() ? std::string() : " (" + name + ")"));
+        return false;
+    }
+    SetImage(std::move(*image));
+    return true;
+}
+
+void Texture::SetImage(PixelImage image) {
+    image = FitImage(std::move(image), GpuContext::MaxTextureSize());
+    mWidth = std::max(1, image.width);
+    mHeight = std::max(1, image.height);
+    mImage = std::move(image);
+    SetCpuBytes(mImage.rgba.size());
+    mNeedsUpload = true;
+    // With a context current the pixels go to the GPU at once, so memory is not held twice.
+    if (GpuContext::IsAlive() && !mKeepCpu) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        Bind();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+}
+
+void Texture::UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba) {
+    if (mImage.width != mWidth || mImage.height != mHeight) {
+        mImage.width = mWidth;
+        mImage.height = mHeight;
+        mImage.rgba.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
+    }
+    for (int row = 0; row < height; ++row) {
+        std::copy_n(rgba + static_cast<std::size_t>(row) * width * 4, static_cast<std::size_t>(width) * 4,
+                    mImage.rgba.begin() + (static_cast<std::size_t>(y + row) * mWidth + x) * 4);
+    }
+    SetCpuBytes(mImage.rgba.size());
+    mNeedsUpload = true;
+}
+
+void Texture::Bind() {
+    if (!GpuContext::IsAlive()) return;
+    if (!GpuContext::Owns(mGeneration)) {
+        // First draw, or the context that held the texture is gone.
+        mGlTexture = 0;
+        SetGpuBytes(0);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        mGlTexture = id;
+        mGeneration = GpuContext::Generation();
+        mNeedsUpload = true;
+        mParamsDirty = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, mGlTexture);
+    if (mNeedsUpload) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const bool hasPixels = mImage.width == mWidth && mImage.height == mHeight && !mImage.rgba.empty();
+        std::vector<std::uint8_t> blank;
+        if (!hasPixels) blank.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mWidth, mHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     hasPixels ? mImage.rgba.data() : blank.data());
+        std::size_t bytes = static_cast<std::size_t>(mWidth) * mHeight * 4;
+        if (mMipmaps) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            bytes = bytes * 4 / 3;
+        }
+        SetGpuBytes(bytes);
+        mNeedsUpload = false;
+        if (!mKeepCpu) {
+            mImage = PixelImage{};
+            SetCpuBytes(0);
+        }
+    }
+    if (mParamsDirty) {
+        const GLint wrap = mWrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        mParamsDirty = false;
+    }
+}
+
+void Texture::ReleaseGpu() {
+    if (mGlTexture != 0 && GpuContext::Owns(mGeneration)) {
+        const GLuint id = mGlTexture;
+        glDeleteTextures(1, &id);
+    }
+    mGlTexture = 0;
+    SetGpuBytes(0);
+}
+
+void Texture::SetCpuBytes(std::size_t bytes) {
+    gCpuBytes -= mCpuBytes;
+    gCpuBytes += bytes;
+    mCpuBytes = bytes;
+}
+
+void Texture::SetGpuBytes(std::size_t bytes) {
+    gGpuBytes -= mGpuBytes;
+    gGpuBytes += bytes;
+    mGpuBytes = bytes;
+}
+
+std::size_t Texture::LiveCount() { return gLiveCount; }
+std::size_t Texture::LiveBytes() { return gCpuBytes + gGpuBytes; }
+std::size_t Texture::LiveGpuBytes() { return gGpuBytes; }
+
+}  // namespace vr360

@@ -1,0 +1,84 @@
+#pragma once
+// Texture: an RGBA image for drawing. Made blank with a size (`Texture::Create(w, h)`) and then
+// filled by decoding JPEG or PNG bytes (`LoadImage`), which gives it the image's own size. An
+// image longer than the GPU allows (GpuContext::MaxTextureSize) is scaled down to fit.
+//
+// Memory: a texture lives as long as something holds its shared_ptr (materials, sprites, the
+// caller); the last holder frees both its pixels and its GL texture. Pixels stay in memory only
+// until they reach the GPU (with a context current); headless they stay, so sizes and pixels
+// can still be read. LiveCount / LiveBytes report what is held, for memory checks.
+//
+// Threads: main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/render/PixelImage.h"
+
+namespace vr360 {
+
+enum class TextureWrap { Repeat, Clamp };
+
+class Texture {
+public:
+    // A blank texture (transparent black) of the given size; sizes below 1 count as 1.
+    static std::shared_ptr<Texture> Create(int width, int height);
+    static std::shared_ptr<Texture> FromImage(PixelImage image);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+
+    // Decodes JPEG or PNG bytes into this texture (its size becomes the image's, scaled down to
+    // the GPU's limit when larger). Undecodable bytes leave the texture as it was, log a line
+    // and give false.
+    bool LoadImage(std::span<const std::uint8_t> bytes);
+    void SetImage(PixelImage image);
+
+    TextureWrap GetWrap() const { return mWrap; }
+    void SetWrap(TextureWrap wrap) { mWrap = wrap; mParamsDirty = true; }
+    // Without mipmaps (glyph atlases, UI sprites drawn at their size).
+    void SetUseMipmaps(bool use) { mMipmaps = use; mParamsDirty = true; }
+
+    // Pixels still in memory (headless, or not drawn yet); empty once on the GPU.
+    const PixelImage& CpuImage() const { return mImage; }
+    std::string name;
+
+    // Renderer: binds the texture to the current texture unit, uploading it first if needed.
+    void Bind();
+    // Renderer: replaces a rectangle of the pixels (glyph atlases), uploaded with the next Bind.
+    void UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba);
+
+    static std::size_t LiveCount();
+    static std::size_t LiveBytes();     // CPU and GPU bytes held by live textures
+    static std::size_t LiveGpuBytes();  // GPU bytes alone
+
+private:
+    Texture(int width, int height);
+    void SetCpuBytes(std::size_t bytes);
+    void SetGpuBytes(std::size_t bytes);
+    void ReleaseGpu();
+
+    int mWidth;
+    int mHeight;
+    PixelImage mImage;
+    TextureWrap mWrap = TextureWrap::Repeat;
+    bool mMipmaps = true;
+    bool mParamsDirty = true;
+    bool mKeepCpu = false;    // glyph atlases keep their pixels for later updates
+    bool mNeedsUpload = true;
+    std::uint32_t mGlTexture = 0;
+    std::uint64_t mGeneration = 0;
+    std::size_t mCpuBytes = 0;
+    std::size_t mGpuBytes = 0;
+    friend class Font;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace vr360

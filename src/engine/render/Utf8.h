@@ -1,0 +1,16 @@
+#pragma once
+// UTF-8 to code points and back. Malformed bytes decode as U+FFFD, one per bad byte, so text
+// from the network never stops a layout.
+//
+// Pure functions; any thread.
+
+#include <string>
+#include <string_view>
+
+namespace vr360::Utf8 {
+
+std::u32string Decode(std::string_view text);
+std::string Encode(std::u32string_view codePoints);
+std::string Encode(char32_t codePoint);
+
+}  // namespace vr360::Utf8

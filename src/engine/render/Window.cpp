@@ -1,0 +1,230 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+#include <epoxy/gl.h>
+
+#include "engine/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/GpuContext.h"
+#include "engine/render/Screen.h"
+
+namespace vr360 {
+namespace {
+
+constexpr long long kMouseFinger = -1;  // the mouse's touch, apart from SDL's finger ids
+
+bool IsHeadlessDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+std::optional<Key> MapKey(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: return Key::Enter;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_m: return Key::M;
+        case SDLK_g: return Key::G;
+        case SDLK_r: return Key::R;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+    // A user's own SDL_VIDEODRIVER choice is respected; otherwise, without --offscreen, SDL may
+    // not quietly fall back to a driver that shows nothing.
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no display available (") + SDL_GetError() + "); run with --offscreen";
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!options.offscreen && !driverChosen && IsHeadlessDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        error = "no display available; run with --offscreen";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches come as touches only
+
+    std::unique_ptr<Window> window(new Window());
+    window->mOffscreen = IsHeadlessDriver(driver);
+    SDL_Window* sdlWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             options.width, options.height,
+                                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!sdlWindow) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    window->mWindow = sdlWindow;
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    if (!context) {
+        error = std::string("cannot create a GLES 3.0 context: ") + SDL_GetError();
+        return nullptr;  // the destructor closes the window
+    }
+    window->mContext = context;
+    SDL_GL_MakeCurrent(sdlWindow, context);
+    SDL_GL_SetSwapInterval(window->mOffscreen ? 0 : 1);
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    window->mMaxTextureSize = maxTexture;
+    GpuContext::Begin(maxTexture);
+    window->UpdateScreenSize();
+    Log::Info(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " (" + (driver ? driver : "?") + ")");
+    return window;
+}
+
+Window::~Window() {
+    if (mContext) {
+        GpuContext::End();
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
+    }
+    if (mWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(mWindow));
+    Screen::SetPlatformSize(std::nullopt);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(mWindow), &w, &h);
+    return {w, h};
+}
+
+void Window::SetSize(int width, int height) {
+    SDL_SetWindowSize(static_cast<SDL_Window*>(mWindow), width, height);
+    UpdateScreenSize();
+}
+
+void Window::UpdateScreenSize() { Screen::SetPlatformSize(DrawableSize()); }
+
+void Window::MakeCurrent() {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mWindow), static_cast<SDL_GLContext>(mContext));
+}
+
+glm::vec2 Window::ToScreen(float x, float y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(mWindow), &ww, &wh);
+    const glm::ivec2 drawable = DrawableSize();
+    const float sx = ww > 0 ? static_cast<float>(drawable.x) / ww : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(drawable.y) / wh : 1.0f;
+    return {x * sx, static_cast<float>(drawable.y) - y * sy};
+}
+
+bool Window::PumpEvents(Input& input) {
+    bool quit = false;
+    // Fingers that ended last frame are gone; the others start this frame unmoved.
+    for (auto it = mFingers.begin(); it != mFingers.end();) {
+        // A finger that came and went within one frame is reported as began, then as ended.
+        if (it->second.ended && !it->second.began) {
+            it = mFingers.erase(it);
+        } else {
+            it->second.previous = it->second.position;
+            it->second.began = false;
+            ++it;
+        }
+    }
+    const glm::ivec2 drawable = DrawableSize();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    UpdateScreenSize();
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (auto key = MapKey(event.key.keysym.sym)) input.SetKey(*key, event.type == SDL_KEYDOWN);
+                break;
+            case SDL_MOUSEMOTION: {
+                const glm::vec2 p = ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                input.SetMousePosition(p);
+                if (auto it = mFingers.find(kMouseFinger); it != mFingers.end() && !it->second.ended) it->second.position = p;
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                const glm::vec2 p = ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                input.SetMousePosition(p);
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    input.SetMouseButton(MouseButton::Left, down);
+                    if (down) {
+                        mFingers[kMouseFinger] = Finger{p, p, true, false};
+                    } else if (auto it = mFingers.find(kMouseFinger); it != mFingers.end()) {
+                        it->second.position = p;
+                        it->second.ended = true;
+                    }
+                } else if (event.button.button == SDL_BUTTON_RIGHT) {
+                    input.SetMouseButton(MouseButton::Right, down);
+                } else if (event.button.button == SDL_BUTTON_MIDDLE) {
+                    input.SetMouseButton(MouseButton::Middle, down);
+                }
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const glm::vec2 p(event.tfinger.x * drawable.x, (1.0f - event.tfinger.y) * drawable.y);
+                const long long id = static_cast<long long>(event.tfinger.fingerId);
+                if (event.type == SDL_FINGERDOWN) {
+                    mFingers[id] = Finger{p, p, true, false};
+                } else if (auto it = mFingers.find(id); it != mFingers.end()) {
+                    it->second.position = p;
+                    if (event.type == SDL_FINGERUP) it->second.ended = true;
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    // With no finger down now or last frame the touches are left as they are, so tests and
+    // scripted runs can set them themselves.
+    if (mFingers.empty() && !mReportedTouches) return quit;
+    mReportedTouches = !mFingers.empty();
+    std::vector<Touch> touches;
+    int nextId = 0;
+    for (const auto& [id, finger] : mFingers) {
+        Touch t;
+        // The mouse is finger 0; real fingers follow in the order they came.
+        t.fingerId = id == kMouseFinger ? 0 : ++nextId;
+        t.position = finger.position;
+        t.deltaPosition = finger.began ? glm::vec2(0.0f) : finger.position - finger.previous;
+        if (finger.began) {
+            t.phase = TouchPhase::Began;
+        } else if (finger.ended) {
+            t.phase = TouchPhase::Ended;
+        } else {
+            t.phase = t.deltaPosition == glm::vec2(0.0f) ? TouchPhase::Stationary : TouchPhase::Moved;
+        }
+        touches.push_back(t);
+    }
+    input.SetTouches(std::move(touches));
+    return quit;
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow)); }
+
+}  // namespace vr360

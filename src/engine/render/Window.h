@@ -1,0 +1,70 @@
+#pragma once
+// Window: the platform window with its GLES 3.0 context (SDL2 + libepoxy), and the pump that
+// turns the platform's events into the engine's Input each frame.
+//
+// `offscreen` uses SDL's offscreen video driver: a real GL context on the software rasteriser
+// with no display, for tests, scripted runs and screenshots. Without it a real display is
+// required: Open fails (saying why) when there is none, instead of falling back silently.
+//
+// Input: keys, the mouse, and touches. On the desktop the left mouse button also acts as a touch
+// with finger id 0, so finger-drag scenes and UI work with a mouse. Positions are in pixels of
+// the drawable area, origin bottom left. A resize updates Screen's size at once.
+//
+// Threads: main thread only (the context is bound to it). One window at a time; the GL
+// resources of the scene are made lazily in its context and outlive it harmlessly.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+namespace vr360 {
+
+class Input;
+
+struct WindowOptions {
+    bool offscreen = false;
+    int width = 1280;
+    int height = 720;
+    std::string title = "vr360";
+};
+
+class Window {
+public:
+    // None, with the reason in `error`, when there is no display or no GLES 3.0 context.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    glm::ivec2 DrawableSize() const;
+    void SetSize(int width, int height);
+    bool IsOffscreen() const { return mOffscreen; }
+    int MaxTextureSize() const { return mMaxTextureSize; }
+
+    // Reads the platform's events into `input`; true when the user asked to close the window.
+    bool PumpEvents(Input& input);
+    void Swap();
+    void MakeCurrent();
+
+private:
+    Window() = default;
+    struct Finger {
+        glm::vec2 position{0.0f};
+        glm::vec2 previous{0.0f};
+        bool began = false;
+        bool ended = false;
+    };
+    void UpdateScreenSize();
+    glm::vec2 ToScreen(float x, float y) const;  // window coordinates → pixels, origin bottom left
+
+    void* mWindow = nullptr;   // SDL_Window
+    void* mContext = nullptr;  // SDL_GLContext
+    bool mOffscreen = false;
+    int mMaxTextureSize = 0;
+    std::map<long long, Finger> mFingers;
+    bool mReportedTouches = false;
+};
+
+}  // namespace vr360

@@ -1,0 +1,84 @@
+#include "support/RenderTestSupport.h"
+
+#include <cstdlib>
+
+#include "app/PointerCommands.h"
+#include "engine/render/Screen.h"
+
+namespace vr360::test {
+
+Window& SharedOffscreenWindow(int width, int height) {
+    static std::unique_ptr<Window> window = [&] {
+        WindowOptions options;
+        options.offscreen = true;
+        options.width = width;
+        options.height = height;
+        std::string error;
+        auto opened = Window::Open(options, error);
+        if (!opened) {
+            std::fprintf(stderr, "cannot open the offscreen window: %s\n", error.c_str());
+            std::abort();
+        }
+        return opened;
+    }();
+    if (window->DrawableSize() != glm::ivec2(width, height)) window->SetSize(width, height);
+    return *window;
+}
+
+void RenderTest::SetUp() {
+    EngineTest::SetUp();
+    Screen::OverrideSize(std::nullopt);
+    Screen::OverrideSafeArea(std::nullopt);
+    mWindow = &SharedOffscreenWindow(kWidth, kHeight);
+    mGraphics = std::make_unique<Graphics>(E(), mWindow);
+}
+
+void RenderTest::TearDown() {
+    mGraphics.reset();
+    Screen::OverrideSize(std::nullopt);
+    Screen::OverrideSafeArea(std::nullopt);
+    EngineTest::TearDown();
+}
+
+PixelImage RenderTest::Capture() {
+    mGraphics->Render();
+    return *mGraphics->ReadPixels();
+}
+
+glm::ivec3 RenderTest::PixelAt(const PixelImage& image, int x, int y) {
+    const std::uint8_t* p = image.Pixel(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+std::filesystem::path RenderTest::KeepScreenshot(const PixelImage& image, const std::string& name) {
+    const char* build = std::getenv("VR360_BUILD_DIR");
+    const std::filesystem::path dir =
+        build ? std::filesystem::path(build) / "screenshots" : std::filesystem::temp_directory_path() / "vr360-screenshots";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + ".png");
+    WritePngFile(file, image);
+    return file;
+}
+
+namespace {
+// Runs a pointer gesture frame by frame until it finishes.
+bool RunGesture(Engine& engine, PointerGesture gesture) {
+    for (int frame = 0; frame < 1000; ++frame) {
+        const GestureStep step = gesture.Step(engine);
+        if (step == GestureStep::Failed) {
+            ADD_FAILURE() << gesture.Error();
+            return false;
+        }
+        engine.RunFrame();
+        if (step == GestureStep::Last) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void RenderTest::TapAt(glm::vec2 screenPixel) { RunGesture(E(), PointerGesture::TapAt(screenPixel)); }
+bool RenderTest::Tap(const std::string& path) { return RunGesture(E(), PointerGesture::TapObject(path)); }
+bool RenderTest::Click(const std::string& path) { return RunGesture(E(), PointerGesture::ClickObject(path)); }
+void RenderTest::Drag(glm::vec2 deltaPerFrame, int frames) { RunGesture(E(), PointerGesture::Drag(deltaPerFrame, frames)); }
+
+}  // namespace vr360::test

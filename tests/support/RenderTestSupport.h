@@ -1,0 +1,51 @@
+#pragma once
+// Test support for what the screen shows: an offscreen window (SDL's offscreen driver, software
+// GL) shared by the tests of one program, a Graphics on a fresh engine per test, frame capture,
+// pixel reads, and the pointer helpers that the script commands use (tap, click, drag).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/Graphics.h"
+#include "engine/render/PixelImage.h"
+#include "engine/render/Window.h"
+#include "support/EngineTestSupport.h"
+
+namespace vr360::test {
+
+// The program's offscreen window, opened on first use at the given size (later calls resize it).
+Window& SharedOffscreenWindow(int width, int height);
+
+class RenderTest : public EngineTest {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Graphics& G() { return *mGraphics; }
+    Window& W() { return *mWindow; }
+
+    // Draws the scene as it is now and reads the picture back.
+    PixelImage Capture();
+    // RGB of one pixel of a captured image (x right, y down from the top row).
+    static glm::ivec3 PixelAt(const PixelImage& image, int x, int y);
+    // Writes `image` under VR360_BUILD_DIR/screenshots (or the temp dir) and returns the path.
+    static std::filesystem::path KeepScreenshot(const PixelImage& image, const std::string& name);
+
+    // Pointer helpers: each runs the frames it needs.
+    void TapAt(glm::vec2 screenPixel);
+    bool Tap(const std::string& path);
+    bool Click(const std::string& path);
+    void Drag(glm::vec2 deltaPerFrame, int frames);
+
+    Window* mWindow = nullptr;
+    std::unique_ptr<Graphics> mGraphics;
+};
+
+}  // namespace vr360::test
