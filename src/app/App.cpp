@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "app/AppOptions.h"
+#include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
+#include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
@@ -42,9 +44,16 @@ int RunScenes(const AppOptions& options) {
     Constants::Init(dataDir.string());
     if (options.backendUrl) engine.GetReachability().SetBackendUrl(*options.backendUrl);
 
-    const bool windowed = false;  // the window layer opens one here when it is built in
+    std::string windowError;
+    std::unique_ptr<AppWindow> window =
+        AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
+    if (!window) {
+        std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
+        return 1;
+    }
+    const bool windowed = !options.offscreen;  // a visible window paces the frames by its swap
     if (options.demo) Log::Info("vr360: the demo catalogue is not built in yet; showing the scenes without it");
-    if (!windowed) Log::Info("vr360: running headless (no window)");
+    if (!windowed) Log::Info("vr360: drawing offscreen");
 
     RegisterAllScenes(engine.Scenes());
     engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
@@ -52,6 +61,7 @@ int RunScenes(const AppOptions& options) {
     std::unique_ptr<ScriptDriver> script;
     if (options.scriptFile) {
         script = std::make_unique<ScriptDriver>(engine);
+        RegisterPointerCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;
