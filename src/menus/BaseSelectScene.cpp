@@ -1,0 +1,64 @@
+#include "menus/BaseSelectScene.h"
+
+#include "menus/MenuSupport.h"
+
+namespace vr360 {
+
+namespace {
+void BindClick(const ComponentRef<Button>& button, std::function<void()> handler) {
+    if (Button* b = button.Get()) b->onClick.AddListener(std::move(handler));
+}
+void ShowGraphic(const ComponentRef<Image>& graphic, bool shown) {
+    if (Image* g = graphic.Get()) g->SetEnabled(shown);
+}
+}  // namespace
+
+void BaseSelectScene::Start() {
+    if (Toggle* on = mOnTgl.Get()) on->onValueChanged.AddListener([this](bool value) { OnToggle_Click(value); });
+    if (Toggle* off = mOffTgl.Get()) off->onValueChanged.AddListener([this](bool value) { OffToggle_Click(value); });
+    BindClick(mStartBtn, [this] { StartBtn_Click(); });
+    BindClick(mNextBtn, [this] { NextBtn_Click(); });
+    BindClick(mBackBtn, [this] { BackBtn_Click(); });
+    BindClick(mHelpBtn, [this] { HelpBtn_Click(); });
+    BindClick(mLicenseBtn, [this] { LicenseBtn_Click(); });
+    BindClick(mNetworkAlertCloseButton, [this] {
+        if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(false);
+    });
+}
+
+void BaseSelectScene::OnToggle_Click(bool value) { ShowGraphic(mTrueOffGraphic, !value); }
+
+void BaseSelectScene::OffToggle_Click(bool value) { ShowGraphic(mFalseOffGraphic, !value); }
+
+void BaseSelectScene::ShowMode(bool on) {
+    if (mOnTgl) mOnTgl->SetIsOn(on);
+    if (mOffTgl) mOffTgl->SetIsOn(!on);
+    if (on) {
+        OnToggle_Click(true);
+    } else {
+        OffToggle_Click(true);
+    }
+}
+
+bool BaseSelectScene::CheckNetwork() {
+    if (menus::IsNetWorkConnect()) return true;
+    if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(true);
+    return false;
+}
+
+void BaseSelectScene::RemapRefs(const RefRemap& remap) {
+    remap(mOnTgl);
+    remap(mOffTgl);
+    remap(mTrueOffGraphic);
+    remap(mFalseOffGraphic);
+    remap(mStartBtn);
+    remap(mNextBtn);
+    remap(mBackBtn);
+    remap(mHelpBtn);
+    remap(mLicenseBtn);
+    remap(mStartBtnTrueImage);
+    remap(mNetworkAlertItemPrefab);
+    remap(mNetworkAlertCloseButton);
+}
+
+}  // namespace vr360

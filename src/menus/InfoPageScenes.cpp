@@ -1,0 +1,45 @@
+#include "menus/InfoPageScenes.h"
+
+#include "core/AppObject.h"
+#include "core/Constants.h"
+#include "menus/MenuSupport.h"
+
+namespace vr360 {
+
+namespace {
+// The opening scene stores its name before the load; a page opened some other way (a script
+// or a test loading it by name) goes back to the menu rather than nowhere.
+void LoadReturn(const AppObject::OptString& target) {
+    menus::LoadScene(target.value_or(Constants::SCENE_NAME_MENU));
+}
+void ReturnFromHelp() { LoadReturn(AppObject::beforeScene_help); }
+void ReturnFromLicense() { LoadReturn(AppObject::beforeScene_license); }
+}  // namespace
+
+void HelpScene::Start() {
+    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(ReturnFromHelp);
+}
+
+void HelpScene::Update() {
+    if (menus::IsBackKeyHeld()) ReturnFromHelp();
+}
+
+void HelpScene::RemapRefs(const RefRemap& remap) {
+    remap(mBackBtn);
+    remap(mBackGroundManager);
+}
+
+void LicenseScene::Start() {
+    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(ReturnFromLicense);
+}
+
+void LicenseScene::Update() {
+    if (menus::IsBackKeyHeld()) ReturnFromLicense();
+}
+
+void LicenseScene::RemapRefs(const RefRemap& remap) {
+    remap(mBackBtn);
+    remap(mBackGroundManager);
+}
+
+}  // namespace vr360

@@ -1,0 +1,30 @@
+#pragma once
+// PageScroll: lets a long page (help, licence notices) be scrolled. A one-finger drag or a drag
+// with the left mouse button moves `content` up and down, as do the Up and Down keys; the
+// content stays between its first line at the top and its last line at the bottom of its
+// parent's rectangle.
+//
+// Threads: main thread only.
+
+#include "engine/render/Ui.h"
+#include "engine/scene/Behaviour.h"
+
+namespace vr360 {
+
+class PageScroll : public Behaviour {
+    VR360_CLONEABLE(PageScroll)
+public:
+    ComponentRef<RectTransform> content;
+    float keyStepUnits = 24.0f;
+
+    void Update() override;
+    void RemapRefs(const RefRemap& remap) override { remap(content); }
+
+    // Moves the content by `units` (positive: towards the end of the page), within its bounds.
+    void ScrollBy(float units);
+    // How far the content is scrolled, in canvas units from the top.
+    float ScrollOffset() const;
+    float MaxScrollOffset() const;
+};
+
+}  // namespace vr360

@@ -1,0 +1,83 @@
+#include "menus/SelectVRScript.h"
+
+#include <string>
+
+#include "core/AppObject.h"
+#include "core/Constants.h"
+#include "engine/scene/Scene.h"
+#include "menus/MenuSupport.h"
+
+namespace vr360 {
+
+void SelectVRScript::Start() {
+    BaseSelectScene::Start();
+    ShowMode(AppObject::isVRMode);
+}
+
+void SelectVRScript::Update() {
+    if (menus::IsBackKeyHeld()) LoadBeforeScene();
+}
+
+void SelectVRScript::OnToggle_Click(bool value) {
+    BaseSelectScene::OnToggle_Click(value);
+    AppObject::isVRMode = true;
+}
+
+void SelectVRScript::OffToggle_Click(bool value) {
+    BaseSelectScene::OffToggle_Click(value);
+    AppObject::isVRMode = false;
+}
+
+void SelectVRScript::StartBtn_Click() {
+    if (!CheckNetwork()) return;
+    AppObject::beforeScene_channel = Constants::SCENE_NAME_SELECT_VR;
+    AppObject::isGyroFlg = true;
+    if (!AppObject::isGoggles) {
+        menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
+        return;
+    }
+    // A second press while the countdown runs would start a second chain of counts.
+    if (IsInvoking("GogglesAlertCountDown") || !mGogglesCountAlertItemPrefab) return;
+    Scene& scene = *GetSceneObject()->GetScene();
+    SceneObject* alert = scene.Instantiate(*mGogglesCountAlertItemPrefab);
+    alert->SetName("GogglesAlert");
+    menus::PlaceUnder(*alert, AlertCanvas.Get());
+    mCountDownTxt = scene.Find("Canvas/GogglesAlert/CountDown");
+    GogglesAlertCountDown();
+}
+
+void SelectVRScript::GogglesAlertCountDown() {
+    if (mCountDownDefaultTimer < 1) {
+        menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
+        return;
+    }
+    menus::SetObjectText(mCountDownTxt.Get(), std::to_string(mCountDownDefaultTimer));
+    --mCountDownDefaultTimer;
+    Invoke("GogglesAlertCountDown", 1.0f, [this] { GogglesAlertCountDown(); });
+}
+
+void SelectVRScript::BackBtn_Click() { LoadBeforeScene(); }
+
+void SelectVRScript::LoadBeforeScene() {
+    // The menu names itself before it comes here; a scene opened some other way goes to the menu.
+    menus::LoadScene(AppObject::beforeScene.value_or(Constants::SCENE_NAME_MENU));
+}
+
+void SelectVRScript::HelpBtn_Click() {
+    AppObject::beforeScene_help = Constants::SCENE_NAME_SELECT_VR;
+    menus::LoadScene(Constants::SCENE_NAME_HELP);
+}
+
+void SelectVRScript::LicenseBtn_Click() {
+    AppObject::beforeScene_license = Constants::SCENE_NAME_SELECT_VR;
+    menus::LoadScene(Constants::SCENE_NAME_LICENSE);
+}
+
+void SelectVRScript::RemapRefs(const RefRemap& remap) {
+    BaseSelectScene::RemapRefs(remap);
+    remap(mGogglesCountAlertItemPrefab);
+    remap(mCountDownTxt);
+    remap(AlertCanvas);
+}
+
+}  // namespace vr360

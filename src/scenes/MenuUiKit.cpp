@@ -1,0 +1,274 @@
+#include "scenes/MenuUiKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Font.h"
+#include "engine/render/PixelImage.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Utf8.h"
+#include "vr/BackGroundManager.h"
+#include "vr/SafeAreaBounds.h"
+
+namespace vr360::menuui {
+
+namespace {
+constexpr float kDesignShortSide = 1080.0f;
+constexpr const char* kIconFontFamily = "Material Icons";
+
+void Apply(RectTransform& rt, const Placement& placement) {
+    rt.anchorMin = placement.anchorMin;
+    rt.anchorMax = placement.anchorMax;
+    rt.anchoredPosition = placement.position;
+    rt.sizeDelta = placement.size;
+}
+
+// A white rounded rectangle (alpha-masked), tinted by the image colour that draws it.
+TexturePtr RoundedPlate(const glm::vec4& color) {
+    constexpr int kSide = 64;
+    constexpr float kRadius = 14.0f;
+    PixelImage image;
+    image.width = image.height = kSide;
+    image.rgba.resize(static_cast<std::size_t>(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float cx = std::clamp(x + 0.5f, kRadius, kSide - kRadius);
+            const float cy = std::clamp(y + 0.5f, kRadius, kSide - kRadius);
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            const float alpha = std::clamp(kRadius - d + 0.5f, 0.0f, 1.0f) * color.a;
+            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
+            p[0] = static_cast<std::uint8_t>(color.r * 255.0f);
+            p[1] = static_cast<std::uint8_t>(color.g * 255.0f);
+            p[2] = static_cast<std::uint8_t>(color.b * 255.0f);
+            p[3] = static_cast<std::uint8_t>(alpha * 255.0f);
+        }
+    }
+    TexturePtr texture = Texture::FromImage(std::move(image));
+    texture->SetWrap(TextureWrap::Clamp);
+    texture->SetUseMipmaps(false);
+    return texture;
+}
+
+SpritePtr SharedPlate() {
+    static SpritePtr plate = MakePlateSprite(glm::vec4(1.0f), "Plate");
+    return plate;
+}
+}  // namespace
+
+Placement At(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset) { return Placement{anchor, anchor, offset, size}; }
+
+Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, float inset) {
+    return Placement{anchorMin, anchorMax, glm::vec2(0.0f), glm::vec2(-2.0f * inset)};
+}
+
+SpritePtr MakePlateSprite(glm::vec4 color, std::string name) { return MakeSprite(RoundedPlate(color), std::move(name)); }
+
+SceneObject* MakeCanvas(Scene& scene) {
+    SceneObject* canvasObject = scene.CreateObject("Canvas");
+    auto* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->referenceResolution = glm::vec2(kDesignShortSide);
+    // Match the shorter side, so that both orientations have at least 1080 units each way.
+    canvas->matchWidthOrHeight = Screen::Width() >= Screen::Height() ? 1.0f : 0.0f;
+    MakeImage(scene, canvasObject, "Background", Fill(), kBackgroundColor)->raycastTarget = false;
+    return canvasObject;
+}
+
+SceneObject* MakeSafeAreaPanel(Scene& scene, SceneObject* canvas) {
+    SceneObject* panel = MakeRect(scene, canvas, "SafeArea", Fill());
+    panel->AddComponent<SafeAreaBounds>();
+    return panel;
+}
+
+SceneObject* MakeMenuCamera(Scene& scene) {
+    SceneObject* cameraObject = scene.CreateObject("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->backgroundColor = kBackgroundColor;
+    auto* fitter = cameraObject->AddComponent<BackGroundManager>();
+    fitter->baseWidth = static_cast<float>(Screen::Width());
+    fitter->baseHeight = static_cast<float>(Screen::Height());
+    return cameraObject;
+}
+
+SceneObject* MakeRect(Scene& scene, SceneObject* parent, std::string name, const Placement& placement) {
+    SceneObject* object = scene.CreateObject(std::move(name), parent);
+    Apply(*object->AddComponent<RectTransform>(), placement);
+    return object;
+}
+
+Image* MakeImage(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, glm::vec4 color) {
+    auto* image = MakeRect(scene, parent, std::move(name), placement)->AddComponent<Image>();
+    image->color = color;
+    return image;
+}
+
+Text* MakeText(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, std::string text,
+               int fontSize, TextAnchor alignment, glm::vec4 color) {
+    auto* label = MakeRect(scene, parent, std::move(name), placement)->AddComponent<Text>();
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->alignment = alignment;
+    label->color = color;
+    return label;
+}
+
+Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
+               int fontSize, glm::vec4 color) {
+    Text* icon = MakeText(scene, parent, std::move(name), placement, Utf8::Encode(glyph), fontSize, TextAnchor::MiddleCenter,
+                          color);
+    icon->font = Font::Get(kIconFontFamily);
+    return icon;
+}
+
+Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
+                   std::string label, glm::vec4 color) {
+    Image* plate = MakeImage(scene, parent, std::move(name), placement, color);
+    plate->sprite = SharedPlate();
+    SceneObject* object = plate->GetSceneObject();
+    auto* button = object->AddComponent<Button>();
+    button->targetGraphic = plate;
+    const float height = placement.size.y > 0.0f ? placement.size.y : 100.0f;
+    const int iconSize = static_cast<int>(height * 0.55f);
+    MakeIcon(scene, object, "Icon", Placement{glm::vec2(0.0f, 0.5f), glm::vec2(0.0f, 0.5f),
+                                              glm::vec2(height * 0.55f, 0.0f), glm::vec2(height)},
+             glyph, iconSize);
+    MakeText(scene, object, "Label",
+             Placement{glm::vec2(0.0f), glm::vec2(1.0f), glm::vec2(height * 0.45f, 0.0f),
+                       glm::vec2(-height * 1.1f, 0.0f)},
+             std::move(label), static_cast<int>(height * 0.36f), TextAnchor::MiddleCenter);
+    return button;
+}
+
+ModeToggle MakeModeToggle(Scene& scene, SceneObject* parent, std::string name, const Placement& placement,
+                          ToggleGroup* group, char32_t glyph, std::string title, std::string caption,
+                          std::string offGraphicName) {
+    Image* card = MakeImage(scene, parent, std::move(name), placement, kPanelColor);
+    card->sprite = SharedPlate();
+    SceneObject* object = card->GetSceneObject();
+    auto* toggle = object->AddComponent<Toggle>();
+    toggle->targetGraphic = card;
+
+    Image* check = MakeImage(scene, object, "Checkmark", Span(glm::vec2(0.0f), glm::vec2(1.0f), -8.0f), kAccentColor);
+    check->sprite = SharedPlate();
+    check->raycastTarget = false;
+    // The accent frame sits behind the card's face: a second plate inset inside it.
+    Image* face = MakeImage(scene, object, "Face", Span(glm::vec2(0.0f), glm::vec2(1.0f), 6.0f), kPanelColor);
+    face->sprite = SharedPlate();
+    face->raycastTarget = false;
+
+    MakeIcon(scene, object, "Picture", Span(glm::vec2(0.1f, 0.36f), glm::vec2(0.9f, 0.92f)), glyph, 220,
+             kAccentColor);
+    MakeText(scene, object, "Title", Span(glm::vec2(0.05f, 0.2f), glm::vec2(0.95f, 0.36f)), std::move(title), 44);
+    MakeText(scene, object, "Caption", Span(glm::vec2(0.06f, 0.03f), glm::vec2(0.94f, 0.2f)), std::move(caption), 28,
+             TextAnchor::MiddleCenter, kDimTextColor);
+
+    Image* off = MakeImage(scene, object, std::move(offGraphicName), Fill(), kOffOverlayColor);
+    off->sprite = SharedPlate();
+    off->raycastTarget = false;
+
+    toggle->graphic = check;
+    toggle->SetGroup(group);
+    return ModeToggle{toggle, off};
+}
+
+namespace {
+// The dimmed full-screen layer and the dialog plate of an alert; the layer takes every press
+// so that nothing under the alert reacts while it shows.
+SceneObject* MakeDialog(Scene& scene, SceneObject* root, glm::vec2 size) {
+    MakeImage(scene, root, "Shade", Fill(), glm::vec4(0.0f, 0.0f, 0.0f, 0.6f));
+    Image* plate = MakeImage(scene, root, "Dialog", At(glm::vec2(0.5f), size), kPanelColor);
+    plate->sprite = SharedPlate();
+    return plate->GetSceneObject();
+}
+
+SceneObject* MakeAlertRoot(SceneObject* root) {
+    root->AddComponent<RectTransform>()->StretchToParent();
+    return root;
+}
+}  // namespace
+
+NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas) {
+    SceneObject* alert = MakeAlertRoot(scene.CreateObject("NetworkAlert", canvas));
+    SceneObject* dialog = MakeDialog(scene, alert, glm::vec2(860.0f, 460.0f));
+    MakeIcon(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.8f), glm::vec2(120.0f)), kIconWifiOff, 96, kAccentColor);
+    MakeText(scene, dialog, "Message", Span(glm::vec2(0.06f, 0.36f), glm::vec2(0.94f, 0.66f)),
+             "No internet connection.\nConnect to a network and try again.", 36);
+    Button* close = MakeButton(scene, dialog, "NetworkAlertCloseButton", At(glm::vec2(0.5f, 0.16f), glm::vec2(320.0f, 96.0f)),
+                               kIconBack, "Close", kAccentColor);
+    alert->SetActive(false);
+    return NetworkAlert{alert, close};
+}
+
+SceneObject* MakeGogglesCountAlertTemplate(Scene& scene) {
+    SceneObject* root = MakeAlertRoot(scene.CreateTemplate("GogglesCountAlert"));
+    SceneObject* dialog = MakeDialog(scene, root, glm::vec2(860.0f, 560.0f));
+    MakeIcon(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.82f), glm::vec2(130.0f)), kIconViewer, 110, kAccentColor);
+    MakeText(scene, dialog, "Message", Span(glm::vec2(0.06f, 0.56f), glm::vec2(0.94f, 0.7f)),
+             "Put the phone into the viewer.", 38);
+    // Directly under the root, so that "GogglesAlert/CountDown" names it.
+    MakeText(scene, root, "CountDown", At(glm::vec2(0.5f), glm::vec2(600.0f, 240.0f), glm::vec2(0.0f, -120.0f)), "",
+             170);
+    return root;
+}
+
+SceneObject* MakeEndAlertTemplate(Scene& scene) {
+    SceneObject* root = MakeAlertRoot(scene.CreateTemplate("EndAlert"));
+    SceneObject* dialog = MakeDialog(scene, root, glm::vec2(860.0f, 420.0f));
+    MakeIcon(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.8f), glm::vec2(110.0f)), kIconExit, 90, kAccentColor);
+    MakeText(scene, dialog, "Message", Span(glm::vec2(0.06f, 0.42f), glm::vec2(0.94f, 0.64f)), "Quit the app?", 44);
+    // The buttons hang under the alert's root so that "EndAlert/OKButton" names them.
+    MakeButton(scene, root, "OKButton", At(glm::vec2(0.5f), glm::vec2(300.0f, 96.0f), glm::vec2(170.0f, -120.0f)),
+               kIconExit, "OK", kAccentColor);
+    MakeButton(scene, root, "CancelButton",
+               At(glm::vec2(0.5f), glm::vec2(300.0f, 96.0f), glm::vec2(-170.0f, -120.0f)), kIconBack, "Cancel",
+               glm::vec4(0.30f, 0.34f, 0.44f, 1.0f));
+    return root;
+}
+
+std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount) {
+    FontPtr font = Font::Default();
+    std::u32string out;
+    int lines = 1;
+    float lineWidth = 0.0f;
+    std::u32string word;
+    float wordWidth = 0.0f;
+    const float space = font->GetAdvance(U' ', fontSize).value_or(fontSize * 0.3f);
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        if (lineWidth > 0.0f && lineWidth + space + wordWidth > widthUnits) {
+            out += U'\n';
+            ++lines;
+            lineWidth = 0.0f;
+        } else if (lineWidth > 0.0f) {
+            out += U' ';
+            lineWidth += space;
+        }
+        out += word;
+        lineWidth += wordWidth;
+        word.clear();
+        wordWidth = 0.0f;
+    };
+    for (char32_t c : Utf8::Decode(text)) {
+        if (c == U'\n') {
+            flushWord();
+            out += U'\n';
+            ++lines;
+            lineWidth = 0.0f;
+        } else if (c == U' ') {
+            flushWord();
+        } else {
+            word += c;
+            wordWidth += font->GetAdvance(c, fontSize).value_or(fontSize * 0.5f);
+        }
+    }
+    flushWord();
+    if (lineCount) *lineCount = lines;
+    return Utf8::Encode(out);
+}
+
+float LineHeightUnits(int fontSize) { return Font::Default()->LineHeight(fontSize); }
+
+}  // namespace vr360::menuui

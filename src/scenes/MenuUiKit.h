@@ -1,0 +1,101 @@
+#pragma once
+// Building blocks of the 2D menu scenes: the canvas with its safe-area panel, plain images and
+// texts, icon glyphs from the Material Icons font, buttons with an icon and a label, the mode
+// toggles with their pictures, and the alerts (templates and the network alert object).
+//
+// Sizes are canvas units. The canvas matches the screen's shorter side to 1080 units, so a
+// layout made in fractions of the panel keeps its proportions in landscape and portrait.
+
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/Ui.h"
+#include "engine/scene/Scene.h"
+
+namespace vr360::menuui {
+
+inline const glm::vec4 kBackgroundColor{0.07f, 0.09f, 0.14f, 1.0f};
+inline const glm::vec4 kPanelColor{0.13f, 0.16f, 0.24f, 1.0f};
+inline const glm::vec4 kAccentColor{0.16f, 0.55f, 0.95f, 1.0f};
+inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
+inline const glm::vec4 kDimTextColor{0.70f, 0.74f, 0.82f, 1.0f};
+inline const glm::vec4 kOffOverlayColor{0.05f, 0.06f, 0.09f, 0.62f};
+
+// Material Icons code points.
+inline constexpr char32_t kIconSmartphone = 0xE32C;
+inline constexpr char32_t kIconTouchApp = 0xE913;
+inline constexpr char32_t kIconScreenRotation = 0xE1C1;
+inline constexpr char32_t kIconViewer = 0xF082;        // vrpano
+inline constexpr char32_t kIconLandscape = 0xE0D3;     // stay_current_landscape
+inline constexpr char32_t kIconPlay = 0xE037;
+inline constexpr char32_t kIconNext = 0xE5C8;
+inline constexpr char32_t kIconBack = 0xE5C4;
+inline constexpr char32_t kIconHelp = 0xE887;
+inline constexpr char32_t kIconLicense = 0xE873;
+inline constexpr char32_t kIconWifiOff = 0xE648;
+inline constexpr char32_t kIconExit = 0xE879;
+inline constexpr char32_t kIconTimer = 0xE425;
+
+struct Placement {
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 position{0.0f};
+    glm::vec2 size{100.0f};
+};
+// A point of the parent (fractions) with a fixed size.
+Placement At(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = glm::vec2(0.0f));
+// A part of the parent (fractions), inset by `inset` units on each side.
+Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, float inset = 0.0f);
+inline Placement Fill() { return Span(glm::vec2(0.0f), glm::vec2(1.0f)); }
+
+// "Canvas" with a full-screen background; returns the canvas object.
+SceneObject* MakeCanvas(Scene& scene);
+// "SafeArea": a panel kept inside the screen's safe area; the layout goes under it.
+SceneObject* MakeSafeAreaPanel(Scene& scene, SceneObject* canvas);
+// The page camera, with the viewport fitter that the help and licence pages hold.
+SceneObject* MakeMenuCamera(Scene& scene);
+
+SceneObject* MakeRect(Scene& scene, SceneObject* parent, std::string name, const Placement& placement);
+Image* MakeImage(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, glm::vec4 color);
+Text* MakeText(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, std::string text,
+               int fontSize, TextAnchor alignment = TextAnchor::MiddleCenter, glm::vec4 color = kTextColor);
+Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
+               int fontSize, glm::vec4 color = kTextColor);
+// A button: a rounded-looking plate with an icon on the left and a label.
+Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
+                   std::string label, glm::vec4 color = kPanelColor);
+
+// A mode toggle: a card with a picture (an icon), a title and a caption. "Checkmark" is a frame
+// drawn while the toggle is on; `offGraphicName` names the dimming overlay drawn while it is
+// off (the scene script shows and hides it).
+struct ModeToggle {
+    Toggle* toggle = nullptr;
+    Image* offGraphic = nullptr;
+};
+ModeToggle MakeModeToggle(Scene& scene, SceneObject* parent, std::string name, const Placement& placement,
+                          ToggleGroup* group, char32_t glyph, std::string title, std::string caption,
+                          std::string offGraphicName);
+
+// The network alert: a live object, inactive until Start finds no internet; its close button is
+// "NetworkAlertCloseButton".
+struct NetworkAlert {
+    SceneObject* alert = nullptr;
+    Button* closeButton = nullptr;
+};
+NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas);
+// The goggles countdown alert template, with the text object "CountDown".
+SceneObject* MakeGogglesCountAlertTemplate(Scene& scene);
+// The end alert template, with the buttons "OKButton" and "CancelButton".
+SceneObject* MakeEndAlertTemplate(Scene& scene);
+
+// Breaks `text` into lines no wider than `widthUnits` at `fontSize` in the default font (words
+// wider than a line stay whole); counts the lines.
+std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount);
+float LineHeightUnits(int fontSize);
+
+// A Start button picture: a filled plate of one colour (enabled or disabled).
+SpritePtr MakePlateSprite(glm::vec4 color, std::string name);
+
+}  // namespace vr360::menuui
