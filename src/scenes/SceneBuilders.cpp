@@ -5,9 +5,11 @@
 
 #include "core/AnalyticsManager.h"
 #include "core/AppObject.h"
+#include "core/Constants.h"
 #include "core/SceneRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "scenes/MenuSceneBuilders.h"
 
 namespace vr360 {
 
@@ -25,7 +27,13 @@ void BuildBareScene(Scene& scene) {
 
 void RegisterAllScenes(SceneManager& scenes) {
     // Scenes whose assembly has its own builder are listed here; the rest are bare for now.
-    const std::map<std::string, std::function<void(Scene&)>> builders = {};
+    const std::map<std::string, std::function<void(Scene&)>> builders = {
+        {Constants::SCENE_NAME_MENU, BuildMenuScene},
+        {Constants::SCENE_NAME_SELECT_GYRO, BuildSelectGyroScene},
+        {Constants::SCENE_NAME_SELECT_VR, BuildSelectVRScene},
+        {Constants::SCENE_NAME_HELP, BuildHelpScene},
+        {Constants::SCENE_NAME_LICENSE, BuildLicenseScene},
+    };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);
         scenes.Register(name, it != builders.end() ? it->second : BuildBareScene);
