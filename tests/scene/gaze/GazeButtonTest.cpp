@@ -56,10 +56,13 @@ protected:
     SceneObject* camera = nullptr;
     RadialTimer* timer = nullptr;
     EyeRaycaster* raycaster = nullptr;
+    // What the callbacks record lives in the fixture: the scene's teardown still raises gaze-out.
+    int calls = 0, callsA = 0, callsB = 0, outs = 0, selected = 0;
+    std::vector<std::string> order;
+    std::vector<int> tags;
 };
 
 TEST_F(GazeButtonTest, OnlyTheGazedButtonFiresOnceWhenTheSharedRingFills) {
-    int callsA = 0, callsB = 0;
     AddButton("A", -30.0f, &callsA);
     AddButton("B", 30.0f, &callsB);
     LookAt(-30.0f);
@@ -81,10 +84,8 @@ TEST_F(GazeButtonTest, OnlyTheGazedButtonFiresOnceWhenTheSharedRingFills) {
 }
 
 TEST_F(GazeButtonTest, GazeLeavingJustBeforeTheRingFillsSelectsNothing) {
-    int calls = 0;
     VRButton* button = AddButton("A", 0.0f, &calls);
-    int outs = 0;
-    button->callbackHandleOut = [&outs](SceneObject*) { ++outs; };
+    button->callbackHandleOut = [this](SceneObject*) { ++outs; };
     LookAt(0.0f);
     RunFrames(kFillFrames - 1);  // one frame short of full
     LookAt(90.0f);
@@ -98,22 +99,19 @@ TEST_F(GazeButtonTest, GazeLeavingJustBeforeTheRingFillsSelectsNothing) {
 }
 
 TEST_F(GazeButtonTest, SelectionCallsTheOutHookOnceAfterTheSelectCallback) {
-    std::vector<std::string> order;
     VRButton* button = AddButton("A", 0.0f, nullptr);
-    button->callbackOnSelectComplete = [&order](SceneObject* obj) { order.push_back("select:" + obj->GetName()); };
-    button->callbackHandleOver = [&order](SceneObject*) { order.push_back("over"); };
-    button->callbackHandleOut = [&order](SceneObject*) { order.push_back("out"); };
+    button->callbackOnSelectComplete = [this](SceneObject* obj) { order.push_back("select:" + obj->GetName()); };
+    button->callbackHandleOver = [this](SceneObject*) { order.push_back("over"); };
+    button->callbackHandleOut = [this](SceneObject*) { order.push_back("out"); };
     LookAt(0.0f);
     RunFrames(kFillFrames + 2);
     EXPECT_EQ(order, (std::vector<std::string>{"over", "select:A", "out"}));
 }
 
 TEST_F(GazeButtonTest, WithoutCallbackTheFullRingStaysUntilTheGazeLeaves) {
-    int calls = 0;
     VRButton* button = AddButton("A", 0.0f, &calls);
     button->callbackOnSelectComplete = nullptr;
-    int selected = 0;
-    button->OnButtonSelected.Subscribe([&selected](VRButton&) { ++selected; });
+    button->OnButtonSelected.Subscribe([this](VRButton&) { ++selected; });
     LookAt(0.0f);
     RunFrames(kFillFrames + 10);
     EXPECT_EQ(selected, 1);
@@ -126,7 +124,6 @@ TEST_F(GazeButtonTest, WithoutCallbackTheFullRingStaysUntilTheGazeLeaves) {
 }
 
 TEST_F(GazeButtonTest, AButtonHiddenByItsOwnerCannotFire) {
-    int calls = 0;
     VRButton* button = AddButton("A", 0.0f, &calls);
     LookAt(0.0f);
     RunFrames(30);
@@ -141,7 +138,6 @@ TEST_F(GazeButtonTest, AButtonHiddenByItsOwnerCannotFire) {
 }
 
 TEST_F(GazeButtonTest, SwitchingTheRaycasterOffEndsTheSelection) {
-    int calls = 0;
     AddButton("A", 0.0f, &calls);
     LookAt(0.0f);
     RunFrames(30);
@@ -159,7 +155,6 @@ TEST_F(GazeButtonTest, ButtonsFromOneTemplateKeepTheSharedRingAndTheirOwnTargetA
     auto* templ = item->AddComponent<VRButton>();
     templ->m_RadialTimer = timer;
     templ->m_InteractiveItem = target;
-    std::vector<int> tags;
     for (int i = 0; i < 4; ++i) {
         const glm::quat turn = QuatFromEulerDegrees({0.0f, -60.0f + 40.0f * i, 0.0f});
         SceneObject* copy = S().Instantiate(*item, turn * glm::vec3(0, 0, 5), turn);
@@ -167,7 +162,7 @@ TEST_F(GazeButtonTest, ButtonsFromOneTemplateKeepTheSharedRingAndTheirOwnTargetA
         ASSERT_EQ(button->m_InteractiveItem.Get(), copy->GetComponent<GazeTarget>());
         ASSERT_EQ(button->m_RadialTimer.Get(), timer);
         button->TagNo(10 + i);
-        button->callbackOnSelectComplete = [&tags](SceneObject* obj) { tags.push_back(obj->GetComponent<VRButton>()->TagNo()); };
+        button->callbackOnSelectComplete = [this](SceneObject* obj) { tags.push_back(obj->GetComponent<VRButton>()->TagNo()); };
     }
     for (int i : {2, 0}) {
         LookAt(-60.0f + 40.0f * i);
@@ -189,7 +184,6 @@ TEST_P(GazeButtonTapTest, TapFiresOnlyInHandHeldModesAndOnlyWhenReleasedOnTheBut
     const TapCase& c = GetParam();
     AppObject::isVRMode = c.vrMode;
     raycaster->SetEnabled(false);  // finger-drag mode: taps only
-    int calls = 0;
     AddButton("A", 0.0f, &calls);
     LookAt(0.0f);
     RunFrames(1);
@@ -213,7 +207,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, GazeButtonTapTest,
 TEST_F(GazeButtonTest, GazedButtonShowsItsStartColourAtHalfAlphaOnItsOwnMaterial) {
     auto shared = Material::Create("Unlit/Color");
     shared->SetColor("_Color", Color(0.2f, 0.4f, 0.6f, 1.0f));
-    int calls = 0;
     VRButton* a = AddButton("A", 0.0f, &calls);
     VRButton* b = AddButton("B", 90.0f, &calls);
     for (VRButton* button : {a, b}) button->GetSceneObject()->AddComponent<MeshRenderer>(nullptr, shared);
@@ -234,7 +227,6 @@ TEST_F(GazeButtonTest, GazedButtonShowsItsStartColourAtHalfAlphaOnItsOwnMaterial
 
 TEST_F(GazeButtonTest, MaterialWithoutColourKeepsItsLookAndStillSelects) {
     auto textured = Material::Create("Unlit/Texture");
-    int calls = 0;
     VRButton* a = AddButton("A", 0.0f, &calls);
     a->GetSceneObject()->AddComponent<MeshRenderer>(nullptr, textured);
     LookAt(0.0f);

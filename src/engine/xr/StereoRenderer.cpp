@@ -1,0 +1,299 @@
+#include "engine/xr/StereoRenderer.h"
+
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/gaze/EyeRaycaster.h"
+#include "engine/gaze/RadialTimer.h"
+#include "engine/gaze/Reticle.h"
+#include "engine/gaze/ScreenFade.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Window.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/xr/XrDisplay.h"
+
+namespace vr360 {
+namespace {
+
+// One program draws every layer on a quad covering the current viewport; uMode picks the layer.
+const char* kVertex = R"(#version 300 es
+out vec2 vPos;
+void main() {
+    vec2 p = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+    vPos = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+})";
+
+const char* kFragment = R"(#version 300 es
+precision highp float;
+in vec2 vPos;
+out vec4 outColour;
+uniform int uMode;          // 0 fill, 1 reticle and ring, 2 gear, 3 lens
+uniform vec4 uColour;
+uniform vec2 uAspect;       // viewport width / height, 1
+uniform float uFill;        // ring fill 0..1; < 0: no ring
+uniform float uRingAlpha;
+uniform sampler2D uEyes;
+uniform vec4 uEyeRect;      // the eye's part of the offscreen target, in texture units
+uniform vec2 uLensCentre;   // in this viewport's -1..1 units
+uniform vec2 uK;            // distortion k1, k2
+uniform float uScale;       // -1..1 units per tan-angle
+const float PI = 3.14159265;
+void main() {
+    if (uMode == 0) { outColour = uColour; return; }
+    vec2 p = vPos * uAspect;
+    float r = length(p);
+    if (uMode == 1) {
+        float a = 0.0;
+        if (r < 0.012) a = uColour.a;
+        if (uFill >= 0.0 && r > 0.035 && r < 0.05) {
+            float angle = atan(p.x, p.y);
+            float t = (angle < 0.0 ? angle + 2.0 * PI : angle) / (2.0 * PI);
+            a = max(a, (t <= uFill ? 1.0 : 0.3) * uRingAlpha);
+        }
+        if (a <= 0.0) discard;
+        outColour = vec4(uColour.rgb, a);
+        return;
+    }
+    if (uMode == 2) {
+        float angle = atan(vPos.y, vPos.x);
+        float outer = 0.78 + 0.16 * step(0.0, sin(angle * 8.0));
+        float rr = length(vPos);
+        if (rr > outer || rr < 0.32) discard;
+        outColour = uColour;
+        return;
+    }
+    vec2 q = (p - uLensCentre * uAspect) / uScale;
+    float r2 = dot(q, q);
+    vec2 src = q * (1.0 + uK.x * r2 + uK.y * r2 * r2) * uScale / uAspect;
+    vec2 uv = src * 0.5 + 0.5;
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) { outColour = vec4(0, 0, 0, 1); return; }
+    outColour = vec4(texture(uEyes, uEyeRect.xy + uv * uEyeRect.zw).rgb, 1.0);
+})";
+
+std::uint32_t Compile(GLenum type, const char* source) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::Error(std::string("Stereo shader: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+glm::vec2 AspectOf(const Rect& r) { return {r.width / std::max(1.0f, r.height), 1.0f}; }
+
+}  // namespace
+
+StereoRenderer::StereoRenderer(Graphics& graphics) : mGraphics(graphics) {
+    mOverlayId = graphics.AddOverlay([this] { Draw(); });
+    mInputHookId = graphics.GetEngine().AddFrameHook(FramePhase::Input, [this] { CheckGear(); });
+    XrDisplay::Get().SetDisplayAvailable(graphics.CanDraw());
+}
+
+StereoRenderer::~StereoRenderer() {
+    mGraphics.RemoveOverlay(mOverlayId);
+    mGraphics.GetEngine().RemoveFrameHook(mInputHookId);
+    XrDisplay::Get().SetDisplayAvailable(false);
+    FreeResources();
+}
+
+Rect StereoRenderer::GearRect(int screenWidth, int screenHeight) {
+    return Rect{screenWidth * 0.5f - kGearSizePixels * 0.5f, screenHeight - kGearSizePixels - 8.0f, kGearSizePixels,
+                kGearSizePixels};
+}
+
+void StereoRenderer::CheckGear() {
+    XrDisplay& display = XrDisplay::Get();
+    if (!display.IsStereoRunning()) {
+        mGearHeld = false;
+        return;
+    }
+    const Rect gear = GearRect(Screen::Width(), Screen::Height());
+    const Input& input = mGraphics.GetEngine().GetInput();
+    bool down = false;
+    for (const Touch& t : input.Touches()) {
+        if (t.phase != TouchPhase::Canceled && gear.Contains(t.position.x, t.position.y)) down = true;
+    }
+    if (input.GetMouseButton(MouseButton::Left) && gear.Contains(input.MousePosition().x, input.MousePosition().y)) down = true;
+    // A press counts once, in the frame the finger or button comes down on the gear.
+    if (down && !mGearHeld) display.PressSettingsButton();
+    mGearHeld = down;
+}
+
+bool StereoRenderer::EnsureResources(int width, int height) {
+    if (!mProgram) {
+        const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment);
+        if (!vs || !fs) return false;
+        mProgram = glCreateProgram();
+        glAttachShader(mProgram, vs);
+        glAttachShader(mProgram, fs);
+        glLinkProgram(mProgram);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        glGenVertexArrays(1, &mVao);
+    }
+    if (width != mTargetWidth || height != mTargetHeight || !mFramebuffer) {
+        if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
+        if (mColour) glDeleteTextures(1, &mColour);
+        if (mDepth) glDeleteRenderbuffers(1, &mDepth);
+        glGenTextures(1, &mColour);
+        glBindTexture(GL_TEXTURE_2D, mColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &mDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glGenFramebuffers(1, &mFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            Log::Error("Stereo target incomplete");
+            return false;
+        }
+        mTargetWidth = width;
+        mTargetHeight = height;
+    }
+    return true;
+}
+
+void StereoRenderer::FreeResources() {
+    if (!mGraphics.CanDraw()) return;
+    if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
+    if (mColour) glDeleteTextures(1, &mColour);
+    if (mDepth) glDeleteRenderbuffers(1, &mDepth);
+    if (mVao) glDeleteVertexArrays(1, &mVao);
+    if (mProgram) glDeleteProgram(mProgram);
+    mFramebuffer = mColour = mDepth = mVao = mProgram = 0;
+}
+
+void StereoRenderer::Draw() {
+    if (!mGraphics.CanDraw()) return;
+    const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
+    if (!EnsureResources(size.x, size.y)) return;
+    if (XrDisplay::Get().IsStereoRunning() && Camera::Main()) {
+        DrawStereo();
+    } else {
+        DrawGazeOverlay(Rect{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)});
+    }
+}
+
+void StereoRenderer::DrawGazeOverlay(const Rect& vp) {
+    Scene& scene = mGraphics.GetEngine().GetScene();
+    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(mProgram);
+    glBindVertexArray(mVao);
+    glUniform2fv(glGetUniformLocation(mProgram, "uAspect"), 1, &AspectOf(vp)[0]);
+    const EyeRaycaster* raycaster = scene.FindComponent<EyeRaycaster>();
+    if (raycaster && raycaster->IsActiveAndEnabled()) {
+        const Reticle* reticle = raycaster->GetSceneObject()->GetComponentInChildren<Reticle>();
+        const RadialTimer* timer = raycaster->GetSceneObject()->GetComponentInChildren<RadialTimer>();
+        const float alpha = reticle ? reticle->GetAlpha() : 0.0f;
+        const bool ring = timer && timer->IsVisible();
+        if (alpha > 0.0f || ring) {
+            glUniform1i(glGetUniformLocation(mProgram, "uMode"), 1);
+            glUniform4f(glGetUniformLocation(mProgram, "uColour"), 1, 1, 1, alpha);
+            glUniform1f(glGetUniformLocation(mProgram, "uFill"), ring ? timer->FillAmount() : -1.0f);
+            glUniform1f(glGetUniformLocation(mProgram, "uRingAlpha"), ring ? 1.0f : 0.0f);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
+    for (const ScreenFade* fade : scene.FindComponents<ScreenFade>()) {
+        const glm::vec4 c = fade->OverlayColour();
+        if (c.a <= 0.0f) continue;
+        glUniform1i(glGetUniformLocation(mProgram, "uMode"), 0);
+        glUniform4f(glGetUniformLocation(mProgram, "uColour"), c.r, c.g, c.b, c.a);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glDisable(GL_BLEND);
+}
+
+void StereoRenderer::DrawStereo() {
+    const Camera& camera = *Camera::Main();
+    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const int w = mTargetWidth, h = mTargetHeight;
+    const float eyeWidth = w * 0.5f;
+
+    // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    glm::mat4 projection = camera.GetProjectionMatrix();
+    const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
+    projection[1][1] = std::copysign(f, projection[1][1]);
+    projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(h)), projection[0][0]);
+    for (int eye = 0; eye < 2; ++eye) {
+        const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
+        const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix();
+        const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
+        mGraphics.RenderCamera(camera, view, projection, vp);
+        DrawGazeOverlay(vp);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // Through the lenses onto the screen.
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(mProgram);
+    glBindVertexArray(mVao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, mColour);
+    glUniform1i(glGetUniformLocation(mProgram, "uEyes"), 0);
+    glUniform1i(glGetUniformLocation(mProgram, "uMode"), 3);
+    glUniform2f(glGetUniformLocation(mProgram, "uK"), profile.distortionK1, profile.distortionK2);
+    // -1..1 of an eye's viewport spans its field of view vertically: tan(fov) per unit.
+    glUniform1f(glGetUniformLocation(mProgram, "uScale"), 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees)));
+    const float lensShift = (profile.interLensDistanceMeters * 0.5f / kAssumedScreenWidthMeters) * w;  // pixels from centre
+    for (int eye = 0; eye < 2; ++eye) {
+        const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
+        glViewport(static_cast<GLint>(vp.x), 0, static_cast<GLsizei>(vp.width), h);
+        glUniform2fv(glGetUniformLocation(mProgram, "uAspect"), 1, &AspectOf(vp)[0]);
+        const float centreX = w * 0.5f + (eye == 0 ? -lensShift : lensShift);
+        glUniform2f(glGetUniformLocation(mProgram, "uLensCentre"), (centreX - vp.x) / vp.width * 2.0f - 1.0f, 0.0f);
+        glUniform4f(glGetUniformLocation(mProgram, "uEyeRect"), eye * 0.5f, 0.0f, 0.5f, 1.0f);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    // The divider and the gear button.
+    glViewport(0, 0, w, h);
+    glUniform1i(glGetUniformLocation(mProgram, "uMode"), 0);
+    glUniform4f(glGetUniformLocation(mProgram, "uColour"), 0.5f, 0.5f, 0.5f, 1.0f);
+    glViewport(w / 2 - 1, 0, 2, h - static_cast<int>(kGearSizePixels) - 16);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const Rect gear = GearRect(w, h);
+    glViewport(static_cast<GLint>(gear.x), static_cast<GLint>(gear.y), static_cast<GLsizei>(gear.width),
+               static_cast<GLsizei>(gear.height));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1i(glGetUniformLocation(mProgram, "uMode"), 2);
+    glUniform4f(glGetUniformLocation(mProgram, "uColour"), 1.0f, 1.0f, 1.0f, 1.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, w, h);
+}
+
+}  // namespace vr360

@@ -1,0 +1,57 @@
+#pragma once
+// StereoRenderer: draws the stereo display while the head-mounted display layer runs, and the
+// gaze kit's overlay (reticle, ring, fade) in every mode.
+//
+// Stereo: the main camera is drawn twice into an offscreen target, once per eye, each eye moved
+// half the profile's inter-lens distance sideways and given the profile's field of view; then
+// each half is drawn to the screen through the lens's barrel distortion (k1, k2), with a divider
+// between the eyes and the gear button at the top centre. A tap or left click on the gear presses
+// the layer's settings button for that frame (checked in the input phase).
+//
+// Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
+// the display layer that a display exists while it lives.
+
+#include <cstdint>
+
+#include "engine/render/Screen.h"
+
+namespace vr360 {
+
+class Graphics;
+
+class StereoRenderer {
+public:
+    static constexpr float kGearSizePixels = 56.0f;
+    // Phones are about this wide in landscape; it places the lens centres on the screen.
+    static constexpr float kAssumedScreenWidthMeters = 0.13f;
+
+    explicit StereoRenderer(Graphics& graphics);
+    ~StereoRenderer();
+    StereoRenderer(const StereoRenderer&) = delete;
+    StereoRenderer& operator=(const StereoRenderer&) = delete;
+
+    // The gear button on a screen of this size, pixels from the bottom left.
+    static Rect GearRect(int screenWidth, int screenHeight);
+
+private:
+    void CheckGear();
+    void Draw();
+    void DrawStereo();
+    void DrawGazeOverlay(const Rect& viewportPixels);
+    bool EnsureResources(int width, int height);
+    void FreeResources();
+
+    Graphics& mGraphics;
+    int mOverlayId = 0;
+    int mInputHookId = 0;
+    std::uint32_t mProgram = 0;
+    std::uint32_t mVao = 0;
+    std::uint32_t mFramebuffer = 0;
+    std::uint32_t mColour = 0;
+    std::uint32_t mDepth = 0;
+    int mTargetWidth = 0;
+    int mTargetHeight = 0;
+    bool mGearHeld = false;
+};
+
+}  // namespace vr360
