@@ -8,12 +8,16 @@
 #include "app/AppOptions.h"
 #include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
+#include "app/GazeCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/xr/StereoRenderer.h"
+#include "engine/xr/XrDisplay.h"
+#include "service/BackendConfig.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -42,7 +46,17 @@ int RunScenes(const AppOptions& options) {
     engineOptions.offline = options.offline;
     Engine engine(engineOptions);
     Constants::Init(dataDir.string());
-    if (options.backendUrl) engine.GetReachability().SetBackendUrl(*options.backendUrl);
+    // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
+    // config.json, whichever gives it first.
+    std::vector<std::string> backendArgs;
+    if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
+    if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+        engine.GetReachability().SetBackendUrl(backend.Config->AppURL);
+    } else if (options.backendUrl) {
+        engine.GetReachability().SetBackendUrl(*options.backendUrl);
+    }
+    XrDisplay::Get().SetDataDirectory(dataDir);
+    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
 
     std::string windowError;
     std::unique_ptr<AppWindow> window =
@@ -51,6 +65,8 @@ int RunScenes(const AppOptions& options) {
         std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
         return 1;
     }
+    // Stereo mode draws through the render system; it goes before the window does.
+    StereoRenderer stereo(window->GetGraphics());
     const bool windowed = !options.offscreen;  // a visible window paces the frames by its swap
     if (options.demo) Log::Info("vr360: the demo catalogue is not built in yet; showing the scenes without it");
     if (!windowed) Log::Info("vr360: drawing offscreen");
@@ -62,6 +78,7 @@ int RunScenes(const AppOptions& options) {
     if (options.scriptFile) {
         script = std::make_unique<ScriptDriver>(engine);
         RegisterPointerCommands(*script);
+        RegisterGazeCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;
@@ -73,7 +90,7 @@ int RunScenes(const AppOptions& options) {
     const auto framePeriod = std::chrono::microseconds(16667);
     auto nextFrame = FrameClock::now();
     long long frames = 0;
-    while (!engine.IsQuitRequested()) {
+    while (!engine.IsQuitRequested() && !window->CloseRequested()) {
         if (options.frames && frames >= *options.frames) break;
         engine.RunFrame();
         ++frames;

@@ -19,6 +19,7 @@ const char* AppUsage() {
            "  --offline            report no internet connection\n"
            "  --offscreen          render without a display\n"
            "  --window WxH         window size in pixels (default 1280x720)\n"
+           "  --viewer-profile FILE  the stereo viewer's profile to scan when asked\n"
            "  --fixed-step         advance time by 1/60 s per frame (deterministic runs)\n"
            "  --frames N           quit after N frames\n"
            "  --script FILE        drive the app with a script of commands\n"
@@ -93,6 +94,10 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
                 return result;
             }
             o.frames = n;
+        } else if (arg == "--viewer-profile") {
+            auto v = value("--viewer-profile");
+            if (!v) return result;
+            o.viewerProfile = *v;
         } else if (arg == "--window") {
             auto v = value("--window");
             if (!v) return result;

@@ -15,6 +15,8 @@ struct AppOptions {
     std::optional<std::string> appKey;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<long long> frames;
+    // A viewer profile to scan (a file; a phone would scan the viewer's code).
+    std::optional<std::string> viewerProfile;
     bool offline = false;
     bool fixedStep = false;
     bool demo = false;
