@@ -180,7 +180,7 @@ TEST_F(VrModeControllerTest, UnreadableOrImplausibleScanSourceChangesNothing) {
     ASSERT_TRUE(display.ProfileStore().Save(ViewerProfile::Default()));
     const auto bad = mDataDir.Path() / "bad.json";
     std::ofstream(bad) << R"({"interLensDistanceMeters": 5})";
-    for (const std::string source : {bad.string(), (mDataDir.Path() / "missing.json").string(),
+    for (const std::string& source : {bad.string(), (mDataDir.Path() / "missing.json").string(),
                                      std::string("https://example.invalid/p.json")}) {
         display.SetScanSource(source);
         display.ScanViewerProfile();
