@@ -112,7 +112,30 @@ glm::ivec2 Window::DrawableSize() const {
 }
 
 void Window::SetSize(int width, int height) {
-    SDL_SetWindowSize(static_cast<SDL_Window*>(mWindow), width, height);
+    auto* current = static_cast<SDL_Window*>(mWindow);
+    if (mOffscreen) {
+        // The offscreen driver makes the window's GL surface (a pbuffer) once, at the size the
+        // window was opened with, and never resizes it: after SDL_SetWindowSize the window
+        // reports the new size while drawing is clipped to the old one. So the window is
+        // opened anew at the new size and the same context moves onto it; the scene's GL
+        // resources live in the context and are kept.
+        SDL_Window* resized = SDL_CreateWindow(SDL_GetWindowTitle(current), SDL_WINDOWPOS_CENTERED,
+                                               SDL_WINDOWPOS_CENTERED, width, height,
+                                               SDL_GetWindowFlags(current) & (SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
+                                                                              SDL_WINDOW_ALLOW_HIGHDPI));
+        if (resized && SDL_GL_MakeCurrent(resized, static_cast<SDL_GLContext>(mContext)) == 0) {
+            SDL_DestroyWindow(current);
+            mWindow = resized;
+            mFingers.clear();
+            UpdateScreenSize();
+            return;
+        }
+        Log::Error(std::string("cannot resize the offscreen window: ") + SDL_GetError());
+        if (resized) SDL_DestroyWindow(resized);
+        SDL_GL_MakeCurrent(current, static_cast<SDL_GLContext>(mContext));
+        return;
+    }
+    SDL_SetWindowSize(current, width, height);
     UpdateScreenSize();
 }
 
