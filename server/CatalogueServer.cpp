@@ -349,7 +349,7 @@ struct CatalogueServer::Impl {
     }
 
     void Install() {
-        http.set_keep_alive_timeout(2);
+        http.set_keep_alive_timeout(1);
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             tRequestStart = Clock::now();
             tBodyBytes = -1;

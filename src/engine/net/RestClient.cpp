@@ -36,6 +36,28 @@ std::string FormEncode(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// libcurl refuses a URL with a space or a control byte, so those bytes (and non-ASCII bytes)
+// are sent percent-encoded; every other character reaches the server as the caller wrote it.
+std::string WireUrl(const std::string& url) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string RestClient::BuildUrl(const std::string& resource) const {
     std::string base = mBaseUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -46,7 +68,7 @@ std::string RestClient::BuildUrl(const std::string& resource) const {
 
 void RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
-    transfer.Url = BuildUrl(request.Resource());
+    transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
     bool hasContentType = false;
     for (const auto& [name, value] : request.Headers()) {

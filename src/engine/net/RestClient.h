@@ -67,7 +67,8 @@ public:
     void SetBaseUrl(std::string baseUrl) { mBaseUrl = std::move(baseUrl); }
 
     // The base URL and the resource with exactly one "/" between them; the resource is taken
-    // unchanged (nothing is encoded).
+    // unchanged (nothing is encoded). On the wire, bytes that a URL cannot hold (spaces, control
+    // and non-ASCII bytes) are percent-encoded; nothing else is.
     std::string BuildUrl(const std::string& resource) const;
 
     void ExecuteAsync(const RestRequest& request, Callback callback) const;
