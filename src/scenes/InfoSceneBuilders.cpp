@@ -45,7 +45,8 @@ void BuildPage(Scene& scene, const std::string& title, const char* body, int fon
     headerRect->sizeDelta = glm::vec2(0.0f, kHeaderUnits);
     MakeText(scene, header->GetSceneObject(), "Title", Fill(), title, 60);
     Button* back = MakeButton(scene, header->GetSceneObject(), "BackBtn",
-                              At({0.0f, 0.5f}, {260.0f, 96.0f}, {170.0f, 0.0f}), kIconBack, "Back");
+                              At({0.0f, 0.5f}, {260.0f, 96.0f}, {170.0f, 0.0f}), kIconBack, "Back",
+                              kRaisedColor);
 
     auto* scroll = viewport->AddComponent<PageScroll>();
     scroll->content = bodyRect;

@@ -13,27 +13,21 @@ void BuildMenuScene(Scene& scene) {
     SceneObject* canvas = MakeCanvas(scene);
     SceneObject* panel = MakeSafeAreaPanel(scene, canvas);
 
-    MakeText(scene, panel, "Title", Span({0.05f, 0.86f}, {0.95f, 0.97f}), "vr360", 84, TextAnchor::MiddleCenter,
-             kAccentColor);
-    MakeText(scene, panel, "Subtitle", Span({0.05f, 0.78f}, {0.95f, 0.86f}), "How will you watch?", 44);
+    const ChoiceLayout layout = LayoutChoiceScene();
+    MakeText(scene, panel, "Title", layout.title, "vr360", 84, TextAnchor::MiddleCenter, kAccentColor);
+    MakeText(scene, panel, "Subtitle", layout.subtitle, "How will you watch?", 44);
 
     auto* group = MakeRect(scene, panel, "ModeToggles", Fill())->AddComponent<ToggleGroup>();
-    const glm::vec2 cardSize(400.0f, 480.0f);
-    ModeToggle off = MakeModeToggle(scene, panel, "OffVRTgl", At({0.28f, 0.5f}, cardSize), group, kIconTouchApp,
+    ModeToggle off = MakeModeToggle(scene, panel, "OffVRTgl", layout.offToggle, group, kIconSmartphone,
                                     "Hand-held", "Drag a finger or move\nthe phone to look around", "VRFalseOffGraphic");
-    ModeToggle on = MakeModeToggle(scene, panel, "OnVRTgl", At({0.72f, 0.5f}, cardSize), group, kIconViewer,
-                                   "Viewer", "Put the phone in goggles;\nlook at a button to press it",
-                                   "VRTrueOffGraphic");
+    ModeToggle on = MakeModeToggle(scene, panel, "OnVRTgl", layout.onToggle, group, ViewerGogglesSprite(), "Viewer",
+                                   "Put the phone in goggles;\nlook at a button to press it", "VRTrueOffGraphic");
     off.toggle->SetIsOnWithoutNotify(true);
 
-    Button* next = MakeButton(scene, panel, "NextBtn", At({0.5f, 0.2f}, {360.0f, 110.0f}, {-200.0f, 0.0f}), kIconNext,
-                              "Next");
-    Button* start = MakeButton(scene, panel, "StartBtn", At({0.5f, 0.2f}, {360.0f, 110.0f}, {200.0f, 0.0f}),
-                               kIconPlay, "Start", kAccentColor);
-    Button* help = MakeButton(scene, panel, "HelpButton", At({0.5f, 0.06f}, {320.0f, 88.0f}, {-180.0f, 0.0f}),
-                              kIconHelp, "Help");
-    Button* license = MakeButton(scene, panel, "LicenseButton", At({0.5f, 0.06f}, {320.0f, 88.0f}, {180.0f, 0.0f}),
-                                 kIconLicense, "Licenses");
+    Button* next = MakeButton(scene, panel, "NextBtn", layout.next, kIconNext, "Next");
+    Button* start = MakeButton(scene, panel, "StartBtn", layout.start, kIconPlay, "Start", kAccentColor);
+    Button* help = MakeButton(scene, panel, "HelpButton", layout.help, kIconHelp, "Help");
+    Button* license = MakeButton(scene, panel, "LicenseButton", layout.license, kIconLicense, "Licenses");
 
     NetworkAlert network = MakeNetworkAlert(scene, canvas);
 

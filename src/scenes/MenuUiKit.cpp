@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
@@ -26,20 +28,26 @@ void Apply(RectTransform& rt, const Placement& placement) {
     rt.sizeDelta = placement.size;
 }
 
-// A white rounded rectangle (alpha-masked), tinted by the image colour that draws it.
-TexturePtr RoundedPlate(const glm::vec4& color) {
-    constexpr int kSide = 64;
-    constexpr float kRadius = 14.0f;
+constexpr float kCornerUnits = 26.0f;
+
+// A rounded rectangle of `color` (alpha-masked) at half the resolution of the `size` units it
+// is drawn at. An image stretches its picture, so each plate size gets its own picture, with
+// round corners of the same radius everywhere.
+TexturePtr RoundedPlate(const glm::vec4& color, glm::vec2 size) {
+    const int width = std::max(8, static_cast<int>(std::lround(size.x * 0.5f)));
+    const int height = std::max(8, static_cast<int>(std::lround(size.y * 0.5f)));
+    const float radius = std::min({kCornerUnits * 0.5f, width * 0.5f, height * 0.5f});
     PixelImage image;
-    image.width = image.height = kSide;
-    image.rgba.resize(static_cast<std::size_t>(kSide) * kSide * 4);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const float cx = std::clamp(x + 0.5f, kRadius, kSide - kRadius);
-            const float cy = std::clamp(y + 0.5f, kRadius, kSide - kRadius);
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float cx = std::clamp(x + 0.5f, radius, width - radius);
+            const float cy = std::clamp(y + 0.5f, radius, height - radius);
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            const float alpha = std::clamp(kRadius - d + 0.5f, 0.0f, 1.0f) * color.a;
-            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
+            const float alpha = std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * color.a;
+            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
             p[0] = static_cast<std::uint8_t>(color.r * 255.0f);
             p[1] = static_cast<std::uint8_t>(color.g * 255.0f);
             p[2] = static_cast<std::uint8_t>(color.b * 255.0f);
@@ -52,9 +60,23 @@ TexturePtr RoundedPlate(const glm::vec4& color) {
     return texture;
 }
 
-SpritePtr SharedPlate() {
-    static SpritePtr plate = MakePlateSprite(glm::vec4(1.0f), "Plate");
+// White plates, tinted by the image colour that draws them; one per size.
+SpritePtr SharedPlate(glm::vec2 size) {
+    static std::map<std::pair<int, int>, SpritePtr> plates;
+    const std::pair<int, int> key(static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y)));
+    SpritePtr& plate = plates[key];
+    if (!plate) plate = MakePlateSprite(glm::vec4(1.0f), "Plate", size);
     return plate;
+}
+
+// Material icons fill the em square above the baseline, while a text centres its line box
+// (ascender over descender); this is how far an icon's centre sits above the box's centre.
+float IconRise(int fontSize) {
+    FontPtr font = Font::Get(kIconFontFamily);
+    if (!font) return 0.0f;
+    const float ascender = font->Ascender(fontSize);
+    const float lineHeight = font->LineHeight(fontSize);
+    return lineHeight * 0.5f - (ascender - fontSize * 0.5f);
 }
 }  // namespace
 
@@ -64,7 +86,44 @@ Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, float inset) {
     return Placement{anchorMin, anchorMax, glm::vec2(0.0f), glm::vec2(-2.0f * inset)};
 }
 
-SpritePtr MakePlateSprite(glm::vec4 color, std::string name) { return MakeSprite(RoundedPlate(color), std::move(name)); }
+SpritePtr MakePlateSprite(glm::vec4 color, std::string name, glm::vec2 size) {
+    return MakeSprite(RoundedPlate(color, size), std::move(name));
+}
+
+SpritePtr ViewerGogglesSprite() {
+    // Drawn white at 4x the 64-unit grid below, tinted by its image. A body with rounded
+    // corners, the strap leaving its top, two round lenses cut out and a notch for the nose.
+    static SpritePtr goggles = [] {
+        constexpr int kW = 256, kH = 160;
+        PixelImage image;
+        image.width = kW;
+        image.height = kH;
+        image.rgba.assign(static_cast<std::size_t>(kW) * kH * 4, 255);
+        auto cover = [](float distanceInside) { return std::clamp(distanceInside + 0.5f, 0.0f, 1.0f); };
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;  // rows from the top
+                // Body: rows 40..150, radius 34.
+                const float r = 34.0f;
+                const float bx = std::clamp(px, 8.0f + r, kW - 8.0f - r), by = std::clamp(py, 40.0f + r, 150.0f - r);
+                float a = cover(r - std::hypot(px - bx, py - by));
+                // Strap: a band over the top, narrower than the body and joined to it.
+                const float strap = std::min({px - 64.0f, kW - 64.0f - px, py - 12.0f, 52.0f - py});
+                a = std::max(a, cover(strap));
+                // Lenses and the nose notch are holes.
+                const float lens = std::min(std::hypot(px - 80.0f, py - 95.0f), std::hypot(px - 176.0f, py - 95.0f)) - 34.0f;
+                const float nose = std::hypot(px - 128.0f, py - 158.0f) - 26.0f;
+                a = std::min({a, cover(lens), cover(nose)});
+                image.rgba[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] = static_cast<std::uint8_t>(a * 255.0f);
+            }
+        }
+        TexturePtr texture = Texture::FromImage(std::move(image));
+        texture->SetWrap(TextureWrap::Clamp);
+        texture->SetUseMipmaps(false);
+        return MakeSprite(texture, "ViewerGoggles");
+    }();
+    return goggles;
+}
 
 SceneObject* MakeCanvas(Scene& scene) {
     SceneObject* canvasObject = scene.CreateObject("Canvas");
@@ -117,7 +176,9 @@ Text* MakeText(Scene& scene, SceneObject* parent, std::string name, const Placem
 
 Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                int fontSize, glm::vec4 color) {
-    Text* icon = MakeText(scene, parent, std::move(name), placement, Utf8::Encode(glyph), fontSize, TextAnchor::MiddleCenter,
+    Placement centred = placement;
+    centred.position.y -= IconRise(fontSize);
+    Text* icon = MakeText(scene, parent, std::move(name), centred, Utf8::Encode(glyph), fontSize, TextAnchor::MiddleCenter,
                           color);
     icon->font = Font::Get(kIconFontFamily);
     return icon;
@@ -126,7 +187,7 @@ Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placem
 Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                    std::string label, glm::vec4 color) {
     Image* plate = MakeImage(scene, parent, std::move(name), placement, color);
-    plate->sprite = SharedPlate();
+    plate->sprite = SharedPlate(placement.size);
     SceneObject* object = plate->GetSceneObject();
     auto* button = object->AddComponent<Button>();
     button->targetGraphic = plate;
@@ -143,30 +204,38 @@ Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Pl
 }
 
 ModeToggle MakeModeToggle(Scene& scene, SceneObject* parent, std::string name, const Placement& placement,
-                          ToggleGroup* group, char32_t glyph, std::string title, std::string caption,
-                          std::string offGraphicName) {
+                          ToggleGroup* group, const ModePicture& picture, std::string title,
+                          std::string caption, std::string offGraphicName) {
+    const glm::vec2 size = placement.size;
     Image* card = MakeImage(scene, parent, std::move(name), placement, kPanelColor);
-    card->sprite = SharedPlate();
+    card->sprite = SharedPlate(size);
     SceneObject* object = card->GetSceneObject();
     auto* toggle = object->AddComponent<Toggle>();
     toggle->targetGraphic = card;
 
     Image* check = MakeImage(scene, object, "Checkmark", Span(glm::vec2(0.0f), glm::vec2(1.0f), -8.0f), kAccentColor);
-    check->sprite = SharedPlate();
+    check->sprite = SharedPlate(size + 16.0f);
     check->raycastTarget = false;
     // The accent frame sits behind the card's face: a second plate inset inside it.
     Image* face = MakeImage(scene, object, "Face", Span(glm::vec2(0.0f), glm::vec2(1.0f), 6.0f), kPanelColor);
-    face->sprite = SharedPlate();
+    face->sprite = SharedPlate(size - 12.0f);
     face->raycastTarget = false;
 
-    MakeIcon(scene, object, "Picture", Span(glm::vec2(0.1f, 0.36f), glm::vec2(0.9f, 0.92f)), glyph, 220,
-             kAccentColor);
+    const Placement picturePlace = Span(glm::vec2(0.1f, 0.38f), glm::vec2(0.9f, 0.92f));
+    if (picture.sprite) {
+        Image* drawn = MakeImage(scene, object, "Picture", picturePlace, kAccentColor);
+        drawn->sprite = picture.sprite;
+        drawn->preserveAspect = true;
+        drawn->raycastTarget = false;
+    } else {
+        MakeIcon(scene, object, "Picture", picturePlace, picture.glyph, 220, kAccentColor);
+    }
     MakeText(scene, object, "Title", Span(glm::vec2(0.05f, 0.2f), glm::vec2(0.95f, 0.36f)), std::move(title), 44);
     MakeText(scene, object, "Caption", Span(glm::vec2(0.06f, 0.03f), glm::vec2(0.94f, 0.2f)), std::move(caption), 28,
              TextAnchor::MiddleCenter, kDimTextColor);
 
     Image* off = MakeImage(scene, object, std::move(offGraphicName), Fill(), kOffOverlayColor);
-    off->sprite = SharedPlate();
+    off->sprite = SharedPlate(size);
     off->raycastTarget = false;
 
     toggle->graphic = check;
@@ -180,7 +249,7 @@ namespace {
 SceneObject* MakeDialog(Scene& scene, SceneObject* root, glm::vec2 size) {
     MakeImage(scene, root, "Shade", Fill(), glm::vec4(0.0f, 0.0f, 0.0f, 0.6f));
     Image* plate = MakeImage(scene, root, "Dialog", At(glm::vec2(0.5f), size), kPanelColor);
-    plate->sprite = SharedPlate();
+    plate->sprite = SharedPlate(size);
     return plate->GetSceneObject();
 }
 
@@ -189,6 +258,43 @@ SceneObject* MakeAlertRoot(SceneObject* root) {
     return root;
 }
 }  // namespace
+
+ChoiceLayout LayoutChoiceScene() {
+    // Help and Licenses, before SafeAreaBounds moves them.
+    constexpr float kInfoButtonY = 440.0f;
+    constexpr glm::vec2 kInfoButtonSize(320.0f, 88.0f);
+    constexpr float kInfoButtonX = -200.0f;  // centre, from the right edge
+    constexpr glm::vec2 kCardSize(440.0f, 460.0f);
+    constexpr glm::vec2 kActionSize(360.0f, 110.0f);
+    constexpr float kActionGap = 40.0f;
+
+    ChoiceLayout layout;
+    layout.portrait = Screen::Height() > Screen::Width();
+    layout.help = At({1.0f, 0.5f}, kInfoButtonSize, {kInfoButtonX, -kInfoButtonY});
+    layout.license = At({1.0f, 0.5f}, kInfoButtonSize, {kInfoButtonX, kInfoButtonY});
+    layout.back = At({0.0f, 1.0f}, {260.0f, 96.0f}, {170.0f, -80.0f});
+    const float actionX = (kActionSize.x + kActionGap) * 0.5f;
+    if (layout.portrait) {
+        layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {0.0f, -170.0f});
+        layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {0.0f, -255.0f});
+        // Stacked, with the gap between them at the middle for the moved Help and Licenses.
+        layout.offToggle = At({0.5f, 0.5f}, kCardSize, {0.0f, 400.0f});
+        layout.onToggle = At({0.5f, 0.5f}, kCardSize, {0.0f, -400.0f});
+        layout.next = At({0.5f, 0.0f}, kActionSize, {-actionX, 150.0f});
+        layout.start = At({0.5f, 0.0f}, kActionSize, {actionX, 150.0f});
+    } else {
+        // Centred on what is left of the right column.
+        const float x = kInfoButtonX;
+        const float cardX = (kCardSize.x + 60.0f) * 0.5f;
+        layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {x, -80.0f});
+        layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {x, -175.0f});
+        layout.offToggle = At({0.5f, 0.5f}, kCardSize, {x - cardX, 10.0f});
+        layout.onToggle = At({0.5f, 0.5f}, kCardSize, {x + cardX, 10.0f});
+        layout.next = At({0.5f, 0.0f}, kActionSize, {x - actionX, 150.0f});
+        layout.start = At({0.5f, 0.0f}, kActionSize, {x + actionX, 150.0f});
+    }
+    return layout;
+}
 
 NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas) {
     SceneObject* alert = MakeAlertRoot(scene.CreateObject("NetworkAlert", canvas));
@@ -205,7 +311,9 @@ NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas) {
 SceneObject* MakeGogglesCountAlertTemplate(Scene& scene) {
     SceneObject* root = MakeAlertRoot(scene.CreateTemplate("GogglesCountAlert"));
     SceneObject* dialog = MakeDialog(scene, root, glm::vec2(860.0f, 560.0f));
-    MakeIcon(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.82f), glm::vec2(130.0f)), kIconViewer, 110, kAccentColor);
+    Image* goggles = MakeImage(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.82f), glm::vec2(200.0f, 125.0f)), kAccentColor);
+    goggles->sprite = ViewerGogglesSprite();
+    goggles->raycastTarget = false;
     MakeText(scene, dialog, "Message", Span(glm::vec2(0.06f, 0.56f), glm::vec2(0.94f, 0.7f)),
              "Put the phone into the viewer.", 38);
     // Directly under the root, so that "GogglesAlert/CountDown" names it.

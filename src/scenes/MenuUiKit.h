@@ -18,6 +18,7 @@ namespace vr360::menuui {
 
 inline const glm::vec4 kBackgroundColor{0.07f, 0.09f, 0.14f, 1.0f};
 inline const glm::vec4 kPanelColor{0.13f, 0.16f, 0.24f, 1.0f};
+inline const glm::vec4 kRaisedColor{0.22f, 0.27f, 0.38f, 1.0f};  // a button on a panel
 inline const glm::vec4 kAccentColor{0.16f, 0.55f, 0.95f, 1.0f};
 inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
 inline const glm::vec4 kDimTextColor{0.70f, 0.74f, 0.82f, 1.0f};
@@ -27,7 +28,6 @@ inline const glm::vec4 kOffOverlayColor{0.05f, 0.06f, 0.09f, 0.62f};
 inline constexpr char32_t kIconSmartphone = 0xE32C;
 inline constexpr char32_t kIconTouchApp = 0xE913;
 inline constexpr char32_t kIconScreenRotation = 0xE1C1;
-inline constexpr char32_t kIconViewer = 0xF082;        // vrpano
 inline constexpr char32_t kIconLandscape = 0xE0D3;     // stay_current_landscape
 inline constexpr char32_t kIconPlay = 0xE037;
 inline constexpr char32_t kIconNext = 0xE5C8;
@@ -67,7 +67,17 @@ Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placem
 Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                    std::string label, glm::vec4 color = kPanelColor);
 
-// A mode toggle: a card with a picture (an icon), a title and a caption. "Checkmark" is a frame
+// The picture on a mode card: an icon glyph, or a drawn picture.
+struct ModePicture {
+    ModePicture(char32_t iconGlyph) : glyph(iconGlyph) {}  // NOLINT: icons read best bare
+    ModePicture(SpritePtr picture) : sprite(std::move(picture)) {}  // NOLINT
+    char32_t glyph = 0;
+    SpritePtr sprite;
+};
+// A front view of a phone viewer (goggles): the icon font has no picture of one.
+SpritePtr ViewerGogglesSprite();
+
+// A mode toggle: a card with a picture, a title and a caption. "Checkmark" is a frame
 // drawn while the toggle is on; `offGraphicName` names the dimming overlay drawn while it is
 // off (the scene script shows and hides it).
 struct ModeToggle {
@@ -75,8 +85,27 @@ struct ModeToggle {
     Image* offGraphic = nullptr;
 };
 ModeToggle MakeModeToggle(Scene& scene, SceneObject* parent, std::string name, const Placement& placement,
-                          ToggleGroup* group, char32_t glyph, std::string title, std::string caption,
+                          ToggleGroup* group, const ModePicture& picture, std::string title, std::string caption,
                           std::string offGraphicName);
+
+// Where the controls of the menu and of the two selection scenes go on the current screen.
+//
+// "HelpButton" and "LicenseButton" sit at the panel's right edge at mid-height, Help 440 units
+// below and Licenses 440 above. A wide screen (at least twice as wide as high) keeps them
+// there, in its bottom and top right corners; on any other screen SafeAreaBounds moves them
+// half a design canvas (540 units), which puts them 100 units above and below the middle of
+// the right edge. The rest of the layout leaves that place free: in landscape everything else
+// stands left of a column kept for them, in portrait the two toggles are stacked above and
+// below them.
+struct ChoiceLayout {
+    bool portrait = false;
+    Placement title, subtitle;
+    Placement offToggle, onToggle;  // the left (or upper) and the right (or lower) card
+    Placement next, start;
+    Placement help, license;
+    Placement back;
+};
+ChoiceLayout LayoutChoiceScene();
 
 // The network alert: a live object, inactive until Start finds no internet; its close button is
 // "NetworkAlertCloseButton".
@@ -95,7 +124,8 @@ SceneObject* MakeEndAlertTemplate(Scene& scene);
 std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount);
 float LineHeightUnits(int fontSize);
 
-// A Start button picture: a filled plate of one colour (enabled or disabled).
-SpritePtr MakePlateSprite(glm::vec4 color, std::string name);
+// A plate picture of one colour with rounded corners, drawn for a plate of `size` units so
+// that its corners stay round (e.g. the enabled and disabled Start pictures).
+SpritePtr MakePlateSprite(glm::vec4 color, std::string name, glm::vec2 size);
 
 }  // namespace vr360::menuui
