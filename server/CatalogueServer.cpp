@@ -288,6 +288,11 @@ struct CatalogueServer::Impl {
             tBodyBytes = 0;
             return;
         }
+        // httplib answers the ranges itself but does not cut a last byte past the end of the
+        // file, which would announce more bytes than exist. The request object is httplib's own
+        // non-const local, so the ranges are clamped in place.
+        for (auto& range : const_cast<httplib::Ranges&>(req.ranges))
+            if (range.first >= 0 && range.second >= static_cast<ssize_t>(size)) range.second = static_cast<ssize_t>(size) - 1;
         auto file = std::make_shared<std::ifstream>(full, std::ios::binary);
         if (!*file) {
             ReplyError(res, 404, "not found");

@@ -1,0 +1,177 @@
+// vr360 channels / contents against the real vr360-server, a closed port, and a loopback server
+// that answers garbage.
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/CatalogueCommands.h"
+#include "service/BackendConfig.h"
+#include "support/ServerProcess.h"
+
+namespace vr360 {
+namespace {
+
+using test::ServerProcess;
+
+struct CommandRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    auto* oldOut = std::cout.rdbuf(out.rdbuf());
+    auto* oldErr = std::cerr.rdbuf(err.rdbuf());
+    CommandRun run;
+    run.code = RunCatalogueCommand(args);
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+class CatalogueCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new test::ScratchDir();
+        dir->Write("catalogue.json", R"({"channels":[
+            {"channel_id":"3","title":"Second","summary":"b","disp_order":"2","contents":[
+               {"content_id":"31","title":"Movie","author":"Ann","play_type":"video","disp_order":"1","container":"c"}]},
+            {"channel_id":"4","title":"First","summary":"a","disp_order":"1"}]})");
+        server = new ServerProcess();
+        ASSERT_TRUE(server->Start(dir->Path())) << server->Error();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete dir;
+    }
+    static std::vector<std::string> With(std::vector<std::string> args, const std::string& url, const std::string& key) {
+        args.insert(args.end(), {"--backend", url, "--app-key", key});
+        return args;
+    }
+    static inline test::ScratchDir* dir = nullptr;
+    static inline ServerProcess* server = nullptr;
+};
+
+TEST_F(CatalogueCommandsTest, ChannelsTableInDisplayOrder) {
+    const CommandRun run = RunCommand(With({"channels"}, server->BaseUrl(), server->AppKey()));
+    EXPECT_EQ(run.code, 0) << run.err;
+    const auto first = run.out.find("First");
+    const auto second = run.out.find("Second");
+    EXPECT_EQ(run.out.rfind("ID", 0), 0u) << run.out;
+    ASSERT_NE(first, std::string::npos) << run.out;
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST_F(CatalogueCommandsTest, JsonGivesTheRecordsAsReceived) {
+    const CommandRun channels = RunCommand(With({"channels", "--json"}, server->BaseUrl(), server->AppKey()));
+    ASSERT_EQ(channels.code, 0) << channels.err;
+    const auto list = nlohmann::json::parse(channels.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], nlohmann::json({{"channel_id", "4"}, {"title", "First"}, {"summary", "a"}, {"disp_order", "1"}}));
+
+    const CommandRun contents = RunCommand(With({"contents", "3", "--json"}, server->BaseUrl(), server->AppKey()));
+    ASSERT_EQ(contents.code, 0) << contents.err;
+    const auto items = nlohmann::json::parse(contents.out);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["author"], "Ann");
+
+    const CommandRun empty = RunCommand(With({"contents", "77"}, server->BaseUrl(), server->AppKey()));
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_NE(empty.out.find("no contents"), std::string::npos);
+}
+
+TEST_F(CatalogueCommandsTest, FailuresExitNonZeroWithAClearMessage) {
+    test::FixedReplyServer garbage;
+    garbage.SetReply(200, "<html>not a catalogue</html>");
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"unreachable", With({"channels"}, closed, "k"), 1, "cannot reach the backend"},
+        {"wrong key", With({"channels"}, server->BaseUrl(), "WrongKey"), 1, "refused the application key"},
+        {"garbage", With({"contents", "3"}, garbage.BaseUrl(), "k"), 1, "not a catalogue"},
+        {"bad channel id", With({"contents", "x3"}, server->BaseUrl(), "k"), 2, "CHANNEL_ID"},
+        {"no subcommand", With({}, server->BaseUrl(), "k"), 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = RunCommand(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err.find("WrongKey"), std::string::npos) << "the key is never shown";
+    }
+}
+
+TEST(BackendConfigTest, FlagsThenEnvironmentThenConfigFile) {
+    test::ScratchDir config;
+    config.Write("vr360/config.json", R"({"backend_url":"http://file.example","app_key":"FILEKEY"})");
+    auto env = [&](std::map<std::string, std::string> vars) {
+        vars["XDG_CONFIG_HOME"] = config.Path().string();
+        return [vars](const std::string& name) -> std::optional<std::string> {
+            auto it = vars.find(name);
+            if (it == vars.end()) return std::nullopt;
+            return it->second;
+        };
+    };
+    auto fromFile = ResolveBackendConfig({"channels"}, env({}));
+    ASSERT_TRUE(fromFile.Config) << fromFile.Error;
+    EXPECT_EQ(fromFile.Config->AppURL, "http://file.example/");
+    EXPECT_EQ(fromFile.Config->AppKey, "FILEKEY");
+    EXPECT_EQ(fromFile.RemainingArgs, std::vector<std::string>{"channels"});
+
+    auto fromEnv = ResolveBackendConfig({}, env({{"VR360_BACKEND_URL", "https://env.example/"}, {"VR360_APP_KEY", "ENVKEY"}}));
+    ASSERT_TRUE(fromEnv.Config);
+    EXPECT_EQ(fromEnv.Config->AppURL, "https://env.example/");
+    EXPECT_EQ(fromEnv.Config->AppKey, "ENVKEY");
+
+    auto fromFlags = ResolveBackendConfig({"--backend", "http://flag.example/", "--app-key=FLAGKEY", "x"},
+                                          env({{"VR360_BACKEND_URL", "https://env.example/"}}));
+    ASSERT_TRUE(fromFlags.Config);
+    EXPECT_EQ(fromFlags.Config->AppURL, "http://flag.example/");
+    EXPECT_EQ(fromFlags.Config->AppKey, "FLAGKEY");
+    EXPECT_EQ(fromFlags.RemainingArgs, std::vector<std::string>{"x"});
+}
+
+TEST(BackendConfigTest, ErrorsNameWhatIsMissing) {
+    test::ScratchDir config;
+    auto env = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "XDG_CONFIG_HOME") return config.Path().string();
+        return std::nullopt;
+    };
+    auto none = ResolveBackendConfig({}, env);
+    EXPECT_FALSE(none.Config);
+    EXPECT_NE(none.Error.find("backend URL"), std::string::npos);
+    EXPECT_NE(none.Error.find("application key"), std::string::npos);
+    EXPECT_NE(none.Error.find((config.Path() / "vr360" / "config.json").string()), std::string::npos);
+
+    auto keyOnly = ResolveBackendConfig({"--app-key", "SECRETKEY"}, env);
+    EXPECT_NE(keyOnly.Error.find("backend URL"), std::string::npos);
+    EXPECT_EQ(keyOnly.Error.find("application key"), std::string::npos);
+
+    auto badScheme = ResolveBackendConfig({"--backend", "ftp://x/", "--app-key", "SECRETKEY"}, env);
+    EXPECT_FALSE(badScheme.Config);
+    EXPECT_NE(badScheme.Error.find("http"), std::string::npos);
+    EXPECT_EQ(badScheme.Error.find("SECRETKEY"), std::string::npos);
+
+    config.Write("vr360/config.json", "{broken");
+    auto broken = ResolveBackendConfig({}, env);
+    EXPECT_FALSE(broken.Config);
+    EXPECT_NE(broken.Error.find("config.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vr360
