@@ -32,7 +32,7 @@ function(vr360_test_dirs level)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(${target} PRIVATE vr360_test_support GTest::gtest GTest::gmock GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-          PROPERTIES LABELS ${level} ENVIRONMENT "SDL_VIDEODRIVER=offscreen;VR360_BUILD_DIR=${CMAKE_BINARY_DIR}")
+          PROPERTIES LABELS ${level} ENVIRONMENT SDL_VIDEODRIVER=offscreen)
       endif()
     endif()
   endforeach()

@@ -1,4 +1,5 @@
 #include "support/RenderTestSupport.h"
+#include "support/RunProcess.h"
 
 #include <cstdlib>
 
@@ -51,9 +52,7 @@ glm::ivec3 RenderTest::PixelAt(const PixelImage& image, int x, int y) {
 }
 
 std::filesystem::path RenderTest::KeepScreenshot(const PixelImage& image, const std::string& name) {
-    const char* build = std::getenv("VR360_BUILD_DIR");
-    const std::filesystem::path dir =
-        build ? std::filesystem::path(build) / "screenshots" : std::filesystem::temp_directory_path() / "vr360-screenshots";
+    const std::filesystem::path dir = test::BuildArtifact("screenshots");
     std::filesystem::create_directories(dir);
     const auto file = dir / (name + ".png");
     WritePngFile(file, image);

@@ -1,4 +1,5 @@
 #include "support/ServerProcess.h"
+#include "support/RunProcess.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -62,10 +63,7 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
     return true;
 }
 
-std::string ServerProcess::BinaryPath() {
-    const char* dir = std::getenv("VR360_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/server/vr360-server";
-}
+std::string ServerProcess::BinaryPath() { return BuildArtifact("server/vr360-server").string(); }
 
 namespace {
 
