@@ -360,15 +360,11 @@ void Scene::BeginBuild(std::string name) {
 
 void Scene::EndBuild() {
     mBuilding = false;
-    std::vector<ObjectRef> objects;
-    for (auto& root : mRoots) CollectRefs(*root, objects);
-    for (const ObjectRef& ref : objects) {
-        SceneObject* o = ref.Get();
-        if (!o || !o->IsActiveInHierarchy()) continue;
-        for (const auto& cref : ComponentRefsOf(*o)) {
-            Component* c = cref.Get();
-            if (c && o->IsActiveInHierarchy()) WakeComponent(*c);
-        }
+    // Roots as references: a waking script may add or destroy roots.
+    std::vector<ObjectRef> roots;
+    for (auto& root : mRoots) roots.emplace_back(root.get());
+    for (const ObjectRef& ref : roots) {
+        if (SceneObject* root = ref.Get(); root && root->IsActiveInHierarchy()) Activate(*root);
     }
     RunStarts();
 }
