@@ -14,6 +14,8 @@ PACKAGES=(
   # images, text, icons
   libturbojpeg0-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
+  # CJK glyphs (kana, kanji) for Japanese titles and log lines, the smallest CJK font
+  fonts-wqy-microhei
   # video
   libmpv-dev ffmpeg
   # tests and benchmarks
