@@ -4,6 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build}"
+export VR360_TESTS="${VR360_TESTS:-OFF}"
 bash "$here/scripts/build.sh"
 
 args=("$@")
