@@ -1,5 +1,6 @@
 #include "menus/BaseSelectScene.h"
 
+#include "core/Utils.h"
 #include "menus/MenuSupport.h"
 
 namespace vr360 {
@@ -41,7 +42,7 @@ void BaseSelectScene::ShowMode(bool on) {
 }
 
 bool BaseSelectScene::CheckNetwork() {
-    if (menus::IsNetWorkConnect()) return true;
+    if (Utils::IsNetWorkConnect()) return true;
     if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(true);
     return false;
 }

@@ -5,6 +5,7 @@
 #include "core/AnalyticsManager.h"
 #include "core/AppObject.h"
 #include "core/Constants.h"
+#include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "menus/MenuSupport.h"
@@ -78,7 +79,7 @@ void MenuScene::NextBtn_Click() {
 
 void MenuScene::StartBtn_Click() {
     Log::Info("StartBtn_Click");
-    if (!menus::IsNetWorkConnect()) {
+    if (!Utils::IsNetWorkConnect()) {
         if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(true);
         return;
     }

@@ -7,8 +7,6 @@
 
 namespace vr360::menus {
 
-bool IsNetWorkConnect() { return Engine::Current().GetReachability().IsReachable(); }
-
 bool IsBackKeyHeld() { return Input::HasBackKey() && Engine::Current().GetInput().GetBackKey(); }
 
 bool SetObjectText(SceneObject* object, std::string text) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the menu scenes share: the reachability test that Start buttons make, the back key test
-// of every frame, and writing a text whichever kind of text component an object carries.
+// What the menu scenes share: the back key test of every frame, and writing a text whichever
+// kind of text component an object carries.
 //
 // Threads: main thread only; needs a running Engine.
 
@@ -12,8 +12,6 @@ class SceneObject;
 
 namespace menus {
 
-// Whether the internet can be reached now (the platform's reachability state).
-bool IsNetWorkConnect();
 // Whether the back key is held down in this frame.
 bool IsBackKeyHeld();
 // Sets the text of the object's UI text or text holder; false when it has neither.
