@@ -3,7 +3,8 @@
 namespace vr360 {
 
 void Input::EndFrame() {
-    mPreviousKeys = mKeys;
+    for (std::size_t i = 0; i < mKeys.size(); ++i) mPreviousKeys[i] = mKeys[i] || mPressedSinceFrame[i];
+    mPressedSinceFrame.fill(false);
     mPreviousMouse = mMouse;
     mPreviousMousePosition = mMousePosition;
 }
@@ -12,6 +13,7 @@ void Input::Clear() {
     mTouches.clear();
     mKeys.fill(false);
     mPreviousKeys.fill(false);
+    mPressedSinceFrame.fill(false);
     mMouse.fill(false);
     mPreviousMouse.fill(false);
 }

@@ -42,11 +42,16 @@ public:
     const std::vector<Touch>& Touches() const { return mTouches; }
     void SetTouches(std::vector<Touch> touches) { mTouches = std::move(touches); }
 
-    // Keys: held in this frame, pressed this frame, released this frame.
-    bool GetKey(Key key) const { return mKeys[Index(key)]; }
-    bool GetKeyDown(Key key) const { return mKeys[Index(key)] && !mPreviousKeys[Index(key)]; }
-    bool GetKeyUp(Key key) const { return !mKeys[Index(key)] && mPreviousKeys[Index(key)]; }
-    void SetKey(Key key, bool held) { mKeys[Index(key)] = held; }
+    // Keys: held in this frame, pressed this frame, released this frame. A key that went down
+    // since the previous frame counts as held in this one even when it is already up again, so
+    // a press and release that arrive between two frames is not lost.
+    bool GetKey(Key key) const { return mKeys[Index(key)] || mPressedSinceFrame[Index(key)]; }
+    bool GetKeyDown(Key key) const { return GetKey(key) && !mPreviousKeys[Index(key)]; }
+    bool GetKeyUp(Key key) const { return !GetKey(key) && mPreviousKeys[Index(key)]; }
+    void SetKey(Key key, bool held) {
+        mKeys[Index(key)] = held;
+        if (held) mPressedSinceFrame[Index(key)] = true;
+    }
 
     // The back key: Escape on the desktop, the system back key on Android.
     static bool HasBackKey() { return true; }
@@ -70,6 +75,7 @@ private:
     std::vector<Touch> mTouches;
     std::array<bool, static_cast<std::size_t>(Key::Count)> mKeys{};
     std::array<bool, static_cast<std::size_t>(Key::Count)> mPreviousKeys{};
+    std::array<bool, static_cast<std::size_t>(Key::Count)> mPressedSinceFrame{};
     std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mMouse{};
     std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mPreviousMouse{};
     glm::vec2 mMousePosition{0.0f};
