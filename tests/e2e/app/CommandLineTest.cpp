@@ -47,6 +47,32 @@ TEST_F(AppBinary, ABadScriptLineFailsBeforeAnythingRuns) {
     EXPECT_NE(r.output.find("script line 2: `fly away`: unknown command \"fly\""), std::string::npos) << r.output;
 }
 
+// The stored goggles mode decides what the menu's Start does: with goggles a countdown comes first.
+TEST_F(AppBinary, TheMenuStartsWithTheModeStoredInTheSettingsFile) {
+    const std::string script = Script(
+        "expect scene Menu\nnetwork on\nclick StartBtn\nframes 2\n"
+        "expect exists Canvas/GogglesAlert\nexpect text GogglesAlert/CountDown 5\n"
+        "until scene ChannelList 7\nquit\n").string();
+    {
+        Settings stored(mData.Path() / "settings.json");
+        stored.SetInt("GogglesMode", 1);
+        ASSERT_TRUE(stored.Save());
+        auto r = Run({"--offscreen", "--fixed-step", "--script", script});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+    {
+        Settings stored(mData.Path() / "settings.json");
+        stored.SetInt("GogglesMode", 0);
+        ASSERT_TRUE(stored.Save());
+        auto r = Run({"--offscreen", "--fixed-step", "--script", script});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("script line 5: `expect exists Canvas/GogglesAlert`"), std::string::npos) << r.output;
+        auto straight = Run({"--offscreen", "--fixed-step", "--script",
+                             Script("network on\nclick StartBtn\nuntil scene ChannelList 0.5\n").string()});
+        EXPECT_EQ(straight.exitCode, 0) << straight.output;
+    }
+}
+
 TEST_F(AppBinary, UnknownFlagsGetOneLineAndExitTwo) {
     auto r = Run({"--no-such-flag"});
     EXPECT_EQ(r.exitCode, 2);
