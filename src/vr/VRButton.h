@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/gaze/Event.h"
+#include "engine/Event.h"
 #include "engine/gaze/GazeTarget.h"
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/ScreenFade.h"

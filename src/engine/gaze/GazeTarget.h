@@ -7,7 +7,7 @@
 //
 // Threads: main thread only. The target belongs to its scene object; keep a ComponentRef.
 
-#include "engine/gaze/Event.h"
+#include "engine/Event.h"
 #include "engine/scene/Component.h"
 
 namespace vr360 {

@@ -11,7 +11,7 @@
 //
 // Threads: main thread only. One per camera; buttons keep a ComponentRef to it.
 
-#include "engine/gaze/Event.h"
+#include "engine/Event.h"
 #include "engine/scene/Component.h"
 
 namespace vr360 {

@@ -1,40 +1,24 @@
 #pragma once
 // UiEvent: the listeners of a UI control's event (a button's click, a toggle's value change),
-// called in the order they were added. Listeners added or removed during a call take effect
-// from the next call.
+// called in the order they were added. It is the engine's Event under the names UI code uses;
+// like it, a control copied from a template starts with no listeners of its own.
 //
 // Threads: main thread only.
 
-#include <functional>
 #include <utility>
-#include <vector>
+
+#include "engine/Event.h"
 
 namespace vr360 {
 
 template <class... Args>
-class UiEvent {
+class UiEvent : public Event<Args...> {
 public:
-    using Listener = std::function<void(Args...)>;
+    using Listener = typename Event<Args...>::Handler;
 
-    int AddListener(Listener listener) {
-        const int id = mNextId++;
-        mListeners.emplace_back(id, std::move(listener));
-        return id;
-    }
-    void RemoveListener(int id) {
-        std::erase_if(mListeners, [id](const auto& entry) { return entry.first == id; });
-    }
-    void RemoveAllListeners() { mListeners.clear(); }
-    std::size_t ListenerCount() const { return mListeners.size(); }
-
-    void Invoke(Args... args) const {
-        const auto listeners = mListeners;  // a listener may change the list
-        for (const auto& entry : listeners) entry.second(args...);
-    }
-
-private:
-    std::vector<std::pair<int, Listener>> mListeners;
-    int mNextId = 1;
+    int AddListener(Listener listener) { return this->Subscribe(std::move(listener)); }
+    void RemoveListener(int id) { this->Unsubscribe(id); }
+    void Invoke(Args... args) { this->Raise(args...); }
 };
 
 }  // namespace vr360
