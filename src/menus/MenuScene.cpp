@@ -93,21 +93,13 @@ void MenuScene::StartBtn_Click() {
     }
     // A second press while the countdown runs would start a second chain of counts.
     if (IsInvoking("GogglesAlertCountDown") || !mGogglesCountAlertItemPrefab) return;
-    SceneObject* alert = GetSceneObject()->GetScene()->Instantiate(*mGogglesCountAlertItemPrefab);
-    alert->SetName("GogglesAlert");
-    menus::PlaceUnder(*alert, AlertCanvas.Get());
-    mCountDownTxt = GetSceneObject()->GetScene()->Find("Canvas/GogglesAlert/CountDown");
+    mCountDownTxt = menus::ShowGogglesCountAlert(*GetSceneObject()->GetScene(), mGogglesCountAlertItemPrefab.Get(),
+                                                 AlertCanvas.Get());
     GogglesAlertCountDown();
 }
 
 void MenuScene::GogglesAlertCountDown() {
-    if (mCountDownDefaultTimer < 1) {
-        menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
-        return;
-    }
-    menus::SetObjectText(mCountDownTxt.Get(), std::to_string(mCountDownDefaultTimer));
-    --mCountDownDefaultTimer;
-    Invoke("GogglesAlertCountDown", 1.0f, [this] { GogglesAlertCountDown(); });
+    menus::GogglesCountDownStep(*this, mCountDownDefaultTimer, mCountDownTxt, [this] { GogglesAlertCountDown(); });
 }
 
 void MenuScene::OtherBtn_Click(const std::string& sceneName) { menus::LoadScene(sceneName); }

@@ -1,6 +1,8 @@
 #include "menus/MenuSupport.h"
 
+#include "core/Constants.h"
 #include "engine/Engine.h"
+#include "engine/scene/Behaviour.h"
 #include "engine/render/Ui.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TextHolder.h"
@@ -29,5 +31,23 @@ void PlaceUnder(SceneObject& alert, SceneObject* parent) {
 }
 
 void LoadScene(const std::string& name) { Engine::Current().Scenes().LoadScene(name); }
+
+ObjectRef ShowGogglesCountAlert(Scene& scene, const SceneObject* alertTemplate, SceneObject* canvas) {
+    if (!alertTemplate) return {};
+    SceneObject* alert = scene.Instantiate(*alertTemplate);
+    alert->SetName("GogglesAlert");
+    PlaceUnder(*alert, canvas);
+    return scene.Find("Canvas/GogglesAlert/CountDown");
+}
+
+void GogglesCountDownStep(Behaviour& owner, int& secondsLeft, const ObjectRef& text, std::function<void()> again) {
+    if (secondsLeft < 1) {
+        LoadScene(Constants::SCENE_NAME_CHANNEL);
+        return;
+    }
+    SetObjectText(text.Get(), std::to_string(secondsLeft));
+    --secondsLeft;
+    owner.Invoke("GogglesAlertCountDown", 1.0f, std::move(again));
+}
 
 }  // namespace vr360::menus

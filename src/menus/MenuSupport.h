@@ -4,10 +4,15 @@
 //
 // Threads: main thread only; needs a running Engine.
 
+#include <functional>
 #include <string>
+
+#include "engine/scene/Object.h"
 
 namespace vr360 {
 
+class Behaviour;
+class Scene;
 class SceneObject;
 
 namespace menus {
@@ -20,6 +25,13 @@ bool SetObjectText(SceneObject* object, std::string text);
 void PlaceUnder(SceneObject& alert, SceneObject* parent);
 // Loads a scene by name, after the current frame.
 void LoadScene(const std::string& name);
+
+// The goggles countdown that Start opens with goggles on: the alert "GogglesAlert" made from
+// `alertTemplate` under `canvas`; returns its "CountDown" text, none without a template.
+ObjectRef ShowGogglesCountAlert(Scene& scene, const SceneObject* alertTemplate, SceneObject* canvas);
+// One step of that countdown: shows `secondsLeft` and counts it down, or, at 0, opens the channel
+// list. `again` schedules the next step one second later.
+void GogglesCountDownStep(Behaviour& owner, int& secondsLeft, const ObjectRef& text, std::function<void()> again);
 
 }  // namespace menus
 }  // namespace vr360

@@ -38,22 +38,13 @@ void SelectVRScript::StartBtn_Click() {
     }
     // A second press while the countdown runs would start a second chain of counts.
     if (IsInvoking("GogglesAlertCountDown") || !mGogglesCountAlertItemPrefab) return;
-    Scene& scene = *GetSceneObject()->GetScene();
-    SceneObject* alert = scene.Instantiate(*mGogglesCountAlertItemPrefab);
-    alert->SetName("GogglesAlert");
-    menus::PlaceUnder(*alert, AlertCanvas.Get());
-    mCountDownTxt = scene.Find("Canvas/GogglesAlert/CountDown");
+    mCountDownTxt = menus::ShowGogglesCountAlert(*GetSceneObject()->GetScene(), mGogglesCountAlertItemPrefab.Get(),
+                                                 AlertCanvas.Get());
     GogglesAlertCountDown();
 }
 
 void SelectVRScript::GogglesAlertCountDown() {
-    if (mCountDownDefaultTimer < 1) {
-        menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
-        return;
-    }
-    menus::SetObjectText(mCountDownTxt.Get(), std::to_string(mCountDownDefaultTimer));
-    --mCountDownDefaultTimer;
-    Invoke("GogglesAlertCountDown", 1.0f, [this] { GogglesAlertCountDown(); });
+    menus::GogglesCountDownStep(*this, mCountDownDefaultTimer, mCountDownTxt, [this] { GogglesAlertCountDown(); });
 }
 
 void SelectVRScript::BackBtn_Click() { LoadBeforeScene(); }
