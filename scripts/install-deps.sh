@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake pkg-config git
   # platform: window, input, GL, audio
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # math, data formats, network
   libglm-dev nlohmann-json3-dev libzip-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   # images, text, icons
