@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/Log.h"
+#include "engine/render/GlProgram.h"
 #include "engine/render/GpuContext.h"
 
 namespace vr360 {
@@ -69,20 +70,6 @@ Registry& Shaders() {
     return registry;
 }
 
-GLuint CompileStage(GLenum stage, const char* source, const std::string& name) {
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        Log::Error("shader " + name + " does not compile: " + text);
-    }
-    return shader;
-}
-
 }  // namespace
 
 const Shader* Shader::Find(std::string_view name) {
@@ -98,21 +85,7 @@ bool Shader::HasProperty(std::string_view property) const {
 }
 
 void Shader::Compile() const {
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexSource, mName);
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, mTexture ? kTexturedFragment : kColorFragment, mName);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetProgramInfoLog(program, sizeof text, nullptr, text);
-        Log::Error("shader " + mName + " does not link: " + text);
-    }
+    const GLuint program = BuildGlProgram(mName, kVertexSource, mTexture ? kTexturedFragment : kColorFragment);
     mProgram = program;
     mGeneration = GpuContext::Generation();
     mMvpLocation = glGetUniformLocation(program, "uMvp");

@@ -12,6 +12,7 @@
 #include "engine/gaze/Reticle.h"
 #include "engine/gaze/ScreenFade.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
@@ -76,22 +77,6 @@ void main() {
     outColour = vec4(texture(uEyes, uEyeRect.xy + uv * uEyeRect.zw).rgb, 1.0);
 })";
 
-std::uint32_t Compile(GLenum type, const char* source) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        Log::Error(std::string("Stereo shader: ") + log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 glm::vec2 AspectOf(const Rect& r) { return {r.width / std::max(1.0f, r.height), 1.0f}; }
 
 }  // namespace
@@ -134,15 +119,8 @@ void StereoRenderer::CheckGear() {
 
 bool StereoRenderer::EnsureResources(int width, int height) {
     if (!mProgram) {
-        const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex);
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-        if (!vs || !fs) return false;
-        mProgram = glCreateProgram();
-        glAttachShader(mProgram, vs);
-        glAttachShader(mProgram, fs);
-        glLinkProgram(mProgram);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        mProgram = BuildGlProgram("Stereo/LensDistortion", kVertex, kFragment);
+        if (!mProgram) return false;
         glGenVertexArrays(1, &mVao);
     }
     if (width != mTargetWidth || height != mTargetHeight || !mFramebuffer) {
