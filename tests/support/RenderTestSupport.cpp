@@ -1,6 +1,8 @@
 #include "support/RenderTestSupport.h"
 #include "support/RunProcess.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "app/PointerCommands.h"
@@ -49,6 +51,19 @@ PixelImage RenderTest::Capture() {
 glm::ivec3 RenderTest::PixelAt(const PixelImage& image, int x, int y) {
     const std::uint8_t* p = image.Pixel(x, y);
     return {p[0], p[1], p[2]};
+}
+
+std::pair<int, int> RenderTest::InkColumns(const PixelImage& image) {
+    int lo = image.width, hi = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.Pixel(x, y)[0] > 128) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    }
+    return {lo, hi};
 }
 
 std::filesystem::path RenderTest::KeepScreenshot(const PixelImage& image, const std::string& name) {

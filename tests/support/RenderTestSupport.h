@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -35,6 +36,8 @@ protected:
     PixelImage Capture();
     // RGB of one pixel of a captured image (x right, y down from the top row).
     static glm::ivec3 PixelAt(const PixelImage& image, int x, int y);
+    // The first and last columns with a bright pixel (red above 128); (width, -1) when none.
+    static std::pair<int, int> InkColumns(const PixelImage& image);
     // Writes `image` under VR360_BUILD_DIR/screenshots (or the temp dir) and returns the path.
     static std::filesystem::path KeepScreenshot(const PixelImage& image, const std::string& name);
 

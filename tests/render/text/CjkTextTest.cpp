@@ -80,20 +80,6 @@ TEST_F(CjkTextTest, LatinLettersBesideJapaneseStayDejaVuSans) {
     EXPECT_FLOAT_EQ(text->GetPixelSize().x, expected);
 }
 
-// The columns with lit pixels in a capture: first and last.
-std::pair<int, int> InkColumns(const PixelImage& image) {
-    int lo = image.width, hi = -1;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (image.Pixel(x, y)[0] > 128) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-        }
-    }
-    return {lo, hi};
-}
-
 TEST_F(CjkTextTest, DrawnJapaneseSpansItsAdvances) {
     SceneObject* canvas = S().CreateObject("Canvas");
     canvas->AddComponent<Canvas>();

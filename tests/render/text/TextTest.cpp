@@ -98,20 +98,6 @@ TEST_F(TextRenderTest, TextMeshAnchorPlacesTheBlockAboutTheOrigin) {
     EXPECT_NEAR(left.Size().x, width, 0.5f);
 }
 
-// The span of lit pixels in one row band of a capture.
-std::pair<int, int> InkSpan(const PixelImage& image) {
-    int lo = image.width, hi = -1;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (image.Pixel(x, y)[0] > 128) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-        }
-    }
-    return {lo, hi};
-}
-
 TEST_F(TextRenderTest, DrawnTextSpansItsAdvances) {
     SceneObject* canvas = S().CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
@@ -124,10 +110,10 @@ TEST_F(TextRenderTest, DrawnTextSpansItsAdvances) {
     RunFrames(1);
 
     text->text = "H";
-    const auto one = InkSpan(Capture());
+    const auto one = InkColumns(Capture());
     text->text = "HHHHHH";
     const PixelImage frame = Capture();
-    const auto six = InkSpan(frame);
+    const auto six = InkColumns(frame);
     KeepScreenshot(frame, "text-hhhhhh");
     ASSERT_GE(one.second, one.first);
     // Five more advances between the first glyph's ink and the last one's.
