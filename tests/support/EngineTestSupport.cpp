@@ -1,34 +1,12 @@
 #include "support/EngineTestSupport.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <random>
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 
 namespace vr360::test {
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("vr360-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
-        std::error_code ec;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            mPath = candidate;
-            return;
-        }
-    }
-    ADD_FAILURE() << "cannot create a temporary directory";
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-}
 
 void EngineTest::SetUp() {
     AppObject::ResetClassFields();

@@ -10,21 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "support/TempDir.h"
 
 namespace vr360::test {
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
 
 class EngineTest : public ::testing::Test {
 protected:

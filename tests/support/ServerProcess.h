@@ -15,24 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace vr360::test {
 
-// A fresh directory under the system temp directory, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::filesystem::path& Path() const { return mPath; }
-    // Writes `content` to Path()/relative, making parent directories.
-    std::filesystem::path Write(const std::string& relative, const std::string& content) const;
-
-private:
-    std::filesystem::path mPath;
-};
+// The temporary directory of the server tests (see TempDir.h).
+using ScratchDir = TempDir;
 
 // A port on 127.0.0.1 that nothing listens on (bound once, then closed).
 int ClosedPort();
