@@ -18,18 +18,6 @@ namespace vr360 {
 namespace {
 Graphics* gCurrent = nullptr;
 
-// Bound where a material has no texture, so textured shaders show their colour.
-TexturePtr& WhiteTexture() {
-    static TexturePtr white = [] {
-        PixelImage image;
-        image.width = image.height = 1;
-        image.rgba = {255, 255, 255, 255};
-        auto texture = Texture::FromImage(std::move(image));
-        texture->SetUseMipmaps(false);
-        return texture;
-    }();
-    return white;
-}
 }  // namespace
 
 Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(window), mPrevious(gCurrent) {
@@ -188,7 +176,7 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         shader.Use(viewProjection * model, color);
         if (shader.UsesTexture()) {
             TexturePtr texture = material.GetMainTexture();
-            (texture ? texture : WhiteTexture())->Bind();
+            (texture ? texture : Texture::White())->Bind();
         }
         item.renderer->GetDrawMesh()->Draw();
     }

@@ -29,6 +29,18 @@ std::shared_ptr<Texture> Texture::Create(int width, int height) {
     return std::shared_ptr<Texture>(new Texture(width, height));
 }
 
+const std::shared_ptr<Texture>& Texture::White() {
+    static const std::shared_ptr<Texture> white = [] {
+        PixelImage image;
+        image.width = image.height = 1;
+        image.rgba = {255, 255, 255, 255};
+        auto texture = FromImage(std::move(image));
+        texture->SetUseMipmaps(false);
+        return texture;
+    }();
+    return white;
+}
+
 std::shared_ptr<Texture> Texture::FromImage(PixelImage image) {
     auto texture = Create(image.width, image.height);
     texture->SetImage(std::move(image));

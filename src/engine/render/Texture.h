@@ -27,6 +27,9 @@ public:
     // A blank texture (transparent black) of the given size; sizes below 1 count as 1.
     static std::shared_ptr<Texture> Create(int width, int height);
     static std::shared_ptr<Texture> FromImage(PixelImage image);
+    // One white pixel, shared: bound where a textured shader draws a material without a
+    // texture, so that only its colour shows.
+    static const std::shared_ptr<Texture>& White();
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

@@ -109,15 +109,7 @@ struct UiDraw {
         if (texture) {
             texture->Bind();
         } else {
-            static TexturePtr white = [] {
-                PixelImage image;
-                image.width = image.height = 1;
-                image.rgba = {255, 255, 255, 255};
-                auto t = Texture::FromImage(std::move(image));
-                t->SetUseMipmaps(false);
-                return t;
-            }();
-            white->Bind();
+            Texture::White()->Bind();
         }
         mesh.Draw();
         mesh.vertices.clear();
