@@ -186,31 +186,35 @@ void CatalogueManager::getContentToken(const std::string& api) {
     });
 }
 
-void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response) {
-    std::optional<ChannelDtoList> result =
-        ReadList<ChannelDto>(response, "completeGetChannelList", "channels", mChannelListFailure);
-    if (mGetChannelListCallBack) {
+namespace {
+
+// The end of a list reply: the caller's callback with the result, exactly once, then the
+// callback is dropped. A throwing callback is logged; the completion flag is set regardless.
+template <typename List>
+void DeliverList(std::function<void(std::optional<List>)>& callback, std::optional<List> result, const char* handler) {
+    if (callback) {
         try {
-            mGetChannelListCallBack(std::move(result));
+            callback(std::move(result));
         } catch (const std::exception& e) {
-            Log::Error(std::string("completeGetChannelList :callback failed: ") + e.what());
+            Log::Error(std::string(handler) + " :callback failed: " + e.what());
         }
     }
-    mGetChannelListCallBack = nullptr;
+    callback = nullptr;
+}
+
+}  // namespace
+
+void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response) {
+    DeliverList(mGetChannelListCallBack,
+                ReadList<ChannelDto>(response, "completeGetChannelList", "channels", mChannelListFailure),
+                "completeGetChannelList");
     SetIsChannelListComplete(true);
 }
 
 void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::json>& response) {
-    std::optional<ContentDtoList> result =
-        ReadList<ContentDto>(response, "completeGetContentList", "contents", mContentListFailure);
-    if (mGetContentListCallBack) {
-        try {
-            mGetContentListCallBack(std::move(result));
-        } catch (const std::exception& e) {
-            Log::Error(std::string("completeGetContentList :callback failed: ") + e.what());
-        }
-    }
-    mGetContentListCallBack = nullptr;
+    DeliverList(mGetContentListCallBack,
+                ReadList<ContentDto>(response, "completeGetContentList", "contents", mContentListFailure),
+                "completeGetContentList");
     SetIsContentListComplete(true);
 }
 
