@@ -2,6 +2,7 @@
 
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiLayer.h"
 
 namespace vr360 {
 
@@ -15,12 +16,14 @@ std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int w
     std::unique_ptr<AppWindow> app(new AppWindow());
     app->mWindow = std::move(window);
     app->mGraphics = std::make_unique<Graphics>(engine, app->mWindow.get());
+    InstallUiLayer(*app->mGraphics);
     return app;
 }
 
 std::unique_ptr<AppWindow> AppWindow::Headless(Engine& engine) {
     std::unique_ptr<AppWindow> app(new AppWindow());
     app->mGraphics = std::make_unique<Graphics>(engine, nullptr);
+    InstallUiLayer(*app->mGraphics);
     return app;
 }
 

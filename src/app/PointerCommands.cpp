@@ -11,7 +11,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {

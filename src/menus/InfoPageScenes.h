@@ -5,7 +5,7 @@
 //
 // Threads: main thread only.
 
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Behaviour.h"
 #include "vr/BackGroundManager.h"

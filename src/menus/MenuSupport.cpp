@@ -3,7 +3,7 @@
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/scene/Behaviour.h"
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TextHolder.h"
 

@@ -6,7 +6,7 @@
 //
 // Threads: main thread only.
 
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/Behaviour.h"
 
 namespace vr360 {

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "engine/render/Camera.h"
-#include "engine/render/Font.h"
+#include "engine/text/Font.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
-#include "engine/render/Utf8.h"
+#include "engine/text/Utf8.h"
 #include "vr/BackGroundManager.h"
 #include "vr/SafeAreaBounds.h"
 

@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/Scene.h"
 
 namespace vr360::menuui {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {

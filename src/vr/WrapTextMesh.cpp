@@ -1,7 +1,7 @@
 #include "vr/WrapTextMesh.h"
 
 #include "engine/Log.h"
-#include "engine/render/TextMesh.h"
+#include "engine/text/TextMesh.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {

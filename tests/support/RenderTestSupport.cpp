@@ -7,6 +7,7 @@
 
 #include "app/PointerCommands.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/UiLayer.h"
 
 namespace vr360::test {
 
@@ -33,7 +34,13 @@ void RenderTest::SetUp() {
     Screen::OverrideSize(std::nullopt);
     Screen::OverrideSafeArea(std::nullopt);
     mWindow = &SharedOffscreenWindow(kWidth, kHeight);
+    MakeGraphics();
+}
+
+void RenderTest::MakeGraphics() {
+    mGraphics.reset();
     mGraphics = std::make_unique<Graphics>(E(), mWindow);
+    InstallUiLayer(*mGraphics);
 }
 
 void RenderTest::TearDown() {

@@ -30,6 +30,8 @@ protected:
     void TearDown() override;
 
     Graphics& G() { return *mGraphics; }
+    // A fresh Graphics on mWindow with the 2D UI installed (after a window change).
+    void MakeGraphics();
     Window& W() { return *mWindow; }
 
     // Draws the scene as it is now and reads the picture back.

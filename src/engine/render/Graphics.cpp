@@ -10,7 +10,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/UiSystem.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
 
@@ -30,9 +29,6 @@ Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(wi
             }
         }));
     }
-    mHooks.push_back(mEngine.AddFrameHook(FramePhase::Late, [this] {
-        UiSystem::ProcessPointer(mEngine.GetScene(), mEngine.GetInput());
-    }));
     mHooks.push_back(mEngine.AddFrameHook(FramePhase::Render, [this] { OnRenderPhase(); }));
 }
 
@@ -105,10 +101,12 @@ bool Graphics::Render() {
     for (Camera* camera : Camera::AllCameras()) {
         RenderCamera(*camera, camera->GetViewMatrix(), camera->GetProjectionMatrix(), camera->GetPixelRect());
     }
-    glViewport(0, 0, size.x, size.y);
-    UiSystem::DrawCanvases(mEngine.GetScene());
-    std::vector<std::pair<int, Overlay>> overlays = mOverlays;
-    for (auto& [id, overlay] : overlays) overlay();
+    // A copy: a layer may add or remove layers while it draws.
+    const std::vector<Layer> layers = mLayers;
+    for (const Layer& layer : layers) {
+        glViewport(0, 0, size.x, size.y);
+        layer.draw();
+    }
     return true;
 }
 
@@ -217,14 +215,26 @@ void Graphics::RequestScreenshot(std::filesystem::path file, std::function<void(
     mPendingShots.push_back({std::move(file), std::move(done)});
 }
 
-int Graphics::AddOverlay(Overlay overlay) {
-    const int id = mNextOverlayId++;
-    mOverlays.emplace_back(id, std::move(overlay));
+int Graphics::AddDrawLayer(int order, DrawLayer layer) {
+    const int id = mNextLayerId++;
+    const auto after = std::upper_bound(mLayers.begin(), mLayers.end(), order,
+                                        [](int o, const Layer& l) { return o < l.order; });
+    mLayers.insert(after, Layer{id, order, std::move(layer)});
     return id;
 }
 
-void Graphics::RemoveOverlay(int id) {
-    std::erase_if(mOverlays, [id](const auto& entry) { return entry.first == id; });
+void Graphics::RemoveDrawLayer(int id) {
+    std::erase_if(mLayers, [id](const Layer& layer) { return layer.id == id; });
+}
+
+int Graphics::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    const int id = mEngine.AddFrameHook(phase, std::move(hook));
+    mHooks.push_back(id);
+    return id;
+}
+
+void Graphics::RemoveFrameHook(int id) {
+    if (std::erase(mHooks, id) > 0) mEngine.RemoveFrameHook(id);
 }
 
 }  // namespace vr360

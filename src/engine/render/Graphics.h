@@ -1,10 +1,14 @@
 #pragma once
 // Graphics: the render system of an engine. It plugs into the engine's frame hooks:
 //   input phase   the window's events become Input (with a window);
-//   late phase    pointer events for the 2D UI (buttons, toggles) from touches and the mouse;
 //   render phase  visibility notices for renderers, then (with a window) every camera in depth
-//                 order, the 2D canvases on top, pending screenshots, and the swap.
-// Without a window (`window` none: headless runs) the UI events and visibility notices still
+//                 order, the draw layers on top (lowest order first), pending screenshots, and
+//                 the swap.
+// Layers above the 3D view plug in without Graphics knowing them: a draw layer draws after the
+// cameras (the 2D canvases at DrawOrder::kCanvases, overlays such as the stereo gear button at
+// DrawOrder::kOverlays), and a frame hook added here lives exactly as long as this Graphics (the
+// 2D UI's pointer events in the late phase; the UI module's InstallUiLayer adds both).
+// Without a window (`window` none: headless runs) frame hooks and visibility notices still
 // run, so scenes behave the same; nothing is drawn. Components never need Graphics to exist.
 //
 // Threads: main thread only. Graphics does not own the window or the engine; it must go before
@@ -14,10 +18,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/Engine.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Object.h"
@@ -25,8 +31,13 @@
 namespace vr360 {
 
 class Camera;
-class Engine;
 class Window;
+
+// Where a draw layer sits among the others; equal orders draw in the order they were added.
+namespace DrawOrder {
+inline constexpr int kCanvases = 100;  // the 2D UI
+inline constexpr int kOverlays = 200;  // above everything: the stereo overlay's gear button
+}  // namespace DrawOrder
 
 class Graphics {
 public:
@@ -55,10 +66,20 @@ public:
     // Writes the frame that this frame's render phase draws; `done` hears whether it worked.
     void RequestScreenshot(std::filesystem::path file, std::function<void(bool)> done = {});
 
+    // A layer drawing after the cameras, over the whole drawable (the viewport is the full
+    // drawable when it is called). The id removes it; removing during drawing is safe.
+    using DrawLayer = std::function<void()>;
+    int AddDrawLayer(int order, DrawLayer layer);
+    void RemoveDrawLayer(int id);
     // A layer drawing after the cameras and the canvases (the stereo overlay's gear button).
-    using Overlay = std::function<void()>;
-    int AddOverlay(Overlay overlay);
-    void RemoveOverlay(int id);
+    using Overlay = DrawLayer;
+    int AddOverlay(Overlay overlay) { return AddDrawLayer(DrawOrder::kOverlays, std::move(overlay)); }
+    void RemoveOverlay(int id) { RemoveDrawLayer(id); }
+
+    // An engine frame hook removed when this Graphics goes (or earlier by RemoveFrameHook), for
+    // layers that work per frame beside drawing. Hooks of one phase run in the order added.
+    int AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(int id);
 
     bool QuitRequested() const { return mQuitRequested; }
 
@@ -75,8 +96,13 @@ private:
     Graphics* mPrevious = nullptr;
     std::vector<int> mHooks;
     std::vector<PendingShot> mPendingShots;
-    std::vector<std::pair<int, Overlay>> mOverlays;
-    int mNextOverlayId = 1;
+    struct Layer {
+        int id;
+        int order;
+        DrawLayer draw;
+    };
+    std::vector<Layer> mLayers;  // sorted by order, then by when added
+    int mNextLayerId = 1;
     std::vector<ObjectId> mVisibleRenderers;
     bool mQuitRequested = false;
 };

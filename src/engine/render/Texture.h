@@ -47,6 +47,9 @@ public:
     void SetWrap(TextureWrap wrap) { mWrap = wrap; mParamsDirty = true; }
     // Without mipmaps (glyph atlases, UI sprites drawn at their size).
     void SetUseMipmaps(bool use) { mMipmaps = use; mParamsDirty = true; }
+    // Keeps the pixels in memory after the upload, for textures that are updated piece by piece
+    // (glyph atlases); set before the first upload.
+    void SetKeepCpuImage(bool keep) { mKeepCpu = keep; }
 
     // Pixels still in memory (headless, or not drawn yet); empty once on the GPU.
     const PixelImage& CpuImage() const { return mImage; }
@@ -79,7 +82,6 @@ private:
     std::uint64_t mGeneration = 0;
     std::size_t mCpuBytes = 0;
     std::size_t mGpuBytes = 0;
-    friend class Font;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -7,7 +7,7 @@
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/render/Screen.h"
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "scenes/SceneBuilders.h"
 #include "support/RenderTestSupport.h"
 
@@ -27,7 +27,7 @@ protected:
     void Resize(int width, int height) {
         mGraphics.reset();
         mWindow = &test::SharedOffscreenWindow(width, height);
-        mGraphics = std::make_unique<Graphics>(E(), mWindow);
+        MakeGraphics();
         mWidth = width;
         mHeight = height;
     }

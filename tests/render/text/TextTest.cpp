@@ -4,9 +4,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "engine/render/Font.h"
-#include "engine/render/TextMesh.h"
-#include "engine/render/Ui.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextMesh.h"
+#include "engine/ui/Ui.h"
 #include "support/RenderTestSupport.h"
 
 namespace vr360::test {

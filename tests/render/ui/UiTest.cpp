@@ -2,7 +2,7 @@
 // toggles and their groups, and filled images.
 
 #include "engine/render/Screen.h"
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "support/RenderTestSupport.h"
 
 namespace vr360::test {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 #include "scenes/SceneBuilders.h"
 #include "support/EngineTestSupport.h"
 

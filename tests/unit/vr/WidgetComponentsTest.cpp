@@ -5,8 +5,8 @@
 
 #include "engine/Log.h"
 #include "engine/render/Screen.h"
-#include "engine/render/TextMesh.h"
-#include "engine/render/Ui.h"
+#include "engine/text/TextMesh.h"
+#include "engine/ui/Ui.h"
 #include "support/EngineTestSupport.h"
 #include "vr/SafeAreaBounds.h"
 #include "vr/WrapTextMesh.h"

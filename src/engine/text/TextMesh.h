@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/Font.h"
+#include "engine/text/Font.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/TextLayout.h"
+#include "engine/text/TextLayout.h"
 #include "engine/scene/TextHolder.h"
 
 namespace vr360 {

@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/render/Font.h"
+#include "engine/text/Font.h"
 #include "engine/render/Mesh.h"
 
 namespace vr360 {

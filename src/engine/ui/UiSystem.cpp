@@ -1,4 +1,4 @@
-#include "engine/render/UiSystem.h"
+#include "engine/ui/UiSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "engine/render/GpuContext.h"
 #include "engine/render/Shader.h"
 #include "engine/render/PixelImage.h"
-#include "engine/render/Ui.h"
-#include "engine/render/Utf8.h"
+#include "engine/ui/Ui.h"
+#include "engine/text/Utf8.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 

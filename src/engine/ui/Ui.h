@@ -25,9 +25,9 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/Screen.h"
-#include "engine/render/TextLayout.h"
+#include "engine/text/TextLayout.h"
 #include "engine/render/Texture.h"
-#include "engine/render/UiEvent.h"
+#include "engine/ui/UiEvent.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/TextHolder.h"
 

@@ -1,6 +1,6 @@
-#include "engine/render/TextMesh.h"
+#include "engine/text/TextMesh.h"
 
-#include "engine/render/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace vr360 {
 

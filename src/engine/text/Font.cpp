@@ -1,4 +1,4 @@
-#include "engine/render/Font.h"
+#include "engine/text/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ std::shared_ptr<Font> Font::Get(const std::string& family) {
 Font::Font(std::string family) : mFamily(std::move(family)) {
     FcInit();
     mAtlas = Texture::Create(kAtlasSize, kAtlasSize);
-    mAtlas->mKeepCpu = true;
+    mAtlas->SetKeepCpuImage(true);
     mAtlas->SetUseMipmaps(false);
     mAtlas->SetWrap(TextureWrap::Clamp);
     mAtlas->name = "glyph atlas " + mFamily;

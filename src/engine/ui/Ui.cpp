@@ -1,9 +1,9 @@
-#include "engine/render/Ui.h"
+#include "engine/ui/Ui.h"
 
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/render/UiSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {

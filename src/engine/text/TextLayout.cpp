@@ -1,4 +1,4 @@
-#include "engine/render/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 #include <algorithm>
 

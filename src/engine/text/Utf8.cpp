@@ -1,4 +1,4 @@
-#include "engine/render/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace vr360::Utf8 {
 
