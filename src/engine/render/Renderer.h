@@ -30,7 +30,8 @@ public:
 };
 
 // What the render system draws and tests for visibility: a mesh with a material on a
-// component's object. Renderer is the plain component; TextMesh mixes it in as well.
+// component's object. Renderer is the plain component; other drawing components (3D text
+// meshes) mix it in as well.
 class Drawable {
 public:
     Drawable() = default;

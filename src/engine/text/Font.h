@@ -10,8 +10,9 @@
 // Metrics are in pixels at the given font size (the size glyphs are rasterised at). An advance
 // is FreeType's hinted advance of the glyph; lines are as wide as the sum of their advances.
 //
-// The atlas: one texture per font; when it is full it is cleared and its version moves on, so
-// text built against an older version builds itself again.
+// The atlas: one texture per font that keeps its pixels in memory (it grows glyph by glyph);
+// when it is full it is cleared and its version moves on, so text built against an older
+// version builds itself again.
 //
 // Threads: main thread only. Fonts are shared and live until the process ends.
 

@@ -7,6 +7,9 @@
 // object's origin, `alignment` how lines align within the block. The font's advances
 // (GetFont()->GetCharacterInfo at GetFontSize() and GetFontStyle()) are the widths it lays out.
 //
+// It is a Drawable, so the render system draws it and tells it of visibility like any renderer,
+// with the font's atlas as its material's texture.
+//
 // Threads: main thread only. A component, owned by its scene object.
 
 #include <memory>

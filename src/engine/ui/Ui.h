@@ -1,7 +1,8 @@
 #pragma once
 // The 2D UI for menus: a Canvas over the whole screen and, below it, objects placed by a
-// RectTransform, drawn by Graphics (Image, Text) and pressed through Selectables (Button,
-// Toggle, grouped by a ToggleGroup).
+// RectTransform, drawn by Graphic components (Image, Text) and pressed through Selectables
+// (Button, Toggle, grouped by a ToggleGroup). The canvases are drawn and pressed on a render
+// system that has the UI installed (UiLayer.h); without one they still lay out.
 //
 // Layout: a rectangle is placed in its parent's rectangle (the canvas's for its children).
 // anchorMin / anchorMax are fractions of the parent's rectangle; when they are equal the

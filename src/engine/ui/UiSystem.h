@@ -1,6 +1,8 @@
 #pragma once
-// The 2D UI's frame work, called by Graphics: pointer events (press, release, click) from the
-// frame's touches and mouse, and drawing the canvases over the 3D view.
+// The 2D UI's frame work, run each frame by the UI layer installed on a Graphics (UiLayer.h):
+// pointer events (press, release, click) from the frame's touches and mouse, and drawing the
+// canvases over the 3D view. Also where a UI object lands on the screen, and hit tests that
+// other layers ask (3D taps ignore a pointer over the UI).
 //
 // Threads: main thread only.
 
