@@ -214,16 +214,19 @@ TEST_F(MenuTest, BackKeyShowsOneEndAlertHoweverLongItIsHeld) {
     int alerts = 0;
     S().ForEachObject([&](SceneObject& o) { alerts += o.GetName() == "EndAlert"; });
     EXPECT_EQ(alerts, 1);
+
+    // Cancel while the key is still held: that press has acted, so the alert stays closed.
+    Click("EndAlert/CancelButton");
+    RunFrames(30);
+    EXPECT_EQ(Object("Canvas/EndAlert"), nullptr);
     E().GetInput().SetKey(Key::Escape, false);
     RunFrames(1);
-
-    Click("EndAlert/CancelButton");
     EXPECT_EQ(Object("Canvas/EndAlert"), nullptr);
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
     EXPECT_FALSE(E().IsQuitRequested());
 
-    // Held again after Cancel: the alert comes back, and OK quits.
-    HoldBackKey(1);
+    // A new press brings it back, and OK quits.
+    HoldBackKey(6);
     ASSERT_NE(Object("Canvas/EndAlert"), nullptr);
     Click("EndAlert/OKButton");
     EXPECT_TRUE(E().IsQuitRequested());
