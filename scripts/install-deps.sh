@@ -2,25 +2,32 @@
 # Installs every Debian package that building, running and testing vr360 needs.
 # Idempotent and non-interactive: packages already present are left alone.
 # Runs as root, or through sudo when not root.
+#
+# The packages come from two lists next to this script:
+#   packages/runtime.list  what the programs contain when they run (libraries, fonts, icons);
+#                          the licence page credits exactly these
+#   packages/build.list    what only builds, tests or measures them
+#   --list                 prints every package this script installs, one a line, and stops
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 
-PACKAGES=(
-  # toolchain
-  build-essential cmake pkg-config git
-  # platform: window, input, GL, audio
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  # math, data formats, network
-  libglm-dev nlohmann-json3-dev libzip-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
-  # images, text, icons
-  libturbojpeg0-dev libpng-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core fonts-material-design-icons-iconfont
-  # CJK glyphs (kana, kanji) for Japanese titles and log lines, the smallest CJK font
-  fonts-wqy-microhei
-  # video
-  libmpv-dev ffmpeg
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-)
+# The first word of every line that is not blank or a comment.
+read_list() {
+  sed -e 's/#.*//' "$1" | awk 'NF { print $1 }'
+}
+
+mapfile -t RUNTIME_PACKAGES < <(read_list "$here/packages/runtime.list")
+mapfile -t BUILD_PACKAGES < <(read_list "$here/packages/build.list")
+PACKAGES=("${RUNTIME_PACKAGES[@]}" "${BUILD_PACKAGES[@]}")
+if [ ${#RUNTIME_PACKAGES[@]} -eq 0 ] || [ ${#BUILD_PACKAGES[@]} -eq 0 ]; then
+  echo "install-deps: a package list in $here/packages is missing or empty" >&2
+  exit 1
+fi
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 #include <thread>
 
@@ -33,19 +35,24 @@ int RunSubcommand(const AppOptions& options) {
     return 2;
 }
 
-int RunScenes(const AppOptions& options) {
+// The data paths every entry point runs with: the data directory from --data-dir or
+// $XDG_DATA_HOME, made if missing, and the download path built on it. None when unusable.
+std::optional<std::filesystem::path> SetUpDataPaths(const AppOptions& options) {
     const auto dataDir = DataDirectory::ResolveData(options.dataDir);
     if (!DataDirectory::Ensure(dataDir)) {
         std::fprintf(stderr, "vr360: cannot use the data directory %s\n", dataDir.c_str());
-        return 1;
+        return std::nullopt;
     }
+    Constants::Init(dataDir.string());
+    return dataDir;
+}
 
+int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
     EngineOptions engineOptions;
     engineOptions.fixedStep = options.fixedStep;
     engineOptions.dataDirectory = dataDir;
     engineOptions.offline = options.offline;
     Engine engine(engineOptions);
-    Constants::Init(dataDir.string());
     // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
     // config.json, whichever gives it first.
     std::vector<std::string> backendArgs;
@@ -127,8 +134,10 @@ int RunApp(int argc, char** argv) {
         std::fputs(AppUsage(), stdout);
         return 0;
     }
+    const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
+    if (!dataDir) return 1;
     if (!options.subcommand.empty()) return RunSubcommand(options);
-    return RunScenes(options);
+    return RunScenes(options, *dataDir);
 }
 
 }  // namespace vr360

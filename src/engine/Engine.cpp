@@ -63,7 +63,10 @@ void Engine::RunFrame() {
     mClock.Advance();
     mTasks.SetClock(mClock.FrameCount(), mClock.Time());
     RunHooks(FramePhase::Input);
+    // A back press already down when a scene loads belongs to the scene it left.
+    const std::size_t loadsBefore = mScenes.LoadCount();
     mScenes.ApplyPending(*mScene);
+    if (mScenes.LoadCount() != loadsBefore) mInput.OnSceneLoaded();
     mScene->RunStarts();
     mScene->RunUpdates();
     mTasks.Step(mClock.FrameCount(), mClock.Time());

@@ -1,6 +1,7 @@
 #include "menus/InfoPageScenes.h"
 
 #include "core/AppObject.h"
+#include "core/BackKey.h"
 #include "core/Constants.h"
 #include "menus/MenuSupport.h"
 
@@ -21,7 +22,7 @@ void HelpScene::Start() {
 }
 
 void HelpScene::Update() {
-    if (menus::IsBackKeyHeld()) ReturnFromHelp();
+    if (BackKeyPressed()) ReturnFromHelp();
 }
 
 void HelpScene::RemapRefs(const RefRemap& remap) {
@@ -34,7 +35,7 @@ void LicenseScene::Start() {
 }
 
 void LicenseScene::Update() {
-    if (menus::IsBackKeyHeld()) ReturnFromLicense();
+    if (BackKeyPressed()) ReturnFromLicense();
 }
 
 void LicenseScene::RemapRefs(const RefRemap& remap) {

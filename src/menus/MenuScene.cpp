@@ -4,6 +4,7 @@
 
 #include "core/AnalyticsManager.h"
 #include "core/AppObject.h"
+#include "core/BackKey.h"
 #include "core/Constants.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
@@ -56,7 +57,7 @@ void MenuScene::Start() {
 }
 
 void MenuScene::Update() {
-    if (menus::IsBackKeyHeld() && !endAlertObj) setEndAlert();
+    if (BackKeyPressed() && !endAlertObj) setEndAlert();
 }
 
 void MenuScene::OnVRToggle_Click(bool value) {

@@ -9,8 +9,6 @@
 
 namespace vr360::menus {
 
-bool IsBackKeyHeld() { return Input::HasBackKey() && Engine::Current().GetInput().GetBackKey(); }
-
 bool SetObjectText(SceneObject* object, std::string text) {
     if (object == nullptr) return false;
     if (auto* holder = object->GetComponent<TextHolder>()) {

@@ -1,6 +1,7 @@
 #include "menus/SelectGyroScript.h"
 
 #include "core/AppObject.h"
+#include "core/BackKey.h"
 #include "core/Constants.h"
 #include "menus/MenuSupport.h"
 
@@ -21,7 +22,7 @@ void SelectGyroScript::SetStartButtonDisable() {
 }
 
 void SelectGyroScript::Update() {
-    if (menus::IsBackKeyHeld()) menus::LoadScene(Constants::SCENE_NAME_MENU);
+    if (BackKeyPressed()) menus::LoadScene(Constants::SCENE_NAME_MENU);
 }
 
 void SelectGyroScript::OnToggle_Click(bool value) {

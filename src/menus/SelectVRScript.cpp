@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/AppObject.h"
+#include "core/BackKey.h"
 #include "core/Constants.h"
 #include "engine/scene/Scene.h"
 #include "menus/MenuSupport.h"
@@ -15,7 +16,7 @@ void SelectVRScript::Start() {
 }
 
 void SelectVRScript::Update() {
-    if (menus::IsBackKeyHeld()) LoadBeforeScene();
+    if (BackKeyPressed()) LoadBeforeScene();
 }
 
 void SelectVRScript::OnToggle_Click(bool value) {

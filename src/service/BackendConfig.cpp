@@ -83,8 +83,14 @@ BackendConfigResult ResolveBackendConfig(const std::vector<std::string>& args, c
     }
     if (!result.Error.empty()) return result;
 
-    if (!url) url = env("VR360_BACKEND_URL");
-    if (!key) key = env("VR360_APP_KEY");
+    // A variable that is set but empty counts as unset, so that it does not hide config.json.
+    auto fromEnv = [&env](const char* name) {
+        std::optional<std::string> value = env(name);
+        if (value && value->empty()) value.reset();
+        return value;
+    };
+    if (!url) url = fromEnv("VR360_BACKEND_URL");
+    if (!key) key = fromEnv("VR360_APP_KEY");
     const std::filesystem::path configFile = ConfigDirectory(env) / "config.json";
     if (!url || !key) {
         FileValues file = ReadConfigFile(configFile);

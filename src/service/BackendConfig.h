@@ -6,8 +6,8 @@
 //
 //     {"backend_url": "http://127.0.0.1:8080/", "app_key": "..."}
 //
-// A base URL must be http or https; a missing final "/" is added. The key is never logged or
-// shown, not even in error texts. Main thread, at start-up; plain values.
+// An environment variable that is set but empty counts as unset. A base URL must be http or
+// https; a missing final "/" is added. The key is never logged or shown, not even in error texts. Main thread, at start-up; plain values.
 
 #include <filesystem>
 #include <functional>

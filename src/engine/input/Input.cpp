@@ -3,6 +3,7 @@
 namespace vr360 {
 
 void Input::EndFrame() {
+    if (!GetKey(Key::Escape)) mBackPressBeforeLoad = false;
     for (std::size_t i = 0; i < mKeys.size(); ++i) mPreviousKeys[i] = mKeys[i] || mPressedSinceFrame[i];
     mPressedSinceFrame.fill(false);
     mPreviousMouse = mMouse;
@@ -16,6 +17,7 @@ void Input::Clear() {
     mPressedSinceFrame.fill(false);
     mMouse.fill(false);
     mPreviousMouse.fill(false);
+    mBackPressBeforeLoad = false;
 }
 
 }  // namespace vr360

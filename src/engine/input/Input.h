@@ -54,8 +54,15 @@ public:
     }
 
     // The back key: Escape on the desktop, the system back key on Android.
+    // A back press acts once: GetBackKeyDown() is true only in the frame the key goes down, and
+    // never for a press that was already down when the current scene loaded. So a press held
+    // for a few frames leaves one scene and does not act again in the scene it opened (the new
+    // scene would otherwise see it still down and go back, or open the quit alert, once more).
+    // Scenes test this, never whether the key is held.
     static bool HasBackKey() { return true; }
-    bool GetBackKey() const { return GetKey(Key::Escape); }
+    bool GetBackKeyDown() const { return GetKeyDown(Key::Escape) && !mBackPressBeforeLoad; }
+    // Engine: a scene was loaded in this frame; a back press down now belongs to the scene before.
+    void OnSceneLoaded() { mBackPressBeforeLoad = GetKey(Key::Escape); }
 
     // Mouse, in screen pixels with origin bottom left.
     glm::vec2 MousePosition() const { return mMousePosition; }
@@ -80,6 +87,8 @@ private:
     std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mPreviousMouse{};
     glm::vec2 mMousePosition{0.0f};
     glm::vec2 mPreviousMousePosition{0.0f};
+    // The back key has been down since before the current scene loaded; cleared on release.
+    bool mBackPressBeforeLoad = false;
 };
 
 }  // namespace vr360

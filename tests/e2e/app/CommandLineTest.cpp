@@ -73,6 +73,22 @@ TEST_F(AppBinary, TheMenuStartsWithTheModeStoredInTheSettingsFile) {
     }
 }
 
+// A back press held for 6 frames (about 100 ms) goes back one scene and acts no further: not
+// SelectGyro -> Menu -> end alert, not Help -> Menu -> end alert.
+TEST_F(AppBinary, OneHeldBackPressGoesBackOneScene) {
+    Settings stored(mData.Path() / "settings.json");
+    stored.SetInt("GogglesMode", 0);
+    ASSERT_TRUE(stored.Save());
+    const std::string script = Script(
+        "expect scene Menu\nclick NextBtn\nuntil scene SelectGyro\nframes 2\n"
+        "key back 6\nframes 3\nexpect scene Menu\nexpect missing Canvas/EndAlert\n"
+        "click HelpButton\nuntil scene Help\nframes 2\n"
+        "key back 6\nframes 3\nexpect scene Menu\nexpect missing Canvas/EndAlert\n"
+        "key back 6\nexpect exists Canvas/EndAlert\nquit\n").string();
+    auto r = Run({"--offscreen", "--fixed-step", "--script", script});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(AppBinary, UnknownFlagsGetOneLineAndExitTwo) {
     auto r = Run({"--no-such-flag"});
     EXPECT_EQ(r.exitCode, 2);

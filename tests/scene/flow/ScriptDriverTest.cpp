@@ -26,7 +26,7 @@ public:
     static inline int presses = 0;
     void Update() override {
         Input& input = Engine::Current().GetInput();
-        if (input.GetBackKey()) ++heldFrames;
+        if (input.GetKey(Key::Escape)) ++heldFrames;
         if (input.GetKeyDown(Key::Escape)) ++presses;
     }
 };

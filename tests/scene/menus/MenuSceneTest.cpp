@@ -1,11 +1,16 @@
 // "Menu": the goggles toggles restored from the stored mode, Start with and without goggles
-// (the countdown), Start without internet, Next, Help and License, and the end alert.
+// (the countdown), Start without internet, Next, Help and License, the end alert, and a mode that
+// is changed but never taken into the channel list.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
+#include "engine/storage/Settings.h"
 #include "menus/MenuScene.h"
 #include "MenuTestSupport.h"
 
@@ -13,6 +18,15 @@ namespace vr360 {
 namespace {
 
 using test::MenuSceneTest;
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class MenuTest : public MenuSceneTest {
 protected:
@@ -78,6 +92,47 @@ TEST_F(MenuTest, SwitchingTheTogglesSetsTheChoiceOfTheToggleThatIsOn) {
     EXPECT_FALSE(S().FindComponent<MenuScene>()->IsGoggleModeChosen());
     // Toggles alone store nothing: the channel list stores the flags when it opens.
     EXPECT_EQ(E().GetSettings().GetInt(Constants::GOGGLES_MODE, -1), -1);
+}
+
+// A mode the user changes (menu toggle, then the mode selection) and never takes into the channel
+// list is not kept: after quitting, the settings file is as it was and the next run restores it.
+TEST_F(MenuTest, ModeChangedButNeverTakenIntoTheChannelListIsNotKept) {
+    for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE})
+        E().GetSettings().SetInt(key, 1);
+    StartWithStoredGoggles(1);
+    const fs::path file = mDataDir.Path() / "settings.json";
+    const std::string before = ReadFile(file);
+    ASSERT_FALSE(before.empty());
+
+    Click("OffVRTgl");
+    ASSERT_FALSE(AppObject::isGoggles);
+    Click("NextBtn");
+    ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_SELECT_GYRO);
+    RunFrames(1);
+    Click("OffTgl");
+    ASSERT_FALSE(AppObject::isGyroFlg);
+    HoldBackKey(6);
+    ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
+    RunFrames(1);
+    HoldBackKey(6);
+    Click("EndAlert/OKButton");
+    ASSERT_TRUE(E().IsQuitRequested());
+
+    // The app ends; a new run on the same data directory.
+    StopEngine();
+    EXPECT_EQ(ReadFile(file), before);
+    Settings stored(file);
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.GetInt(Constants::GOGGLES_MODE, -1), 1);
+    EXPECT_EQ(stored.GetInt(Constants::GYRO_MODE, -1), 1);
+    EXPECT_EQ(stored.GetInt(Constants::VR_MODE, -1), 1);
+    AppObject::ResetClassFields();
+    StartEngine();
+    RegisterAllScenes(E().Scenes());
+    Open(Constants::SCENE_NAME_MENU);
+    EXPECT_TRUE(AppObject::isGoggles);
+    EXPECT_TRUE(AppObject::isGyroFlg);
+    EXPECT_TRUE(Get<Toggle>("OnVRTgl")->GetIsOn());
 }
 
 TEST_F(MenuTest, StartWithGogglesCountsDownFiveSecondsThenOpensTheChannelListInStereo) {
@@ -214,16 +269,19 @@ TEST_F(MenuTest, BackKeyShowsOneEndAlertHoweverLongItIsHeld) {
     int alerts = 0;
     S().ForEachObject([&](SceneObject& o) { alerts += o.GetName() == "EndAlert"; });
     EXPECT_EQ(alerts, 1);
+
+    // Cancel while the key is still held: that press has acted, so the alert stays closed.
+    Click("EndAlert/CancelButton");
+    RunFrames(30);
+    EXPECT_EQ(Object("Canvas/EndAlert"), nullptr);
     E().GetInput().SetKey(Key::Escape, false);
     RunFrames(1);
-
-    Click("EndAlert/CancelButton");
     EXPECT_EQ(Object("Canvas/EndAlert"), nullptr);
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
     EXPECT_FALSE(E().IsQuitRequested());
 
-    // Held again after Cancel: the alert comes back, and OK quits.
-    HoldBackKey(1);
+    // A new press brings it back, and OK quits.
+    HoldBackKey(6);
     ASSERT_NE(Object("Canvas/EndAlert"), nullptr);
     Click("EndAlert/OKButton");
     EXPECT_TRUE(E().IsQuitRequested());

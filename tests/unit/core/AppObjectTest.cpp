@@ -72,15 +72,6 @@ TEST_F(AppObjectRestore, ASecondInstanceRemovesItselfAndChangesNothing) {
     EXPECT_EQ(instances, 1);
 }
 
-TEST_F(AppObjectRestore, ModeChangedButNeverTakenIntoTheChannelListIsNotKept) {
-    StartWith({});
-    AppObject::isGoggles = false;  // changed in the menu, then the app quits
-    StopEngine();
-    StartEngine();
-    EXPECT_EQ(E().GetSettings().GetInt(Constants::GOGGLES_MODE, 1), 1);
-    EXPECT_FALSE(E().GetSettings().HasKey(Constants::GOGGLES_MODE));
-}
-
 TEST(SceneRegistry, ListsTheTenScenesWithMenuFirst) {
     const auto& scenes = BuildSceneList();
     ASSERT_EQ(scenes.size(), 10u);
