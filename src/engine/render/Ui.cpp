@@ -125,10 +125,10 @@ void Toggle::OnPointerClick() {
     if (IsPressable()) SetIsOn(!mIsOn);
 }
 
-void Toggle::RemapRefs(const RefRemap& remap) {
-    Selectable::RemapRefs(remap);
-    remap(graphic);
-    remap(mGroup);
+void Toggle::VisitRefs(RefVisitor& visit) {
+    Selectable::VisitRefs(visit);
+    visit(graphic);
+    visit(mGroup);
 }
 
 std::vector<Toggle*> ToggleGroup::Toggles() const {

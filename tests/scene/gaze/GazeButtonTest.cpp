@@ -111,7 +111,7 @@ TEST_F(GazeButtonTest, SelectionCallsTheOutHookOnceAfterTheSelectCallback) {
 TEST_F(GazeButtonTest, WithoutCallbackTheFullRingStaysUntilTheGazeLeaves) {
     VRButton* button = AddButton("A", 0.0f, &calls);
     button->callbackOnSelectComplete = nullptr;
-    button->OnButtonSelected.Subscribe([this](VRButton&) { ++selected; });
+    button->OnButtonSelected.Subscribe(*button, [this](VRButton&) { ++selected; });
     LookAt(0.0f);
     RunFrames(kFillFrames + 10);
     EXPECT_EQ(selected, 1);
