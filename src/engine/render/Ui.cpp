@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/scene/Scene.h"
 #include "engine/render/UiSystem.h"
 #include "engine/scene/SceneObject.h"
 
@@ -133,8 +133,9 @@ void Toggle::VisitRefs(RefVisitor& visit) {
 
 std::vector<Toggle*> ToggleGroup::Toggles() const {
     std::vector<Toggle*> members;
-    if (!Engine::HasCurrent()) return members;
-    for (Toggle* t : Engine::Current().GetScene().FindComponents<Toggle>(true)) {
+    const Scene* scene = GetScene();
+    if (!scene) return members;
+    for (Toggle* t : scene->FindComponents<Toggle>(true)) {
         if (t->GetGroup() == this) members.push_back(t);
     }
     return members;
