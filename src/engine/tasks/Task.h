@@ -15,12 +15,14 @@
 // shared_ptr), and another Task (runs inside this one; this one resumes when it ends).
 //
 // Ownership: a Task is move-only and owns its coroutine frame. Once started it is filed by the
-// scheduler under its owner behaviour and its name. Stopping it (by name, by handle, all of the
+// scheduler under its owner behaviour and its name; an owner that is already destroyed starts
+// nothing (the frame is destroyed unrun). Stopping it (by name, by handle, all of the
 // owner's) or destroying or deactivating its owner destroys the frame, with every local in it.
 // The scheduler never changes its list while walking it: tasks started during the walk join
 // after it, stopped ones are destroyed once they are not running.
 //
-// Exceptions: a task that throws (in itself or in a task it awaits) is stopped where it threw;
+// Exceptions: a task that throws (in itself, in a task it awaits or in an Until predicate) is
+// stopped where it threw;
 // the scheduler logs the task's name and the exception and destroys the frame. The app goes on.
 //
 // Threads: main thread only.

@@ -64,13 +64,15 @@ void TaskScheduler::Resume(Entry& entry) {
     entry.state.wait = TaskWait{};
     entry.state.current.resume();
     entry.running = false;
-    if (entry.state.error) {
-        Log::Error("Frame task \"" + (entry.name.empty() ? std::string("(unnamed)") : entry.name) +
-                   "\" threw and was stopped: " + Describe(entry.state.error));
-        entry.state.error = nullptr;
-        entry.dead = true;
-    }
+    if (entry.state.error) Fail(entry);
     if (entry.dead || entry.root.done()) entry.DestroyFrame();
+}
+
+void TaskScheduler::Fail(Entry& entry) {
+    Log::Error("Frame task \"" + (entry.name.empty() ? std::string("(unnamed)") : entry.name) +
+               "\" threw and was stopped: " + Describe(entry.state.error));
+    entry.state.error = nullptr;
+    StopEntry(entry);
 }
 
 void TaskScheduler::StopEntry(Entry& entry) {
@@ -165,7 +167,17 @@ void TaskScheduler::Step() {
             StopEntry(entry);
             continue;
         }
-        if (!IsReady(entry)) continue;
+        bool ready = false;
+        try {
+            ready = IsReady(entry);  // runs an Until predicate, which is task code too
+        } catch (...) {
+            entry.state.error = std::current_exception();
+        }
+        if (entry.state.error && !entry.dead) {
+            Fail(entry);
+            continue;
+        }
+        if (!ready) continue;
         // The predicate may have stopped the task or destroyed its owner.
         if (entry.dead) continue;
         if (!ObjectDB::Lookup(entry.owner)) {

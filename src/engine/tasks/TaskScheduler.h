@@ -48,6 +48,8 @@ private:
     struct Entry;
     void Resume(Entry& entry);
     void StopEntry(Entry& entry);
+    // Logs what the task threw and stops it.
+    void Fail(Entry& entry);
     bool IsReady(const Entry& entry) const;
 
     const Clock& mClock;

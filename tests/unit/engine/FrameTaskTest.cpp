@@ -284,24 +284,38 @@ Task AwaitThrowing(int frames, int* destroyed, bool* resumedAfterChild) {
     *resumedAfterChild = true;
 }
 
+Task WaitOnThrowingPredicate(int frames, int* destroyed, bool* resumed) {
+    Sentinel sentinel{destroyed};
+    int checks = 0;
+    co_await Until{[&checks, frames] {
+        if (++checks > frames) throw std::runtime_error("disk on fire");
+        return false;
+    }};
+    *resumed = true;
+}
+
 // A task that throws is logged with its name and stopped; its owner's other tasks and the
 // frames go on.
 TEST_F(FrameTasks, ATaskThatThrowsIsLoggedWithItsNameAndStopped) {
+    enum class Where { Task, Child, Predicate };
     struct Case {
         const char* name;
-        int frames;       // frames before the throw (0: in the first step)
-        bool inChild;     // thrown in a task the named one awaits
+        int frames;  // frames before the throw (0: in the first step)
+        Where where; // in the named task, in a task it awaits, in its Until predicate
     };
-    for (const Case& c : {Case{"FirstStep", 0, false}, Case{"LaterStep", 2, false}, Case{"Child", 1, true}}) {
+    for (const Case& c : {Case{"FirstStep", 0, Where::Task}, Case{"LaterStep", 2, Where::Task},
+                          Case{"Child", 1, Where::Child}, Case{"PredicateAtOnce", 0, Where::Predicate},
+                          Case{"PredicateLater", 2, Where::Predicate}}) {
         SCOPED_TRACE(c.name);
         Log::ClearHistory();
         Worker* w = MakeWorker();
         int destroyed = 0, keptDestroyed = 0, keptResumed = 0;
         bool resumedAfterChild = false;
         w->StartTask("kept", HoldSentinel(&keptDestroyed, &keptResumed));
-        const TaskHandle handle =
-            c.inChild ? w->StartTask(c.name, AwaitThrowing(c.frames, &destroyed, &resumedAfterChild))
-                      : w->StartTask(c.name, ThrowAfter(c.frames, &destroyed));
+        Task task = c.where == Where::Child       ? AwaitThrowing(c.frames, &destroyed, &resumedAfterChild)
+                    : c.where == Where::Predicate ? WaitOnThrowingPredicate(c.frames, &destroyed, &resumedAfterChild)
+                                                  : ThrowAfter(c.frames, &destroyed);
+        const TaskHandle handle = w->StartTask(c.name, std::move(task));
         RunFrames(c.frames + 2);
         EXPECT_FALSE(w->IsTaskRunning(handle));
         EXPECT_EQ(destroyed, 1);
