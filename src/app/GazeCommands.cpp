@@ -69,7 +69,7 @@ ScriptStatus GazeStep(const std::shared_ptr<GazeState>& state, ScriptContext& co
         state->timer = timer;
         const ComponentRef<EyeRaycaster> ray(raycaster);
         std::weak_ptr<GazeState> weak = state;
-        state->subscription = timer->OnSelectionComplete.Subscribe([weak, ray] {
+        state->subscription = timer->OnSelectionComplete.Subscribe(*raycaster, [weak, ray] {
             auto s = weak.lock();
             if (!s || !ray) return;
             const GazeTarget* current = ray->CurrentTarget();

@@ -34,10 +34,9 @@ void AppObject::Awake() {
         return;
     }
     sharedInstance = this;
-    Engine& engine = Engine::Current();
-    engine.GetScene().KeepOnLoad(GetSceneObject());
+    GetScene()->KeepOnLoad(GetSceneObject());
 
-    const Settings& settings = engine.GetSettings();
+    const Settings& settings = Engine::Current().GetSettings();
     isGoggles = settings.GetInt(Constants::GOGGLES_MODE, 1) != 0;
     isGyroFlg = settings.GetInt(Constants::GYRO_MODE, 1) != 0;
     isVRMode = settings.GetInt(Constants::VR_MODE, 1) != 0;

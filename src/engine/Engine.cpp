@@ -10,9 +10,8 @@ Engine* gCurrent = nullptr;
 }
 
 Engine::Engine(EngineOptions options)
-    : mOptions(std::move(options)), mPrevious(gCurrent), mClock(mOptions.fixedStep), mScene(std::make_unique<Scene>()) {
+    : mOptions(std::move(options)), mPrevious(gCurrent), mScene(std::make_unique<Scene>(mOptions.fixedStep)) {
     gCurrent = this;
-    mTasks.SetClock(0, 0.0);
     mReachability.SetOffline(mOptions.offline);
     if (!mOptions.dataDirectory.empty()) {
         DataDirectory::Ensure(mOptions.dataDirectory);
@@ -24,13 +23,9 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Every object goes while this engine is still current, so scripts' OnDestroy can use it.
     gCurrent = this;
-    for (const auto& root : mScene->Roots()) root->Destroy();
-    mScene->UnloadNonPersistent();
-    mTasks.StopEverything();
-    mDelayed.Clear();
+    mScene->DestroyEverything();
     mScene.reset();
     gCurrent = mPrevious;
-    if (mPrevious) mPrevious->mTasks.SetClock(mPrevious->mClock.FrameCount(), mPrevious->mClock.Time());
 }
 
 Engine& Engine::Current() {
@@ -60,8 +55,7 @@ void Engine::RunHooks(FramePhase phase) {
 }
 
 void Engine::RunFrame() {
-    mClock.Advance();
-    mTasks.SetClock(mClock.FrameCount(), mClock.Time());
+    mScene->GetClock().Advance();
     RunHooks(FramePhase::Input);
     // A back press already down when a scene loads belongs to the scene it left.
     const std::size_t loadsBefore = mScenes.LoadCount();
@@ -69,8 +63,8 @@ void Engine::RunFrame() {
     if (mScenes.LoadCount() != loadsBefore) mInput.OnSceneLoaded();
     mScene->RunStarts();
     mScene->RunUpdates();
-    mTasks.Step(mClock.FrameCount(), mClock.Time());
-    mDelayed.Step(mClock.Time());
+    mScene->RunTasks();
+    mScene->RunDelayedCalls();
     RunHooks(FramePhase::Late);
     RunHooks(FramePhase::Render);
     mScene->FlushDestroyed();

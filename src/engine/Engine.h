@@ -1,6 +1,7 @@
 #pragma once
-// Engine: the context that runs the app's frames. It owns the scene, the scene manager, the
-// frame-task scheduler, delayed calls, the clock, input, the settings store and reachability.
+// Engine: the context that runs the app's frames. It owns the scene (which owns the clock,
+// the frame-task scheduler and the delayed calls), the scene manager, input, the settings store
+// and reachability.
 //
 // One frame (RunFrame):
 //   clock → input hooks (platform events, scripted input) → pending scene load (build,
@@ -9,8 +10,10 @@
 //   end-of-frame destruction.
 // The render and gaze layers plug into the hooks; without them the loop runs headless.
 //
-// Exactly one Engine is current at a time (the one constructed last and still alive); scene
-// scripts reach it through Engine::Current(). Tests construct one per test.
+// Exactly one Engine is current at a time (the one constructed last and still alive). Scripts
+// reach their scene, its clock, tasks and delayed calls through their own objects; only what
+// belongs to the app as a whole (input, scene loads, settings, reachability, quitting) is
+// reached through Engine::Current(). Tests construct one per test.
 //
 // Threads: main thread only. Other threads never touch the engine; see DESIGN's rules on
 // handing results to the main thread.
@@ -27,9 +30,6 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/Reachability.h"
 #include "engine/storage/Settings.h"
-#include "engine/tasks/Clock.h"
-#include "engine/tasks/DelayedCalls.h"
-#include "engine/tasks/TaskScheduler.h"
 
 namespace vr360 {
 
@@ -54,9 +54,10 @@ public:
 
     Scene& GetScene() { return *mScene; }
     SceneManager& Scenes() { return mScenes; }
-    TaskScheduler& Tasks() { return mTasks; }
-    DelayedCalls& Delayed() { return mDelayed; }
-    Clock& GetClock() { return mClock; }
+    // The scene's, for code outside the scene.
+    TaskScheduler& Tasks() { return mScene->Tasks(); }
+    DelayedCalls& Delayed() { return mScene->Delayed(); }
+    Clock& GetClock() { return mScene->GetClock(); }
     Input& GetInput() { return mInput; }
     Settings& GetSettings() { return mSettings; }
     Reachability& GetReachability() { return mReachability; }
@@ -81,12 +82,9 @@ private:
 
     EngineOptions mOptions;
     Engine* mPrevious = nullptr;
-    Clock mClock;
     Input mInput;
     Settings mSettings;
     Reachability mReachability;
-    TaskScheduler mTasks;
-    DelayedCalls mDelayed;
     SceneManager mScenes;
     std::unique_ptr<Scene> mScene;
     std::vector<Hook> mHooks;

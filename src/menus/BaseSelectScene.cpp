@@ -6,8 +6,8 @@
 namespace vr360 {
 
 namespace {
-void BindClick(const ComponentRef<Button>& button, std::function<void()> handler) {
-    if (Button* b = button.Get()) b->onClick.AddListener(std::move(handler));
+void BindClick(const Object& owner, const ComponentRef<Button>& button, std::function<void()> handler) {
+    if (Button* b = button.Get()) b->onClick.AddListener(owner, std::move(handler));
 }
 void ShowGraphic(const ComponentRef<Image>& graphic, bool shown) {
     if (Image* g = graphic.Get()) g->SetEnabled(shown);
@@ -15,14 +15,14 @@ void ShowGraphic(const ComponentRef<Image>& graphic, bool shown) {
 }  // namespace
 
 void BaseSelectScene::Start() {
-    if (Toggle* on = mOnTgl.Get()) on->onValueChanged.AddListener([this](bool value) { OnToggle_Click(value); });
-    if (Toggle* off = mOffTgl.Get()) off->onValueChanged.AddListener([this](bool value) { OffToggle_Click(value); });
-    BindClick(mStartBtn, [this] { StartBtn_Click(); });
-    BindClick(mNextBtn, [this] { NextBtn_Click(); });
-    BindClick(mBackBtn, [this] { BackBtn_Click(); });
-    BindClick(mHelpBtn, [this] { HelpBtn_Click(); });
-    BindClick(mLicenseBtn, [this] { LicenseBtn_Click(); });
-    BindClick(mNetworkAlertCloseButton, [this] {
+    if (Toggle* on = mOnTgl.Get()) on->onValueChanged.AddListener(*this, [this](bool value) { OnToggle_Click(value); });
+    if (Toggle* off = mOffTgl.Get()) off->onValueChanged.AddListener(*this, [this](bool value) { OffToggle_Click(value); });
+    BindClick(*this, mStartBtn, [this] { StartBtn_Click(); });
+    BindClick(*this, mNextBtn, [this] { NextBtn_Click(); });
+    BindClick(*this, mBackBtn, [this] { BackBtn_Click(); });
+    BindClick(*this, mHelpBtn, [this] { HelpBtn_Click(); });
+    BindClick(*this, mLicenseBtn, [this] { LicenseBtn_Click(); });
+    BindClick(*this, mNetworkAlertCloseButton, [this] {
         if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(false);
     });
 }
@@ -47,19 +47,19 @@ bool BaseSelectScene::CheckNetwork() {
     return false;
 }
 
-void BaseSelectScene::RemapRefs(const RefRemap& remap) {
-    remap(mOnTgl);
-    remap(mOffTgl);
-    remap(mTrueOffGraphic);
-    remap(mFalseOffGraphic);
-    remap(mStartBtn);
-    remap(mNextBtn);
-    remap(mBackBtn);
-    remap(mHelpBtn);
-    remap(mLicenseBtn);
-    remap(mStartBtnTrueImage);
-    remap(mNetworkAlertItemPrefab);
-    remap(mNetworkAlertCloseButton);
+void BaseSelectScene::VisitRefs(RefVisitor& visit) {
+    visit(mOnTgl);
+    visit(mOffTgl);
+    visit(mTrueOffGraphic);
+    visit(mFalseOffGraphic);
+    visit(mStartBtn);
+    visit(mNextBtn);
+    visit(mBackBtn);
+    visit(mHelpBtn);
+    visit(mLicenseBtn);
+    visit(mStartBtnTrueImage);
+    visit(mNetworkAlertItemPrefab);
+    visit(mNetworkAlertCloseButton);
 }
 
 }  // namespace vr360

@@ -41,7 +41,7 @@ public:
     virtual void HelpBtn_Click() {}
     virtual void LicenseBtn_Click() {}
 
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 
 protected:
     // Shows the toggles in the state of a mode flag and lets the matching operation decide.

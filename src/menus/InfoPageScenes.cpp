@@ -18,29 +18,29 @@ void ReturnFromLicense() { LoadReturn(AppObject::beforeScene_license); }
 }  // namespace
 
 void HelpScene::Start() {
-    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(ReturnFromHelp);
+    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(*this, ReturnFromHelp);
 }
 
 void HelpScene::Update() {
     if (BackKeyPressed()) ReturnFromHelp();
 }
 
-void HelpScene::RemapRefs(const RefRemap& remap) {
-    remap(mBackBtn);
-    remap(mBackGroundManager);
+void HelpScene::VisitRefs(RefVisitor& visit) {
+    visit(mBackBtn);
+    visit(mBackGroundManager);
 }
 
 void LicenseScene::Start() {
-    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(ReturnFromLicense);
+    if (Button* back = mBackBtn.Get()) back->onClick.AddListener(*this, ReturnFromLicense);
 }
 
 void LicenseScene::Update() {
     if (BackKeyPressed()) ReturnFromLicense();
 }
 
-void LicenseScene::RemapRefs(const RefRemap& remap) {
-    remap(mBackBtn);
-    remap(mBackGroundManager);
+void LicenseScene::VisitRefs(RefVisitor& visit) {
+    visit(mBackBtn);
+    visit(mBackGroundManager);
 }
 
 }  // namespace vr360

@@ -21,7 +21,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 };
 
 class LicenseScene : public Behaviour {
@@ -32,7 +32,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 };
 
 }  // namespace vr360

@@ -22,24 +22,24 @@ void ShowGraphic(const ComponentRef<Image>& graphic, bool shown) {
 void MenuScene::Start() {
     AnalyticsManager::CustomEventOfViewName(Constants::SCENE_NAME_MENU);
 
-    if (Toggle* on = mOnVRTgl.Get()) on->onValueChanged.AddListener([this](bool value) { OnVRToggle_Click(value); });
-    if (Toggle* off = mOffVRTgl.Get()) off->onValueChanged.AddListener([this](bool value) { OffVRToggle_Click(value); });
-    if (Button* next = mNextBtn.Get()) next->onClick.AddListener([this] { NextBtn_Click(); });
-    if (Button* start = mStartBtn.Get()) start->onClick.AddListener([this] { StartBtn_Click(); });
+    if (Toggle* on = mOnVRTgl.Get()) on->onValueChanged.AddListener(*this, [this](bool value) { OnVRToggle_Click(value); });
+    if (Toggle* off = mOffVRTgl.Get()) off->onValueChanged.AddListener(*this, [this](bool value) { OffVRToggle_Click(value); });
+    if (Button* next = mNextBtn.Get()) next->onClick.AddListener(*this, [this] { NextBtn_Click(); });
+    if (Button* start = mStartBtn.Get()) start->onClick.AddListener(*this, [this] { StartBtn_Click(); });
     if (Button* help = mHelpBtn.Get()) {
-        help->onClick.AddListener([this] {
+        help->onClick.AddListener(*this, [this] {
             AppObject::beforeScene_help = Constants::SCENE_NAME_MENU;
             OtherBtn_Click(Constants::SCENE_NAME_HELP);
         });
     }
     if (Button* license = mLicenseBtn.Get()) {
-        license->onClick.AddListener([this] {
+        license->onClick.AddListener(*this, [this] {
             AppObject::beforeScene_license = Constants::SCENE_NAME_MENU;
             OtherBtn_Click(Constants::SCENE_NAME_LICENSE);
         });
     }
     if (Button* close = mNetworkAlertCloseButton.Get()) {
-        close->onClick.AddListener([this] {
+        close->onClick.AddListener(*this, [this] {
             if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(false);
         });
     }
@@ -107,16 +107,17 @@ void MenuScene::OtherBtn_Click(const std::string& sceneName) { menus::LoadScene(
 
 void MenuScene::setEndAlert() {
     if (!mEndAlertItemPrefab) return;
-    SceneObject* alert = GetSceneObject()->GetScene()->Instantiate(*mEndAlertItemPrefab);
+    SceneObject* alert =
+        GetSceneObject()->GetScene()->Instantiate(*mEndAlertItemPrefab, AlertCanvas.Get(), InstancePlacement::KeepWorld);
     alert->SetName("EndAlert");
     menus::PlaceUnder(*alert, AlertCanvas.Get());
     endAlertObj = alert;
     if (SceneObject* ok = alert->FindChild("OKButton")) {
-        if (auto* button = ok->GetComponent<Button>()) button->onClick.AddListener([] { Engine::Current().RequestQuit(); });
+        if (auto* button = ok->GetComponent<Button>()) button->onClick.AddListener(*this, [] { Engine::Current().RequestQuit(); });
     }
     if (SceneObject* cancel = alert->FindChild("CancelButton")) {
         if (auto* button = cancel->GetComponent<Button>())
-            button->onClick.AddListener([this] { EndAlert_CancelBtn_Click(); });
+            button->onClick.AddListener(*this, [this] { EndAlert_CancelBtn_Click(); });
     }
 }
 
@@ -124,22 +125,22 @@ void MenuScene::EndAlert_CancelBtn_Click() {
     if (SceneObject* alert = GetSceneObject()->GetScene()->Find("Canvas/EndAlert")) alert->Destroy();
 }
 
-void MenuScene::RemapRefs(const RefRemap& remap) {
-    remap(mOnVRTgl);
-    remap(mOffVRTgl);
-    remap(mVRFalseOffGraphic);
-    remap(mVRTrueOffGraphic);
-    remap(mHelpBtn);
-    remap(mLicenseBtn);
-    remap(mNextBtn);
-    remap(mStartBtn);
-    remap(AlertCanvas);
-    remap(mEndAlertItemPrefab);
-    remap(endAlertObj);
-    remap(mGogglesCountAlertItemPrefab);
-    remap(mCountDownTxt);
-    remap(mNetworkAlertItemPrefab);
-    remap(mNetworkAlertCloseButton);
+void MenuScene::VisitRefs(RefVisitor& visit) {
+    visit(mOnVRTgl);
+    visit(mOffVRTgl);
+    visit(mVRFalseOffGraphic);
+    visit(mVRTrueOffGraphic);
+    visit(mHelpBtn);
+    visit(mLicenseBtn);
+    visit(mNextBtn);
+    visit(mStartBtn);
+    visit(AlertCanvas);
+    visit(mEndAlertItemPrefab);
+    visit(endAlertObj);
+    visit(mGogglesCountAlertItemPrefab);
+    visit(mCountDownTxt);
+    visit(mNetworkAlertItemPrefab);
+    visit(mNetworkAlertCloseButton);
 }
 
 }  // namespace vr360

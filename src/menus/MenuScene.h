@@ -54,7 +54,7 @@ public:
     // The choice Start would commit (goggles, gyroscope, stereo).
     bool IsGoggleModeChosen() const { return mIsGoggleMode; }
 
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 
 private:
     void GogglesAlertCountDown();

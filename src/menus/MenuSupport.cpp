@@ -32,7 +32,7 @@ void LoadScene(const std::string& name) { Engine::Current().Scenes().LoadScene(n
 
 ObjectRef ShowGogglesCountAlert(Scene& scene, const SceneObject* alertTemplate, SceneObject* canvas) {
     if (!alertTemplate) return {};
-    SceneObject* alert = scene.Instantiate(*alertTemplate);
+    SceneObject* alert = scene.Instantiate(*alertTemplate, canvas, InstancePlacement::KeepWorld);
     alert->SetName("GogglesAlert");
     PlaceUnder(*alert, canvas);
     return scene.Find("Canvas/GogglesAlert/CountDown");

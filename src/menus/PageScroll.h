@@ -18,7 +18,7 @@ public:
     float keyStepUnits = 24.0f;
 
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override { remap(content); }
+    void VisitRefs(RefVisitor& visit) override { visit(content); }
 
     // Moves the content by `units` (positive: towards the end of the page), within its bounds.
     void ScrollBy(float units);

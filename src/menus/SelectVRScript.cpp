@@ -65,11 +65,11 @@ void SelectVRScript::LicenseBtn_Click() {
     menus::LoadScene(Constants::SCENE_NAME_LICENSE);
 }
 
-void SelectVRScript::RemapRefs(const RefRemap& remap) {
-    BaseSelectScene::RemapRefs(remap);
-    remap(mGogglesCountAlertItemPrefab);
-    remap(mCountDownTxt);
-    remap(AlertCanvas);
+void SelectVRScript::VisitRefs(RefVisitor& visit) {
+    BaseSelectScene::VisitRefs(visit);
+    visit(mGogglesCountAlertItemPrefab);
+    visit(mCountDownTxt);
+    visit(AlertCanvas);
 }
 
 }  // namespace vr360

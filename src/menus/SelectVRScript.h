@@ -29,7 +29,7 @@ public:
     void HelpBtn_Click() override;
     void LicenseBtn_Click() override;
 
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 
 private:
     void GogglesAlertCountDown();

@@ -1,7 +1,7 @@
 #include "vr/BottomControl.h"
 
 #include "core/AppObject.h"
-#include "engine/Engine.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {
@@ -9,7 +9,7 @@ namespace vr360 {
 void BottomControl::Start() {
     if (SceneObject* camera = mCameraObject.Get()) mDiffAnglesY = camera->GetTransform().GetLocalEulerAngles().y;
     if (!AppObject::isVRMode) return;
-    if (SceneObject* background = Engine::Current().GetScene().Find("BottomControlBG")) {
+    if (SceneObject* background = GetScene()->Find("BottomControlBG")) {
         Transform& t = background->GetTransform();
         t.SetPosition(glm::vec3(0.02f, -0.35f, 0.25f));
         t.Rotate(glm::vec3(70.0f, 0.0f, 0.0f), Space::Self);

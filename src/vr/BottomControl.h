@@ -18,7 +18,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override { remap(mCameraObject); }
+    void VisitRefs(RefVisitor& visit) override { visit(mCameraObject); }
 
     float DiffAnglesY() const { return mDiffAnglesY; }
 

@@ -16,7 +16,7 @@ public:
     ComponentRef<MeshRenderer> mFlashing;
 
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override { remap(mFlashing); }
+    void VisitRefs(RefVisitor& visit) override { visit(mFlashing); }
 
 private:
     float timeElapsed = 0.0f;

@@ -27,12 +27,12 @@ public:
     void StartNavi();
     void StopNavi();
 
-    void RemapRefs(const RefRemap& remap) override {
-        remap(mBase);
-        remap(mCamera);
-        remap(mLeft);
-        remap(mRight);
-        remap(mNaviContainer);
+    void VisitRefs(RefVisitor& visit) override {
+        visit(mBase);
+        visit(mCamera);
+        visit(mLeft);
+        visit(mRight);
+        visit(mNaviContainer);
     }
 };
 

@@ -32,7 +32,7 @@ public:
 
     void Awake() override;
 
-    void RemapRefs(const RefRemap& remap) override { remap(target); }
+    void VisitRefs(RefVisitor& visit) override { visit(target); }
 
 private:
     ComponentRef<RectTransform> target;

@@ -14,9 +14,9 @@ public:
     ObjectRef mSphere;  // not read
 
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override {
-        remap(mCamera);
-        remap(mSphere);
+    void VisitRefs(RefVisitor& visit) override {
+        visit(mCamera);
+        visit(mSphere);
     }
 };
 

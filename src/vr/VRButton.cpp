@@ -13,16 +13,16 @@ void VRButton::OnEnable() {
     const ComponentRef<VRButton> self(this);
     if (GazeTarget* target = m_InteractiveItem.Get()) {
         mSubscriptions.target = target;
-        mSubscriptions.over = target->OnOver.Subscribe([self] {
+        mSubscriptions.over = target->OnOver.Subscribe(*this, [self] {
             if (VRButton* b = self.Get()) b->HandleOver();
         });
-        mSubscriptions.out = target->OnOut.Subscribe([self] {
+        mSubscriptions.out = target->OnOut.Subscribe(*this, [self] {
             if (VRButton* b = self.Get()) b->HandleOut();
         });
     }
     if (RadialTimer* timer = m_RadialTimer.Get()) {
         mSubscriptions.timer = timer;
-        mSubscriptions.complete = timer->OnSelectionComplete.Subscribe([self] {
+        mSubscriptions.complete = timer->OnSelectionComplete.Subscribe(*this, [self] {
             if (VRButton* b = self.Get()) b->HandleSelectionComplete();
         });
     }
@@ -56,7 +56,7 @@ void VRButton::HandleSelectionComplete() {
     ActivateButton();
     if (callbackOnSelectComplete) {
         // A copy: the callback may reassign the field (or destroy the button's object).
-        const auto callback = callbackOnSelectComplete;
+        const OnSelectCompleteDelegate callback = callbackOnSelectComplete.Get();
         const ComponentRef<VRButton> self(this);
         callback(GetSceneObject());
         if (self) HandleOut();
@@ -70,7 +70,7 @@ void VRButton::ActivateButton() {
 void VRButton::HandleTap() {
     if (AppObject::isVRMode) return;
     if (callbackOnSelectComplete) {
-        const auto callback = callbackOnSelectComplete;
+        const OnSelectCompleteDelegate callback = callbackOnSelectComplete.Get();
         callback(GetSceneObject());
     }
 }

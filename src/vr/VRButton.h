@@ -37,9 +37,10 @@ public:
     ComponentRef<RadialTimer> m_RadialTimer;
     ComponentRef<GazeTarget> m_InteractiveItem;
     bool m_GazeOver = false;
-    OnSelectCompleteDelegate callbackOnSelectComplete;
-    HandleOverDelegate callbackHandleOver;
-    HandleOutDelegate callbackHandleOut;
+    // Bound on each instance (a copy starts with none, see Event.h).
+    CallbackField<OnSelectCompleteDelegate> callbackOnSelectComplete;
+    CallbackField<HandleOverDelegate> callbackHandleOver;
+    CallbackField<HandleOutDelegate> callbackHandleOut;
     Color m_StartColor{1.0f};
     Color m_ChangeColor{1.0f};
 
@@ -50,10 +51,10 @@ public:
     void OnDisable() override;
     void Start() override;
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override {
-        remap(m_CameraFade);
-        remap(m_RadialTimer);
-        remap(m_InteractiveItem);
+    void VisitRefs(RefVisitor& visit) override {
+        visit(m_CameraFade);
+        visit(m_RadialTimer);
+        visit(m_InteractiveItem);
     }
 
     // Gaze steps (the kit's events land here).

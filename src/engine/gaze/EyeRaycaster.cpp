@@ -10,7 +10,7 @@ namespace vr360 {
 
 void EyeRaycaster::Cast() {
     const Transform& transform = GetTransform();
-    const auto hit = RaycastForGaze(Engine::Current().GetScene(), transform.GetPosition(), transform.Forward(),
+    const auto hit = RaycastForGaze(*GetScene(), transform.GetPosition(), transform.Forward(),
                                     RayLengthMeters);
     GazeTarget* target = nullptr;
     mLastHitDistance.reset();

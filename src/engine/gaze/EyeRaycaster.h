@@ -40,7 +40,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    void RemapRefs(const RefRemap& remap) override { remap(mCurrent); }
+    void VisitRefs(RefVisitor& visit) override { visit(mCurrent); }
 
 private:
     void MoveTo(GazeTarget* target);

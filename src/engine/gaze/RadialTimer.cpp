@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/gaze/GazeKit.h"
+#include "engine/scene/Scene.h"
 
 namespace vr360 {
 
@@ -11,7 +12,7 @@ void RadialTimer::Show() {
     mVisible = true;
     mFilling = true;
     mFill = 0.0f;
-    mShownAtSeconds = Engine::Current().GetClock().Time();
+    mShownAtSeconds = GetScene()->GetClock().Time();
 }
 
 void RadialTimer::Hide() {
@@ -22,7 +23,7 @@ void RadialTimer::Hide() {
 
 void RadialTimer::Step() {
     if (!mFilling) return;
-    const double elapsed = Engine::Current().GetClock().Time() - mShownAtSeconds;
+    const double elapsed = GetScene()->GetClock().Time() - mShownAtSeconds;
     const double duration = std::max(0.0, static_cast<double>(SelectionDurationSeconds));
     // A small tolerance: 90 fixed steps of 1/60 s must count as 1.5 s.
     if (elapsed + 1e-6 < duration) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/scene/Scene.h"
 
 namespace vr360 {
 
@@ -30,10 +30,11 @@ FadeWait ScreenFade::StartFade(float target, float fadeSeconds) {
 Task ScreenFade::Run(float target, float fadeSeconds) {
     mFading = true;
     const float from = mOpacity;
-    const double start = Engine::Current().GetClock().Time();
+    const Clock& clock = GetScene()->GetClock();
+    const double start = clock.Time();
     while (true) {
         co_await NextFrame{};
-        const double elapsed = Engine::Current().GetClock().Time() - start;
+        const double elapsed = clock.Time() - start;
         const float t = fadeSeconds <= 0.0f ? 1.0f : static_cast<float>(std::min(1.0, elapsed / fadeSeconds));
         mOpacity = from + (target - from) * t;
         if (t >= 1.0f) break;

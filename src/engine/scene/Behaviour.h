@@ -3,7 +3,10 @@
 // it. Both end when the behaviour is destroyed (with its object, or by a scene load); frame
 // tasks also end when its object leaves the active hierarchy, as the platform's do.
 //
-// Threads: main thread only; needs a running Engine (Engine::Current()).
+// Both live in the behaviour's scene (Scene::Tasks, Scene::Delayed), on the scene's clock. A
+// behaviour that is already destroyed starts nothing: StartTask returns an empty handle.
+//
+// Threads: main thread only.
 
 #include <functional>
 #include <string>

@@ -12,7 +12,11 @@
 //
 // A component is cloned when its template is instantiated: every class declares
 // VR360_CLONEABLE(Class) (a copy of the component's fields) and, when it holds references to
-// other objects, overrides RemapRefs so that references into the template follow the copy.
+// other objects, overrides VisitRefs to hand each Ref field to the visitor (a class that
+// derives from another calls its base's VisitRefs first). That one list serves the remapping
+// (references into the template follow the copy; references outside are kept) and the debug
+// check after Instantiate that no reference of the copy still points into the template.
+// Callbacks are not inherited by the copy (see Event.h).
 //
 // Threads: main thread only. Components are owned by their SceneObject; keep a ComponentRef
 // (never a raw pointer) past the current call.
@@ -24,6 +28,7 @@
 
 namespace vr360 {
 
+class Scene;
 class SceneObject;
 class Transform;
 
@@ -34,6 +39,9 @@ public:
     ~Component() override = default;
 
     SceneObject* GetSceneObject() const { return mOwner; }
+    // The scene of this component's object, with its clock, tasks and delayed calls (none
+    // while the component is not attached).
+    Scene* GetScene() const;
     Transform& GetTransform() const;
 
     bool IsEnabled() const { return mEnabled; }
@@ -42,7 +50,7 @@ public:
     bool IsActiveAndEnabled() const;
 
     virtual std::unique_ptr<Component> Clone() const = 0;
-    virtual void RemapRefs(const RefRemap&) {}
+    virtual void VisitRefs(RefVisitor&) {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}

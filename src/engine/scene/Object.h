@@ -96,20 +96,40 @@ using ObjectRef = Ref<SceneObject>;
 template <class T>
 using ComponentRef = Ref<T>;
 
-// Maps ids inside a cloned template to the ids of their copies. Components hand their
-// references to it in `Component::RemapRefs`; references that point outside the template
-// are kept as they are.
-class RefRemap {
+// Walks the references a component holds. Every component class lists its references once, in
+// `Component::VisitRefs`, by calling the visitor on each `Ref` field (or vector of them); that one
+// list serves both the remapping of an instantiated template and the debug check after it.
+// A visitor may rebind the reference it is handed.
+class RefVisitor {
 public:
-    void Add(ObjectId from, ObjectId to) { mMap[from] = to; }
+    virtual ~RefVisitor() = default;
     template <class T>
-    void operator()(Ref<T>& ref) const {
-        auto it = mMap.find(ref.GetId());
-        if (it != mMap.end()) ref.RebindId(it->second);
+    void operator()(Ref<T>& ref) {
+        ObjectId id = ref.GetId();
+        Visit(id);
+        if (id != ref.GetId()) ref.RebindId(id);
     }
     template <class T>
-    void operator()(std::vector<Ref<T>>& refs) const {
+    void operator()(std::vector<Ref<T>>& refs) {
         for (auto& ref : refs) (*this)(ref);
+    }
+
+protected:
+    // `id` is the reference's target; assign to it to point the reference elsewhere.
+    virtual void Visit(ObjectId& id) = 0;
+};
+
+// Maps ids inside a cloned template to the ids of their copies; references that point outside
+// the template are kept as they are.
+class RefRemap : public RefVisitor {
+public:
+    void Add(ObjectId from, ObjectId to) { mMap[from] = to; }
+    bool Contains(ObjectId from) const { return mMap.count(from) > 0; }
+
+protected:
+    void Visit(ObjectId& id) override {
+        auto it = mMap.find(id);
+        if (it != mMap.end()) id = it->second;
     }
 
 private:

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/Log.h"
+
 namespace vr360 {
 
-Scene::Scene() = default;
+Scene::Scene(bool fixedStep) : mClock(fixedStep) {}
 
 Scene::~Scene() {
-    // Tear down without lifecycle calls to scripts that may reach for the engine.
-    mBuilding = true;
+    // Tear down without lifecycle calls: the engine around the scripts may be gone already.
+    // Tasks first, while the objects their frames point into still exist.
+    mTearingDown = true;
+    mTasks.StopEverything();
+    mDelayed.Clear();
     mRoots.clear();
     mTemplates.clear();
 }
@@ -82,33 +87,89 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, SceneOb
     return copy;
 }
 
-SceneObject* Scene::Instantiate(const SceneObject& source, SceneObject* parent) {
-    assert(!(parent && parent->mIsTemplate) && "instantiate into a template");
+namespace {
+
+// Finds references that still point into the source tree after remapping: a class whose
+// VisitRefs does not hand the visitor its real fields, so the copy would act on the template.
+class IntoSourceCheck : public RefVisitor {
+public:
+    explicit IntoSourceCheck(const RefRemap& remap) : mRemap(remap) {}
+    int found = 0;
+
+protected:
+    void Visit(ObjectId& id) override {
+        if (mRemap.Contains(id)) ++found;
+    }
+
+private:
+    const RefRemap& mRemap;
+};
+
+}  // namespace
+
+std::unique_ptr<SceneObject> Scene::Copy(const SceneObject& source) {
     RefRemap remap;
     std::vector<SceneObject*> copies;
     std::unique_ptr<SceneObject> root = CloneTree(source, nullptr, remap, copies);
     for (SceneObject* copy : copies) {
-        for (auto& component : copy->mComponents) component->RemapRefs(remap);
+        for (auto& component : copy->mComponents) component->VisitRefs(remap);
     }
+#ifndef NDEBUG
+    for (SceneObject* copy : copies) {
+        for (auto& component : copy->mComponents) {
+            IntoSourceCheck check(remap);
+            component->VisitRefs(check);
+            if (check.found > 0) {
+                Log::Error("Instantiate: a component of \"" + copy->GetPath() + "\" (copied from \"" +
+                           source.GetName() + "\") still refers into its source");
+            }
+        }
+    }
+#endif
+    return root;
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& source) {
+    return Instantiate(source, nullptr, InstancePlacement::KeepLocal);
+}
+
+SceneObject* Scene::Instantiate(const SceneObject& source, SceneObject* parent, InstancePlacement placement) {
+    assert(!(parent && parent->mIsTemplate) && "instantiate into a template");
+    const Transform& from = source.GetTransform();
+    const glm::vec3 worldPosition = from.GetPosition();
+    const glm::quat worldRotation = from.GetRotation();
+    const glm::vec3 worldScale = from.GetLossyScale();
+
+    const bool wasPlacing = mPlacingInstance;
+    mPlacingInstance = true;  // the copy's scripts wake once it stands in place
+    std::unique_ptr<SceneObject> root = Copy(source);
     SceneObject* raw = root.get();
     if (parent) {
         parent->AdoptChild(std::move(root));
     } else {
         AddRoot(std::move(root));
     }
-    if (!mBuilding && raw->IsActiveInHierarchy()) Activate(*raw);
+    if (placement == InstancePlacement::KeepWorld) {
+        Transform& to = raw->mTransform;
+        to.SetPosition(worldPosition);
+        to.SetRotation(worldRotation);
+        const glm::vec3 parentScale = parent ? parent->GetTransform().GetLossyScale() : glm::vec3(1.0f);
+        to.SetLocalScale(worldScale / parentScale);
+    }
+    mPlacingInstance = wasPlacing;
+    if (!DefersLifecycle() && raw->IsActiveInHierarchy()) Activate(*raw);
     return raw;
 }
 
 SceneObject* Scene::Instantiate(const SceneObject& source, const glm::vec3& position, const glm::quat& rotation,
                                 SceneObject* parent) {
-    const bool wake = !mBuilding;
-    mBuilding = true;  // place the copy before its scripts wake up
-    SceneObject* copy = Instantiate(source, parent);
+    const bool wasPlacing = mPlacingInstance;
+    mPlacingInstance = true;
+    SceneObject* copy = Instantiate(source, parent, InstancePlacement::KeepLocal);
     copy->mTransform.SetPosition(position);
     copy->mTransform.SetRotation(rotation);
-    mBuilding = !wake;
-    if (wake && copy->IsActiveInHierarchy()) Activate(*copy);
+    mPlacingInstance = wasPlacing;
+    if (!DefersLifecycle() && copy->IsActiveInHierarchy()) Activate(*copy);
     return copy;
 }
 
@@ -355,26 +416,59 @@ void Scene::RunUpdates() {
 
 void Scene::BeginBuild(std::string name) {
     mName = std::move(name);
-    mBuilding = true;
+    mBuildingScene = true;
 }
 
+namespace {
+
+// Root objects as references, for walks during which scripts may add, move or destroy roots.
+std::vector<ObjectRef> RootRefs(const std::vector<std::unique_ptr<SceneObject>>& roots) {
+    std::vector<ObjectRef> refs;
+    refs.reserve(roots.size());
+    for (const auto& root : roots) refs.emplace_back(root.get());
+    return refs;
+}
+
+}  // namespace
+
 void Scene::EndBuild() {
-    mBuilding = false;
-    // Roots as references: a waking script may add or destroy roots.
-    std::vector<ObjectRef> roots;
-    for (auto& root : mRoots) roots.emplace_back(root.get());
-    for (const ObjectRef& ref : roots) {
+    mBuildingScene = false;
+    for (const ObjectRef& ref : RootRefs(mRoots)) {
         if (SceneObject* root = ref.Get(); root && root->IsActiveInHierarchy()) Activate(*root);
     }
     RunStarts();
 }
 
-void Scene::UnloadNonPersistent() {
-    for (auto& root : mRoots) {
-        if (!root->mPersistent) MarkDestroyed(*root);
+void Scene::DestroyRoots(bool persistentToo) {
+    // Roots that an OnDisable created during a walk are taken by the next one; bounded so that
+    // a script that keeps doing so cannot hang the load.
+    for (int round = 0; round < 16; ++round) {
+        bool any = false;
+        for (const ObjectRef& ref : RootRefs(mRoots)) {
+            SceneObject* root = ref.Get();
+            // A root moved under another object meanwhile goes (or stays) with its new root.
+            if (!root || root->mParent || (root->mPersistent && !persistentToo)) continue;
+            MarkDestroyed(*root);
+            any = true;
+        }
+        if (!any) return;
     }
-    for (auto& tmpl : mTemplates) MarkDestroyed(*tmpl);
+    Log::Error("Scene \"" + mName + "\": scripts kept creating objects while it was unloaded");
+}
+
+void Scene::UnloadNonPersistent() {
+    DestroyRoots(false);
+    for (const ObjectRef& ref : RootRefs(mTemplates)) {
+        if (SceneObject* tmpl = ref.Get()) MarkDestroyed(*tmpl);
+    }
     FlushDestroyed();
+}
+
+void Scene::DestroyEverything() {
+    DestroyRoots(true);
+    UnloadNonPersistent();
+    mTasks.StopEverything();
+    mDelayed.Clear();
 }
 
 }  // namespace vr360

@@ -9,6 +9,8 @@ namespace vr360 {
 
 Component::Component(const Component& other) : Object(other), mEnabled(other.mEnabled) {}
 
+Scene* Component::GetScene() const { return mOwner ? mOwner->GetScene() : nullptr; }
+
 Transform& Component::GetTransform() const {
     assert(mOwner && "component is not attached to an object");
     return mOwner->GetTransform();
@@ -23,7 +25,7 @@ void Component::SetEnabled(bool enabled) {
     mEnabled = enabled;
     if (!mOwner || mDestroyed || mOwner->IsTemplate() || !mOwner->IsActiveInHierarchy()) return;
     Scene* scene = mOwner->GetScene();
-    if (!scene || scene->IsBuilding()) return;
+    if (!scene || scene->DefersLifecycle()) return;
     if (enabled) {
         scene->WakeComponent(*this);
     } else if (mEnabledNotified) {
@@ -51,7 +53,7 @@ void SceneObject::SetActive(bool active) {
     const bool wasActive = IsActiveInHierarchy();
     mActiveSelf = active;
     const bool nowActive = IsActiveInHierarchy();
-    if (!mScene || wasActive == nowActive || mScene->IsBuilding()) return;
+    if (!mScene || wasActive == nowActive || mScene->DefersLifecycle()) return;
     if (nowActive) {
         mScene->Activate(*this);
     } else {
@@ -94,7 +96,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlacement) {
     }
 
     const bool nowActive = IsActiveInHierarchy();
-    if (wasActive != nowActive && !mScene->IsBuilding()) {
+    if (wasActive != nowActive && !mScene->DefersLifecycle()) {
         if (nowActive) {
             mScene->Activate(*this);
         } else {
@@ -185,7 +187,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     component->mOwner = this;
     Component& ref = *component;
     mComponents.push_back(std::move(component));
-    if (!mIsTemplate && mScene && !mScene->IsBuilding() && IsActiveInHierarchy()) mScene->WakeComponent(ref);
+    if (!mIsTemplate && mScene && !mScene->DefersLifecycle() && IsActiveInHierarchy()) mScene->WakeComponent(ref);
 }
 
 void SceneObject::Destroy() {

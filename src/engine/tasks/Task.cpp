@@ -1,15 +1,14 @@
 #include "engine/tasks/Task.h"
 
-#include <cstdlib>
-
-#include "engine/Log.h"
-#include "engine/tasks/TaskScheduler.h"
+#include "engine/tasks/Clock.h"
 
 namespace vr360 {
 
 std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle handle) noexcept {
     promise_type& promise = handle.promise();
-    if (promise.continuation) {
+    // After an exception the awaiting task does not go on: control returns to the scheduler,
+    // which stops the whole task.
+    if (promise.continuation && !(promise.state && promise.state->error)) {
         promise.state->current = promise.continuation;
         return promise.continuation;
     }
@@ -25,11 +24,10 @@ std::coroutine_handle<> Task::ChildAwaiter::await_suspend(Handle parentHandle) {
 }
 
 void Task::promise_type::unhandled_exception() noexcept {
-    Log::Error("A frame task threw an exception; frame tasks must not throw");
-    std::abort();
+    if (state && !state->error) state->error = std::current_exception();
 }
 
-std::uint64_t TaskClock::Frame() { return TaskScheduler::CurrentFrame(); }
-double TaskClock::Now() { return TaskScheduler::CurrentTime(); }
+std::uint64_t TaskClock::Frame(const TaskState& state) { return state.clock ? state.clock->FrameCount() : 0; }
+double TaskClock::Now(const TaskState& state) { return state.clock ? state.clock->Time() : 0.0; }
 
 }  // namespace vr360

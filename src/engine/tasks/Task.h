@@ -15,15 +15,21 @@
 // shared_ptr), and another Task (runs inside this one; this one resumes when it ends).
 //
 // Ownership: a Task is move-only and owns its coroutine frame. Once started it is filed by the
-// scheduler under its owner behaviour and its name. Stopping it (by name, by handle, all of the
+// scheduler under its owner behaviour and its name; an owner that is already destroyed starts
+// nothing (the frame is destroyed unrun). Stopping it (by name, by handle, all of the
 // owner's) or destroying or deactivating its owner destroys the frame, with every local in it.
 // The scheduler never changes its list while walking it: tasks started during the walk join
 // after it, stopped ones are destroyed once they are not running.
 //
-// Threads: main thread only. A task that throws is a programmer error: it is logged and aborts.
+// Exceptions: a task that throws (in itself, in a task it awaits or in an Until predicate) is
+// stopped where it threw;
+// the scheduler logs the task's name and the exception and destroys the frame. The app goes on.
+//
+// Threads: main thread only.
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,9 +60,13 @@ struct TaskWait {
     std::function<bool()> predicate;
 };
 
+class Clock;
+
 struct TaskState {
     std::coroutine_handle<> current;  // the innermost running coroutine of this task
     TaskWait wait;
+    const Clock* clock = nullptr;     // the scheduler's clock, that waits are measured against
+    std::exception_ptr error;         // what the task threw; the scheduler stops it
 };
 
 class Task {
@@ -155,23 +165,23 @@ struct TaskHandle {
     explicit operator bool() const { return id != 0; }
 };
 
-// The clock values a wait is measured against; set by the scheduler around each resume.
+// The clock values a wait is measured against: those of the scheduler running the task.
 struct TaskClock {
-    static std::uint64_t Frame();
-    static double Now();
+    static std::uint64_t Frame(const TaskState& state);
+    static double Now(const TaskState& state);
 };
 
 inline auto Task::promise_type::await_transform(NextFrame) {
     auto fill = [](promise_type& p) {
-        p.state->wait = TaskWait{TaskWait::Kind::NextFrame, TaskClock::Frame(), 0.0, {}};
+        p.state->wait = TaskWait{TaskWait::Kind::NextFrame, TaskClock::Frame(*p.state), 0.0, {}};
     };
     return WaitAwaiter<decltype(fill)>{this, fill, false};
 }
 
 inline auto Task::promise_type::await_transform(Seconds wait) {
-    double resumeAt = TaskClock::Now() + static_cast<double>(wait.seconds);
+    double resumeAt = TaskClock::Now(*state) + static_cast<double>(wait.seconds);
     auto fill = [resumeAt](promise_type& p) {
-        p.state->wait = TaskWait{TaskWait::Kind::Seconds, TaskClock::Frame(), resumeAt, {}};
+        p.state->wait = TaskWait{TaskWait::Kind::Seconds, TaskClock::Frame(*p.state), resumeAt, {}};
     };
     return WaitAwaiter<decltype(fill)>{this, fill, false};
 }
@@ -179,7 +189,7 @@ inline auto Task::promise_type::await_transform(Seconds wait) {
 inline auto Task::promise_type::await_transform(Until wait) {
     bool ready = !wait.predicate || wait.predicate();
     auto fill = [predicate = std::move(wait.predicate)](promise_type& p) mutable {
-        p.state->wait = TaskWait{TaskWait::Kind::Until, TaskClock::Frame(), 0.0, std::move(predicate)};
+        p.state->wait = TaskWait{TaskWait::Kind::Until, TaskClock::Frame(*p.state), 0.0, std::move(predicate)};
     };
     return WaitAwaiter<decltype(fill)>{this, std::move(fill), ready};
 }

@@ -1,11 +1,23 @@
 #include "engine/tasks/TaskScheduler.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "engine/Log.h"
 
 namespace vr360 {
 namespace {
-std::uint64_t gFrame = 0;
-double gNow = 0.0;
+
+std::string Describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+}
+
 }  // namespace
 
 struct TaskScheduler::Entry {
@@ -24,18 +36,12 @@ struct TaskScheduler::Entry {
     }
 };
 
-TaskScheduler::TaskScheduler() = default;
+TaskScheduler::TaskScheduler(const Clock& clock) : mClock(clock) {}
 TaskScheduler::~TaskScheduler() { StopEverything(); }
 
-std::uint64_t TaskScheduler::CurrentFrame() { return gFrame; }
-double TaskScheduler::CurrentTime() { return gNow; }
-
-void TaskScheduler::SetClock(std::uint64_t frame, double nowSeconds) {
-    gFrame = frame;
-    gNow = nowSeconds;
-}
-
 TaskHandle TaskScheduler::Start(ObjectId owner, std::string name, Task task) {
+    // A dead owner's task would resume into freed memory once the owner's frame is over.
+    if (!ObjectDB::Lookup(owner)) return {};
     auto entry = std::make_unique<Entry>();
     entry->id = mNextId++;
     entry->owner = owner;
@@ -44,6 +50,7 @@ TaskHandle TaskScheduler::Start(ObjectId owner, std::string name, Task task) {
     TaskHandle handle{entry->id};
     if (!entry->root) return handle;
     entry->root.promise().state = &entry->state;
+    entry->state.clock = &mClock;
     entry->state.current = entry->root;
 
     Entry& ref = *entry;
@@ -57,7 +64,15 @@ void TaskScheduler::Resume(Entry& entry) {
     entry.state.wait = TaskWait{};
     entry.state.current.resume();
     entry.running = false;
+    if (entry.state.error) Fail(entry);
     if (entry.dead || entry.root.done()) entry.DestroyFrame();
+}
+
+void TaskScheduler::Fail(Entry& entry) {
+    Log::Error("Frame task \"" + (entry.name.empty() ? std::string("(unnamed)") : entry.name) +
+               "\" threw and was stopped: " + Describe(entry.state.error));
+    entry.state.error = nullptr;
+    StopEntry(entry);
 }
 
 void TaskScheduler::StopEntry(Entry& entry) {
@@ -132,24 +147,43 @@ std::size_t TaskScheduler::Count() const {
 
 bool TaskScheduler::IsReady(const Entry& entry) const {
     const TaskWait& wait = entry.state.wait;
-    if (gFrame <= wait.suspendedFrame) return false;
+    if (mClock.FrameCount() <= wait.suspendedFrame) return false;
     switch (wait.kind) {
         case TaskWait::Kind::None:
         case TaskWait::Kind::NextFrame: return true;
-        case TaskWait::Kind::Seconds: return gNow + 1e-6 >= wait.resumeAtSeconds;  // waits are floats
+        case TaskWait::Kind::Seconds: return mClock.Time() + 1e-6 >= wait.resumeAtSeconds;  // waits are floats
         case TaskWait::Kind::Until: return !wait.predicate || wait.predicate();
     }
     return true;
 }
 
-void TaskScheduler::Step(std::uint64_t frame, double nowSeconds) {
-    SetClock(frame, nowSeconds);
+void TaskScheduler::Step() {
     mWalking = true;
     const std::size_t count = mEntries.size();
     for (std::size_t i = 0; i < count; ++i) {
         Entry& entry = *mEntries[i];
-        if (entry.dead || !IsReady(entry)) continue;
-        if (entry.dead) continue;  // the predicate may have stopped it
+        if (entry.dead) continue;
+        if (!ObjectDB::Lookup(entry.owner)) {
+            StopEntry(entry);
+            continue;
+        }
+        bool ready = false;
+        try {
+            ready = IsReady(entry);  // runs an Until predicate, which is task code too
+        } catch (...) {
+            entry.state.error = std::current_exception();
+        }
+        if (entry.state.error && !entry.dead) {
+            Fail(entry);
+            continue;
+        }
+        if (!ready) continue;
+        // The predicate may have stopped the task or destroyed its owner.
+        if (entry.dead) continue;
+        if (!ObjectDB::Lookup(entry.owner)) {
+            StopEntry(entry);
+            continue;
+        }
         Resume(entry);
     }
     mWalking = false;

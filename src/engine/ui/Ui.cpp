@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/scene/SceneObject.h"
 
@@ -125,16 +125,17 @@ void Toggle::OnPointerClick() {
     if (IsPressable()) SetIsOn(!mIsOn);
 }
 
-void Toggle::RemapRefs(const RefRemap& remap) {
-    Selectable::RemapRefs(remap);
-    remap(graphic);
-    remap(mGroup);
+void Toggle::VisitRefs(RefVisitor& visit) {
+    Selectable::VisitRefs(visit);
+    visit(graphic);
+    visit(mGroup);
 }
 
 std::vector<Toggle*> ToggleGroup::Toggles() const {
     std::vector<Toggle*> members;
-    if (!Engine::HasCurrent()) return members;
-    for (Toggle* t : Engine::Current().GetScene().FindComponents<Toggle>(true)) {
+    const Scene* scene = GetScene();
+    if (!scene) return members;
+    for (Toggle* t : scene->FindComponents<Toggle>(true)) {
         if (t->GetGroup() == this) members.push_back(t);
     }
     return members;

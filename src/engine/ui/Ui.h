@@ -158,7 +158,7 @@ public:
     // UiSystem: a complete click (press and release over it).
     virtual void OnPointerClick() = 0;
 
-    void RemapRefs(const RefRemap& remap) override { remap(targetGraphic); }
+    void VisitRefs(RefVisitor& visit) override { visit(targetGraphic); }
 
 private:
     bool mInteractable = true;
@@ -193,7 +193,7 @@ public:
     void SetGroup(ToggleGroup* group);
 
     void OnPointerClick() override;
-    void RemapRefs(const RefRemap& remap) override;
+    void VisitRefs(RefVisitor& visit) override;
 
 private:
     friend class ToggleGroup;

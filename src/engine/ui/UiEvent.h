@@ -1,7 +1,8 @@
 #pragma once
 // UiEvent: the listeners of a UI control's event (a button's click, a toggle's value change),
 // called in the order they were added. It is the engine's Event under the names UI code uses;
-// like it, a control copied from a template starts with no listeners of its own.
+// like it, every listener has an owner (a listener whose owner is gone never runs), and a
+// control copied from a template starts with no listeners of its own.
 //
 // Threads: main thread only.
 
@@ -16,7 +17,7 @@ class UiEvent : public Event<Args...> {
 public:
     using Listener = typename Event<Args...>::Handler;
 
-    int AddListener(Listener listener) { return this->Subscribe(std::move(listener)); }
+    int AddListener(const Object& owner, Listener listener) { return this->Subscribe(owner, std::move(listener)); }
     void RemoveListener(int id) { this->Unsubscribe(id); }
     void Invoke(Args... args) { this->Raise(args...); }
 };

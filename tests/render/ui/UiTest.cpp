@@ -28,7 +28,7 @@ protected:
     }
     Button* MakeButton(const std::string& name, glm::vec2 at, glm::vec2 size, int* clicks) {
         auto* button = Panel(name, at, size)->AddComponent<Button>();
-        button->onClick.AddListener([clicks] { ++*clicks; });
+        button->onClick.AddListener(*button, [clicks] { ++*clicks; });
         return button;
     }
     SceneObject* mCanvas = nullptr;
@@ -150,8 +150,8 @@ protected:
         mOn->SetGroup(mGroup);
         mOff->SetGroup(mGroup);
         mOn->SetIsOn(true);
-        mOn->onValueChanged.AddListener([this](bool v) { mEvents.push_back(std::string("on:") + (v ? "1" : "0")); });
-        mOff->onValueChanged.AddListener([this](bool v) { mEvents.push_back(std::string("off:") + (v ? "1" : "0")); });
+        mOn->onValueChanged.AddListener(*mOn, [this](bool v) { mEvents.push_back(std::string("on:") + (v ? "1" : "0")); });
+        mOff->onValueChanged.AddListener(*mOff, [this](bool v) { mEvents.push_back(std::string("off:") + (v ? "1" : "0")); });
         RunFrames(1);
     }
     ToggleGroup* mGroup = nullptr;

@@ -111,7 +111,7 @@ TEST_F(GazeButtonTest, SelectionCallsTheOutHookOnceAfterTheSelectCallback) {
 TEST_F(GazeButtonTest, WithoutCallbackTheFullRingStaysUntilTheGazeLeaves) {
     VRButton* button = AddButton("A", 0.0f, &calls);
     button->callbackOnSelectComplete = nullptr;
-    button->OnButtonSelected.Subscribe([this](VRButton&) { ++selected; });
+    button->OnButtonSelected.Subscribe(*button, [this](VRButton&) { ++selected; });
     LookAt(0.0f);
     RunFrames(kFillFrames + 10);
     EXPECT_EQ(selected, 1);
@@ -169,6 +169,34 @@ TEST_F(GazeButtonTest, ButtonsFromOneTemplateKeepTheSharedRingAndTheirOwnTargetA
         RunFrames(kFillFrames + 2);
     }
     EXPECT_EQ(tags, (std::vector<int>{12, 10}));
+}
+
+// Callbacks are bound on each instance: one bound on the template never fires for a copy.
+TEST_F(GazeButtonTest, AnInstanceDoesNotInheritTheTemplatesCallbacks) {
+    SceneObject* item = S().CreateTemplate("ListItem");
+    item->AddComponent<BoxCollider>();
+    auto* target = item->AddComponent<GazeTarget>();
+    auto* templ = item->AddComponent<VRButton>();
+    templ->m_RadialTimer = timer;
+    templ->m_InteractiveItem = target;
+    templ->callbackOnSelectComplete = [this](SceneObject*) { ++calls; };
+    templ->callbackHandleOver = [this](SceneObject*) { order.push_back("template-over"); };
+    SceneObject* copy = S().Instantiate(*item, glm::vec3(0, 0, 5), glm::quat(1, 0, 0, 0));
+    auto* button = copy->GetComponent<VRButton>();
+    EXPECT_FALSE(button->callbackOnSelectComplete);
+    EXPECT_FALSE(button->callbackHandleOver);
+    LookAt(0.0f);
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(button->m_GazeOver);  // selected without a callback: the ring stays until the gaze leaves
+    button->callbackOnSelectComplete = [this](SceneObject*) { ++callsA; };
+    LookAt(90.0f);
+    RunFrames(2);
+    LookAt(0.0f);
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(callsA, 1);
+    EXPECT_EQ(calls, 0);
 }
 
 struct TapCase {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
+#include "engine/Log.h"
 #include "engine/scene/Behaviour.h"
 #include "support/EngineTestSupport.h"
 
@@ -47,6 +50,29 @@ public:
         co_await NextFrame{};
         journal->push_back("self-b");
     }
+};
+
+// Starts a task that reads its own fields every frame, from its OnDestroy when asked: a task
+// that outlived it would read freed memory.
+class LateStarter : public Behaviour {
+    VR360_CLONEABLE(LateStarter)
+public:
+    bool startInOnDestroy = false;
+    int* reads = nullptr;
+    TaskHandle* lateHandle = nullptr;  // outlives the behaviour
+
+    Task ReadFields() {
+        while (true) {
+            co_await NextFrame{};
+            *reads += mValue;
+        }
+    }
+    void OnDestroy() override {
+        if (startInOnDestroy) *lateHandle = StartTask("late", ReadFields());
+    }
+
+private:
+    int mValue = 1;
 };
 
 // Tracks its own destruction through a local in the coroutine frame.
@@ -206,6 +232,100 @@ TEST_F(FrameTasks, DelayedCallsRunInScheduledOrderAndCanBeCancelledByName) {
     EXPECT_TRUE(journal.empty());
     RunFrames(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"start", "stop"}));
+}
+
+// A task started on a behaviour that is already destroyed would resume after its memory is
+// freed (at the end of the frame); it is refused instead.
+TEST_F(FrameTasks, ATaskIsNeverStartedOnADestroyedOwner) {
+    for (const bool fromOnDestroy : {false, true}) {
+        SCOPED_TRACE(fromOnDestroy ? "started from OnDestroy" : "started after Destroy()");
+        int reads = 0;
+        auto* starter = S().CreateObject("Starter")->AddComponent<LateStarter>();
+        starter->reads = &reads;
+        starter->startInOnDestroy = fromOnDestroy;
+        TaskHandle handle{12345};
+        starter->lateHandle = &handle;
+        starter->GetSceneObject()->Destroy();
+        if (fromOnDestroy) {
+            RunFrames(1);  // OnDestroy runs at the end of this frame
+        } else {
+            handle = starter->StartTask("late", starter->ReadFields());
+        }
+        EXPECT_FALSE(handle);
+        EXPECT_EQ(E().Tasks().Count(), 0u);
+        RunFrames(3);
+        EXPECT_EQ(reads, 0);
+    }
+}
+
+// Tasks may be filed under any object; the frame step drops those whose owner is gone, even
+// when nothing stopped them.
+TEST_F(FrameTasks, TheFrameStepStopsTasksWhoseOwnerNoLongerResolves) {
+    SceneObject* owner = S().CreateObject("PlainOwner");
+    int destroyed = 0, resumed = 0;
+    const TaskHandle handle = E().Tasks().Start(owner->GetId(), "loop", HoldSentinel(&destroyed, &resumed));
+    RunFrames(2);
+    EXPECT_EQ(resumed, 2);
+    owner->Destroy();
+    RunFrames(2);
+    EXPECT_EQ(resumed, 2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(E().Tasks().IsRunning(handle));
+}
+
+Task ThrowAfter(int frames, int* destroyed) {
+    Sentinel sentinel{destroyed};
+    for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    throw std::runtime_error("disk on fire");
+}
+
+Task AwaitThrowing(int frames, int* destroyed, bool* resumedAfterChild) {
+    co_await ThrowAfter(frames, destroyed);
+    *resumedAfterChild = true;
+}
+
+Task WaitOnThrowingPredicate(int frames, int* destroyed, bool* resumed) {
+    Sentinel sentinel{destroyed};
+    int checks = 0;
+    co_await Until{[&checks, frames] {
+        if (++checks > frames) throw std::runtime_error("disk on fire");
+        return false;
+    }};
+    *resumed = true;
+}
+
+// A task that throws is logged with its name and stopped; its owner's other tasks and the
+// frames go on.
+TEST_F(FrameTasks, ATaskThatThrowsIsLoggedWithItsNameAndStopped) {
+    enum class Where { Task, Child, Predicate };
+    struct Case {
+        const char* name;
+        int frames;  // frames before the throw (0: in the first step)
+        Where where; // in the named task, in a task it awaits, in its Until predicate
+    };
+    for (const Case& c : {Case{"FirstStep", 0, Where::Task}, Case{"LaterStep", 2, Where::Task},
+                          Case{"Child", 1, Where::Child}, Case{"PredicateAtOnce", 0, Where::Predicate},
+                          Case{"PredicateLater", 2, Where::Predicate}}) {
+        SCOPED_TRACE(c.name);
+        Log::ClearHistory();
+        Worker* w = MakeWorker();
+        int destroyed = 0, keptDestroyed = 0, keptResumed = 0;
+        bool resumedAfterChild = false;
+        w->StartTask("kept", HoldSentinel(&keptDestroyed, &keptResumed));
+        Task task = c.where == Where::Child       ? AwaitThrowing(c.frames, &destroyed, &resumedAfterChild)
+                    : c.where == Where::Predicate ? WaitOnThrowingPredicate(c.frames, &destroyed, &resumedAfterChild)
+                                                  : ThrowAfter(c.frames, &destroyed);
+        const TaskHandle handle = w->StartTask(c.name, std::move(task));
+        RunFrames(c.frames + 2);
+        EXPECT_FALSE(w->IsTaskRunning(handle));
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_FALSE(resumedAfterChild);
+        EXPECT_TRUE(Log::Contains(std::string("Frame task \"") + c.name + "\" threw and was stopped: disk on fire"));
+        EXPECT_EQ(w->RunningTaskCount("kept"), 1u);
+        EXPECT_EQ(keptResumed, c.frames + 2);
+        w->GetSceneObject()->Destroy();
+        RunFrames(1);
+    }
 }
 
 }  // namespace

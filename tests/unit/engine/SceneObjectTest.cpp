@@ -35,10 +35,10 @@ public:
     ObjectRef inside;
     ObjectRef outside;
     ComponentRef<Probe> probeInside;
-    void RemapRefs(const RefRemap& remap) override {
-        remap(inside);
-        remap(outside);
-        remap(probeInside);
+    void VisitRefs(RefVisitor& visit) override {
+        visit(inside);
+        visit(outside);
+        visit(probeInside);
     }
 };
 
