@@ -99,9 +99,16 @@ TEST(JobRunner, ACancelledJobThatHasNotStartedNeverRuns) {
     EXPECT_FALSE(*ran);
 }
 
+// Opens a gate when the test ends, so a failing test never leaves a worker blocked.
+struct OpenAtEnd {
+    std::shared_ptr<Gate> gate;
+    ~OpenAtEnd() { gate->Open(); }
+};
+
 TEST(JobRunner, CancellingARunningJobAsksItToStopAndDropsItsResult) {
     JobRunner runner(1);
     auto gate = std::make_shared<Gate>();
+    OpenAtEnd openAtEnd{gate};
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto sawStop = std::make_shared<std::atomic<bool>>(false);
     auto job = runner.Run([gate, started, sawStop](std::stop_token stop) {
