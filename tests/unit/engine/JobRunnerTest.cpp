@@ -130,8 +130,13 @@ TEST(JobRunner, QueuedJobsEndWithAnErrorWhenTheRunnerGoes) {
     JobResult<void> running;
     {
         JobRunner runner(1);
-        running = runner.Run([gate] { gate->Wait(); });
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        running = runner.Run([gate, started] {
+            *started = true;
+            gate->Wait();
+        });
         queued = runner.Run([] { return 3; });
+        while (!*started) std::this_thread::sleep_for(1ms);
         std::thread opener([gate] {
             std::this_thread::sleep_for(20ms);
             gate->Open();
