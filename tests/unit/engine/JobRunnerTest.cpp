@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -188,6 +189,17 @@ protected:
         decoder->gate = gate;
         return decoder;
     }
+    // Frames on the fixed clock take no real time, while a job does: give the worker 1 ms of
+    // real time per frame, for up to 5 s.
+    bool RunUntilJobsEnd(const std::function<bool()>& done) {
+        return RunUntil(
+            [&] {
+                if (done()) return true;
+                std::this_thread::sleep_for(1ms);
+                return false;
+            },
+            5000);
+    }
     std::vector<std::string> journal;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
@@ -198,7 +210,7 @@ TEST_F(JobTasks, ATaskResumesOnTheMainThreadWithTheValueOnceTheJobEnds) {
     RunFrames(5);
     EXPECT_EQ(journal, (std::vector<std::string>{"start"}));  // the frames went on while it worked
     gate->Open();
-    ASSERT_TRUE(RunUntil([&] { return journal.size() == 2; }));
+    ASSERT_TRUE(RunUntilJobsEnd([&] { return journal.size() == 2; }));
     EXPECT_EQ(journal[1], "pixels");
     EXPECT_EQ(decoder->resumedOn, std::this_thread::get_id());
 }
@@ -206,7 +218,7 @@ TEST_F(JobTasks, ATaskResumesOnTheMainThreadWithTheValueOnceTheJobEnds) {
 TEST_F(JobTasks, AJobThatThrowsEndsItsTaskWithAnErrorNotACrash) {
     Decoder* decoder = MakeDecoder();
     decoder->StartTask("fails", decoder->Fails());
-    ASSERT_TRUE(RunUntil([&] { return journal.size() == 1; }));
+    ASSERT_TRUE(RunUntilJobsEnd([&] { return journal.size() == 1; }));
     EXPECT_EQ(journal[0], "Decode x.jpg failed: bad header");
 }
 
@@ -216,7 +228,7 @@ TEST_F(JobTasks, AJobAwaitedForItsEndOnlyKeepsItsTaskWaiting) {
     RunFrames(3);
     EXPECT_TRUE(journal.empty());
     gate->Open();
-    ASSERT_TRUE(RunUntil([&] { return journal.size() == 1; }));
+    ASSERT_TRUE(RunUntilJobsEnd([&] { return journal.size() == 1; }));
 }
 
 // The job outlives its task and its owner: under AddressSanitizer any touch of the freed frame
