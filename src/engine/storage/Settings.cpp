@@ -1,10 +1,5 @@
 #include "engine/storage/Settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,53 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 namespace vr360 {
 namespace fs = std::filesystem;
-
-namespace {
-
-// Writes all of `data` to `path` and flushes it to the disk.
-bool WriteFileSynced(const fs::path& path, const std::string& data, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const char* at = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, at, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        at += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::fsync(fd) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-void SyncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
 
 bool Settings::Load() {
     mInts.clear();
@@ -122,21 +74,16 @@ bool Settings::Save() const {
 
     std::error_code ec;
     if (mFile.has_parent_path()) fs::create_directories(mFile.parent_path(), ec);
-    fs::path temp = mFile;
-    temp += ".tmp";
-    std::string error;
-    if (!WriteFileSynced(temp, doc.dump(2) + "\n", error)) {
-        Log::Error("Settings: cannot write " + temp.string() + ": " + error);
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, mFile, ec);
     if (ec) {
-        Log::Error("Settings: cannot replace " + mFile.string() + ": " + ec.message());
-        fs::remove(temp, ec);
+        Log::Error("Settings: cannot make the directory of " + mFile.string() + ": " + ec.message());
         return false;
     }
-    SyncDirectory(mFile.parent_path());
+    // Bytes that are no UTF-8 are written as U+FFFD rather than throwing out of Save.
+    const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (AtomicFile::Write(mFile, text)) {
+        Log::Error("Settings: cannot save " + mFile.string());
+        return false;
+    }
     return true;
 }
 

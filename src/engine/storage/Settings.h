@@ -1,11 +1,12 @@
 #pragma once
 // Settings: the persistent key/value store of integers and strings.
 //
-// Values live in memory; Save() writes them to one JSON file atomically (a temporary file in
-// the same directory, fsync, rename), so a crash leaves the old file or the new one, never a
-// mix. Load() reads the file: a missing file gives an empty store (every Get returns its
-// default); a file that is corrupt or cut short is logged, moved aside as "<file>.corrupt",
-// and the store starts empty. Neither ever throws.
+// Values live in memory; Save() writes them to one JSON file atomically (AtomicFile: a
+// temporary file in the same directory, fsync, rename, fsync of the directory), so a crash or a
+// full disk leaves the old file or the new one, never a mix. Strings that are no valid UTF-8
+// are saved with U+FFFD in place of the bad bytes. Load() reads the file: a missing file gives
+// an empty store (every Get returns its default); a file that is corrupt or cut short is
+// logged, moved aside as "<file>.corrupt", and the store starts empty. Neither ever throws.
 //
 // Threads: main thread only.
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 
 #include "engine/Log.h"
@@ -100,6 +103,51 @@ TEST(Settings, SaveIntoAnUnwritablePlaceFailsCleanly) {
     s.SetInt("A", 1);
     EXPECT_FALSE(s.Save());
     EXPECT_EQ(s.GetInt("A"), 1);
+}
+
+TEST(Settings, ASaveThatRunsOutOfDiskKeepsTheLastGoodFile) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "settings.json";
+    Settings s(file);
+    s.SetInt("VRMode", 0);
+    ASSERT_TRUE(s.Save());
+
+    s.SetString("Profile", std::string(64 * 1024, 'p'));
+    // A file-size limit makes write() fail as a full disk does (tests run as root, so modes
+    // would not stop the write).
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Log::ClearHistory();
+    const bool saved = s.Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Log::Contains("Settings: cannot save"));
+    Settings back(file);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.GetInt("VRMode", 1), 0);
+    EXPECT_FALSE(back.HasKey("Profile"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST(Settings, StringsThatAreNoUtf8AreSavedNotThrown) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "settings.json";
+    Settings s(file);
+    s.SetString("Profile", "caf\xe9 \xff");
+    s.SetInt("GyroMode", 0);
+    bool saved = false;
+    EXPECT_NO_THROW(saved = s.Save());
+    ASSERT_TRUE(saved);
+    Settings back(file);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.GetString("Profile"), "caf\xef\xbf\xbd \xef\xbf\xbd");  // U+FFFD for each bad byte
+    EXPECT_EQ(back.GetInt("GyroMode", 1), 0);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/AppObject.h"
 #include "core/Utils.h"
+#include "engine/Log.h"
 #include "engine/render/PixelImage.h"
 #include "support/EngineTestSupport.h"
 
@@ -56,6 +58,93 @@ TEST_F(UtilsTest, IsCreateDirectoryMakesMissingParentsAndKeepsExistingOnes) {
 TEST_F(UtilsTest, IsCreateDirectoryReportsFileSystemFailures) {
     WriteFile(P("plain"), {1});
     EXPECT_THROW(Utils::IsCreateDirectory(P("plain/sub")), fs::filesystem_error);
+    EXPECT_THROW(Utils::IsCreateDirectory(P("plain")), fs::filesystem_error);
+}
+
+// The forms with an error code: real failures of the file system (tests run as root, so a file
+// where a directory belongs stands in for an unwritable place), answered with a value and a log
+// line, never a throw.
+TEST_F(UtilsTest, FileOperationsWithAnErrorCodeNeverThrow) {
+    WriteFile(P("plain"), {1});
+    fs::create_directories(P("dir"));
+    struct Case {
+        const char* label;
+        std::function<void(std::error_code&)> run;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"directory under a file",
+         [&](std::error_code& ec) { EXPECT_FALSE(Utils::IsCreateDirectory(P("plain/sub"), ec)); },
+         "Utils: IsCreateDirectory"},
+        {"directory where a file is",
+         [&](std::error_code& ec) { EXPECT_FALSE(Utils::IsCreateDirectory(P("plain"), ec)); },
+         "Utils: IsCreateDirectory"},
+        {"read a missing file", [&](std::error_code& ec) { EXPECT_TRUE(Utils::ReadPngFile(P("nope.png"), ec).empty()); },
+         "Utils: ReadPngFile"},
+        {"read a directory", [&](std::error_code& ec) { EXPECT_TRUE(Utils::ReadPngFile(P("dir"), ec).empty()); },
+         "Utils: ReadPngFile"},
+        {"read under a file", [&](std::error_code& ec) { EXPECT_TRUE(Utils::ReadPngFile(P("plain/x.png"), ec).empty()); },
+         "Utils: ReadPngFile"},
+        {"texture of a missing file",
+         [&](std::error_code& ec) {
+             TexturePtr blank = Utils::ReadTexture(P("nope.png"), 64, 32, ec);
+             ASSERT_TRUE(blank);
+             EXPECT_EQ(blank->Width(), 64);
+             EXPECT_EQ(blank->Height(), 32);
+         },
+         "Utils: ReadPngFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Log::ClearHistory();
+        std::error_code ec;
+        EXPECT_NO_THROW(c.run(ec));
+        EXPECT_TRUE(ec);
+        EXPECT_TRUE(Log::Contains(c.logged));
+    }
+    EXPECT_EQ(fs::file_size(P("plain")), 1u);  // the file in the way is left as it was
+}
+
+TEST_F(UtilsTest, DeleteDirectoryWithAnErrorCodeReportsWhatItCouldNotRemove) {
+    // The kernel's process directory cannot be emptied, not even by root.
+    const std::string readOnly = "/proc/self/fdinfo";
+    if (!fs::is_directory(readOnly)) GTEST_SKIP() << "no " << readOnly;
+    EXPECT_THROW(Utils::DeleteDirectory(readOnly), fs::filesystem_error);
+    Log::ClearHistory();
+    std::error_code ec;
+    EXPECT_NO_THROW(Utils::DeleteDirectory(readOnly, ec));
+    EXPECT_TRUE(ec);
+    EXPECT_TRUE(Log::Contains("Utils: DeleteDirectory"));
+
+    // Success and nothing-to-do leave the code clear.
+    WriteFile(P("d/1/2/deep.txt"), {1});
+    ec = std::make_error_code(std::errc::io_error);
+    Utils::DeleteDirectory(P("d"), ec);
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(fs::exists(P("d")));
+    Utils::DeleteDirectory(P("d"), ec);
+    EXPECT_FALSE(ec);
+    Utils::DeleteDirectory(std::nullopt, ec);
+    EXPECT_FALSE(ec);
+}
+
+TEST_F(UtilsTest, SuccessfulCallsWithAnErrorCodeClearIt) {
+    std::error_code ec = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(Utils::IsCreateDirectory(P("x/y"), ec));
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(fs::is_directory(P("x/y")));
+    EXPECT_TRUE(Utils::IsCreateDirectory(P("x/y"), ec));
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(Utils::IsCreateDirectory(std::string(), ec));  // nothing to make: no failure
+    EXPECT_FALSE(ec);
+    WriteFile(P("empty.dat"), {});
+    ec = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(Utils::ReadPngFile(P("empty.dat"), ec).empty());
+    EXPECT_FALSE(ec);
+    const std::vector<std::uint8_t> big(200 * 1024, 9);  // more than one read
+    WriteFile(P("big.dat"), big);
+    EXPECT_EQ(Utils::ReadPngFile(P("big.dat"), ec), big);
+    EXPECT_FALSE(ec);
 }
 
 TEST_F(UtilsTest, DeleteDirectoryRemovesNestedTreesAndIgnoresMissingPaths) {

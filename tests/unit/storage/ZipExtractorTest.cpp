@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/storage/SafeName.h"
+#include "engine/storage/ZipExtractor.h"
+#include "support/TempDir.h"
+
+namespace vr360 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+enum class Kind { File, Directory, Symlink, Device, Fifo, Encrypted };
+
+struct Entry {
+    std::string name;
+    std::string data;
+    Kind kind = Kind::File;
+    zip_uint32_t unixMode = 0;  // permission bits to record (0: libzip's default)
+};
+
+// Writes a real zip with libzip; names go in as given, hostile ones included.
+fs::path MakeZip(const fs::path& path, const std::vector<Entry>& entries, bool store = false) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("zip_open failed");
+    for (const Entry& entry : entries) {
+        zip_int64_t index;
+        if (entry.kind == Kind::Directory) {
+            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+            index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0) zip_source_free(source);
+        }
+        if (index < 0) throw std::runtime_error("cannot add " + entry.name + ": " + zip_strerror(archive));
+        const auto at = static_cast<zip_uint64_t>(index);
+        if (store) zip_set_file_compression(archive, at, ZIP_CM_STORE, 0);
+        zip_uint32_t mode = 0;
+        switch (entry.kind) {
+            case Kind::Symlink: mode = S_IFLNK | 0777; break;
+            case Kind::Device: mode = S_IFCHR | 0666; break;
+            case Kind::Fifo: mode = S_IFIFO | 0666; break;
+            case Kind::File:
+            case Kind::Encrypted: mode = entry.unixMode ? (S_IFREG | entry.unixMode) : 0; break;
+            case Kind::Directory: break;
+        }
+        if (mode) zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, mode << 16);
+        if (entry.kind == Kind::Encrypted && zip_file_set_encryption(archive, at, ZIP_EM_AES_256, "secret") != 0) {
+            throw std::runtime_error("no encryption support");
+        }
+    }
+    // The buffers above are read here.
+    if (zip_close(archive) != 0) throw std::runtime_error(std::string("zip_close failed: ") + zip_strerror(archive));
+    return path;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every path under `dir`, relative, sorted; directories end in "/".
+std::vector<std::string> Tree(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+        std::string name = fs::relative(it->path(), dir).string();
+        if (it->is_directory() && !it->is_symlink()) name += "/";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ZipExtractorTest : public ::testing::Test {
+protected:
+    test::TempDir mTemp;
+    fs::path Zip(const std::vector<Entry>& entries, bool store = false) {
+        return MakeZip(mTemp.Path() / "package.zip", entries, store);
+    }
+    fs::path Out() const { return mTemp.Path() / "staging" / "out"; }
+};
+
+TEST_F(ZipExtractorTest, ExtractsEveryEntryWithItsPathAndPlainModes) {
+    const std::string binary("\0\x01\xff\x7f zip", 8);
+    const std::string large(300 * 1024, 'L');  // more than one block
+    const fs::path zip = Zip({
+        {"Slideshow.json", R"({"images":[]})"},
+        {"photos", "", Kind::Directory},
+        {"photos/01.jpg", binary, Kind::File, 04777},  // setuid and world-writable in the archive
+        {"photos/deep/02.jpg", large},                 // parents without directory entries
+        {"empty.txt", ""},
+        {"音楽/bgm.mp3", "music"},
+        {"empty-dir", "", Kind::Directory},
+    });
+    const ZipExtractResult result = ZipExtractor::Extract(zip, Out());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesWritten, 5u);
+    EXPECT_EQ(result.bytesWritten, binary.size() + large.size() + 5 + std::strlen(R"({"images":[]})"));
+    EXPECT_EQ(Tree(Out()), (std::vector<std::string>{"Slideshow.json", "empty-dir/", "empty.txt", "photos/",
+                                                     "photos/01.jpg", "photos/deep/", "photos/deep/02.jpg",
+                                                     "音楽/", "音楽/bgm.mp3"}));
+    EXPECT_EQ(ReadAll(Out() / "photos/01.jpg"), binary);
+    EXPECT_EQ(ReadAll(Out() / "photos/deep/02.jpg"), large);
+    struct stat info;
+    ASSERT_EQ(::stat((Out() / "photos/01.jpg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07022, 0u) << std::oct << info.st_mode;  // no setuid, not group/world writable
+}
+
+TEST_F(ZipExtractorTest, OverwritesExistingFilesAndNeverFollowsLinksInTheDirectory) {
+    mTemp.Write("outside/secret.txt", "keep me");
+    mTemp.Write("outside/dir/x.txt", "keep me too");
+    fs::create_directories(Out() / "sub");
+    mTemp.Write("staging/out/a.txt", "old a, longer than the new one");
+    mTemp.Write("staging/out/sub/b.txt", "old b");
+    fs::create_symlink(mTemp.Path() / "outside/secret.txt", Out() / "link.txt");
+    fs::create_symlink(mTemp.Path() / "outside/dir", Out() / "linkdir");
+
+    const fs::path zip = Zip({{"a.txt", "new a"}, {"sub/b.txt", "new b"}, {"link.txt", "into the link"},
+                              {"linkdir/x.txt", "through the linked directory"}});
+    const ZipExtractResult result = ZipExtractor::Extract(zip, Out());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ReadAll(Out() / "a.txt"), "new a");
+    EXPECT_EQ(ReadAll(Out() / "sub/b.txt"), "new b");
+    EXPECT_FALSE(fs::is_symlink(Out() / "link.txt"));
+    EXPECT_EQ(ReadAll(Out() / "link.txt"), "into the link");
+    EXPECT_FALSE(fs::is_symlink(Out() / "linkdir"));
+    EXPECT_EQ(ReadAll(Out() / "linkdir/x.txt"), "through the linked directory");
+    EXPECT_EQ(ReadAll(mTemp.Path() / "outside/secret.txt"), "keep me");
+    EXPECT_EQ(ReadAll(mTemp.Path() / "outside/dir/x.txt"), "keep me too");
+}
+
+struct RefusalCase {
+    const char* label;
+    std::vector<Entry> entries;
+    std::string badEntry;
+    const char* rule;
+    std::optional<std::uint64_t> cap;
+};
+
+// Each archive starts with a harmless entry: nothing at all may be written when a later one is
+// refused.
+TEST_F(ZipExtractorTest, HostileEntriesAreRefusedBeforeAnythingIsWritten) {
+    const Entry good{"good.txt", "fine"};
+    std::vector<RefusalCase> cases = {
+        {"parent path", {good, {"../x", "escape"}}, "../x", "\"..\" is no name", {}},
+        {"parent inside", {good, {"a/../../x", "escape"}}, "a/../../x", "\"..\" is no name", {}},
+        {"absolute path", {good, {"/abs", "escape"}}, "/abs", "absolute path", {}},
+        {"backslash", {good, {"a\\b", "x"}}, "a\\b", "backslash", {}},
+        {"backslash parent", {good, {"..\\x", "x"}}, "..\\x", "leading", {}},
+        {"drive letter", {good, {"C:/x", "x"}}, "C:/x", "drive letter", {}},
+        {"hidden name", {good, {"photos/.x", "x"}}, "photos/.x", "leading \".\"", {}},
+        {"control character", {good, {"a\nb", "x"}}, "a\nb", "control character", {}},
+        {"empty component", {good, {"a//b", "x"}}, "a//b", "empty name", {}},
+        {"symbolic link", {good, {"link", "/etc/passwd", Kind::Symlink}}, "link", "symbolic link", {}},
+        {"device", {good, {"dev", "", Kind::Device}}, "dev", "device file", {}},
+        {"fifo", {good, {"pipe", "", Kind::Fifo}}, "pipe", "special file", {}},
+        {"file then directory", {good, {"a", "file"}, {"a/b", "x"}}, "a", "needs a directory", {}},
+        {"directory then file", {good, {"d", "", Kind::Directory}, {"d", "x"}}, "d", "needs a directory", {}},
+        {"declared over the cap", {good, {"big.bin", std::string(5000, 'b')}}, "big.bin", "declared sizes exceed", 4096},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir temp;
+        const fs::path zip = MakeZip(temp.Path() / "hostile.zip", c.entries);
+        const fs::path out = temp.Path() / "a" / "b" / "out";
+        Log::ClearHistory();
+        ZipExtractOptions options;
+        options.maxTotalBytes = c.cap;
+        const ZipExtractResult result = ZipExtractor::Extract(zip, out, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.entry, c.badEntry);
+        EXPECT_NE(result.error.find(c.rule), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find(SafeName::Quote(c.badEntry)), std::string::npos) << result.error;
+        EXPECT_TRUE(Log::Contains(result.error));
+        EXPECT_TRUE(Tree(out).empty());
+        // Nothing appeared next to or above the target either.
+        EXPECT_EQ(Tree(temp.Path()), std::vector<std::string>{"hostile.zip"});
+    }
+}
+
+TEST_F(ZipExtractorTest, EncryptedEntriesAreRefused) {
+    fs::path zip;
+    try {
+        zip = Zip({{"good.txt", "fine"}, {"locked.txt", "secret", Kind::Encrypted}});
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "libzip without encryption";
+    }
+    const ZipExtractResult result = ZipExtractor::Extract(zip, Out());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.entry, "locked.txt");
+    EXPECT_NE(result.error.find("encrypted"), std::string::npos) << result.error;
+    EXPECT_TRUE(Tree(Out()).empty());
+}
+
+// Patches the uncompressed size of the only entry in both its local and its central header.
+void LieAboutSize(const fs::path& zip, std::uint32_t size) {
+    std::string bytes = ReadAll(zip);
+    auto patch = [&](const char* signature, std::size_t offset) {
+        const std::size_t at = bytes.find(std::string(signature, 4));
+        ASSERT_NE(at, std::string::npos);
+        std::memcpy(&bytes[at + offset], &size, 4);  // little-endian, as zip is
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct LyingHeaderCase {
+    const char* label;
+    std::uint32_t claimed;
+    std::optional<std::uint64_t> cap;
+    const char* error;
+    std::uint64_t mostBytesWritten;
+};
+
+TEST_F(ZipExtractorTest, SizesAreCountedAsWrittenNotTakenFromTheHeaders) {
+    constexpr std::uint64_t kBlock = 64 * 1024;
+    const LyingHeaderCase cases[] = {
+        {"claims less, within the cap", 100, 64 * 1024, "more than the 100 bytes its header says", 100 + kBlock},
+        {"claims less, no cap", 100, {}, "more than the 100 bytes its header says", 100 + kBlock},
+        {"claims more", 8u << 20, {}, "holds 4194304 bytes, its header says 8388608", 4u << 20},
+    };
+    for (const LyingHeaderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir temp;
+        // 4 MiB of zeros deflate to a few KiB; the headers then claim another size.
+        const fs::path zip = MakeZip(temp.Path() / "bomb.zip", {{"bomb.bin", std::string(4 << 20, '\0')}});
+        LieAboutSize(zip, c.claimed);
+        ZipExtractOptions options;
+        options.maxTotalBytes = c.cap;
+        const ZipExtractResult result = ZipExtractor::Extract(zip, temp.Path() / "out", options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.entry, "bomb.bin");
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_LE(result.bytesWritten, c.mostBytesWritten);
+        EXPECT_FALSE(fs::exists(temp.Path() / "out" / "bomb.bin"));  // no partial file stays
+    }
+}
+
+TEST_F(ZipExtractorTest, TheCapCountsEveryEntryTogether) {
+    const fs::path zip = Zip({{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}});
+    ZipExtractOptions options;
+    options.maxTotalBytes = 6000;
+    EXPECT_TRUE(ZipExtractor::Extract(zip, Out(), options).ok);
+    options.maxTotalBytes = 5999;
+    const ZipExtractResult result = ZipExtractor::Extract(zip, mTemp.Path() / "second", options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.entry, "b.bin");
+}
+
+// Failures of the archive or the disk: values with the entry named, never a throw.
+TEST_F(ZipExtractorTest, BrokenArchivesAndFullDisksAreErrors) {
+    mTemp.Write("not-a.zip", "PK but not really a zip at all");
+    ZipExtractResult notZip = ZipExtractor::Extract(mTemp.Path() / "not-a.zip", Out());
+    EXPECT_FALSE(notZip.ok);
+    EXPECT_TRUE(notZip.entry.empty());
+    EXPECT_NE(notZip.error.find("cannot open the archive"), std::string::npos) << notZip.error;
+
+    ZipExtractResult missing = ZipExtractor::Extract(mTemp.Path() / "missing.zip", Out());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("cannot open the archive"), std::string::npos) << missing.error;
+
+    const fs::path zip = Zip({{"small.txt", "tiny"}, {"video.mp4", std::string(256 * 1024, 'v')}});
+    mTemp.Write("occupied", "a file where the directory should be");
+    ZipExtractResult blocked = ZipExtractor::Extract(zip, mTemp.Path() / "occupied");
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_NE(blocked.error.find("cannot make the directory"), std::string::npos) << blocked.error;
+
+    // A file-size limit makes write() fail as a full disk does (root is not stopped by modes).
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const ZipExtractResult full = ZipExtractor::Extract(zip, Out());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.entry, "video.mp4");
+    EXPECT_NE(full.error.find("cannot write"), std::string::npos) << full.error;
+    EXPECT_FALSE(fs::exists(Out() / "video.mp4"));
+    EXPECT_EQ(ReadAll(Out() / "small.txt"), "tiny");
+}
+
+TEST_F(ZipExtractorTest, AStopRequestEndsTheExtraction) {
+    const fs::path zip = Zip({{"a.txt", "a"}});
+    std::stop_source stop;
+    stop.request_stop();
+    ZipExtractOptions options;
+    options.stop = stop.get_token();
+    const ZipExtractResult result = ZipExtractor::Extract(zip, Out(), options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("cancelled"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Out() / "a.txt"));
+}
+
+}  // namespace
+}  // namespace vr360
