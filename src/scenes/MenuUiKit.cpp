@@ -331,9 +331,9 @@ ChoiceLayout LayoutChoiceScene() {
         const glm::vec2 card(440.0f, 460.0f);
         layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {0.0f, -80.0f});
         layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {0.0f, -175.0f});
-        layout.offToggle = At({0.5f, 0.5f}, card, {-(card.x + 60.0f) * 0.5f, 15.0f});
-        layout.onToggle = At({0.5f, 0.5f}, card, {(card.x + 60.0f) * 0.5f, 15.0f});
-        layout.actions = At({0.5f, 0.0f}, {1000.0f, kActionHeight}, {0.0f, 195.0f});
+        layout.offToggle = At({0.5f, 0.5f}, card, {-(card.x + 60.0f) * 0.5f, 25.0f});
+        layout.onToggle = At({0.5f, 0.5f}, card, {(card.x + 60.0f) * 0.5f, 25.0f});
+        layout.actions = At({0.5f, 0.0f}, {1000.0f, kActionHeight}, {0.0f, 220.0f});
         helpX = -36.0f - kInfoButtonSize.x * 1.5f - kInfoButtonGap;
         infoY = -panel.y * 0.5f + 80.0f;
     }
