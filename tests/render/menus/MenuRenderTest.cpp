@@ -61,6 +61,20 @@ protected:
         const int y = static_cast<int>(r.y + r.height * 0.12f);
         return PixelAt(image, x, image.height - 1 - y);
     }
+    // The brightest red value of a capture inside an object's rectangle (text is drawn white).
+    int BrightestIn(const PixelImage& image, const std::string& path) {
+        SceneObject* object = S().Find(path);
+        EXPECT_NE(object, nullptr) << path;
+        if (!object) return 0;
+        const Rect r = *object->GetComponent<RectTransform>()->GetScreenRect();
+        int brightest = 0;
+        for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(image.height, static_cast<int>(r.y + r.height)); ++y) {
+            for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(image.width, static_cast<int>(r.x + r.width)); ++x) {
+                brightest = std::max(brightest, PixelAt(image, x, image.height - 1 - y).r);
+            }
+        }
+        return brightest;
+    }
     bool IsShown(const std::string& path) {
         SceneObject* object = S().Find(path, true);
         return object && object->IsActiveInHierarchy();
@@ -82,7 +96,10 @@ TEST_F(MenuRenderTest, DisabledStartIsDrawnGreyAndIgnoresClicks) {
     AppObject::isGoggles = false;
     AppObject::isGyroFlg = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
-    const glm::ivec3 enabled = CentreColour(Capture(), "StartBtn");
+    const PixelImage enabledPicture = Capture();
+    const glm::ivec3 enabled = CentreColour(enabledPicture, "StartBtn");
+    const int enabledLabel = BrightestIn(enabledPicture, "StartBtn/Label");
+    const int enabledIcon = BrightestIn(enabledPicture, "StartBtn/Icon");
 
     AppObject::isGoggles = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
@@ -92,6 +109,11 @@ TEST_F(MenuRenderTest, DisabledStartIsDrawnGreyAndIgnoresClicks) {
     // Enabled is the blue accent; disabled is a grey with no blue cast.
     EXPECT_GT(enabled.b - enabled.r, 100);
     EXPECT_LT(std::abs(disabled.b - disabled.r), 40);
+    // The label and the icon are dimmed with the plate: no longer white.
+    EXPECT_GT(enabledLabel, 220);
+    EXPECT_GT(enabledIcon, 220);
+    EXPECT_LT(BrightestIn(picture, "StartBtn/Label"), 160);
+    EXPECT_LT(BrightestIn(picture, "StartBtn/Icon"), 160);
     Click("StartBtn");
     RunFrames(2);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_SELECT_GYRO);
