@@ -1,6 +1,7 @@
 #include "menus/MenuScene.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
+#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -11,6 +12,8 @@ void BuildMenuScene(Scene& scene) {
     AddAppObject(scene);
     MakeMenuCamera(scene);
     SceneObject* canvas = MakeCanvas(scene);
+    // Laid out for this screen; a resized window gets the scene again, laid out anew.
+    canvas->AddComponent<ReloadOnResize>();
     SceneObject* panel = MakeSafeAreaPanel(scene, canvas);
 
     const ChoiceLayout layout = LayoutChoiceScene();

@@ -2,6 +2,7 @@
 #include "menus/SelectVRScript.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
+#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -25,6 +26,8 @@ struct ModeChoice {
 SceneObject* BuildSelectLayout(Scene& scene, BaseSelectScene& script, const ModeChoice& choice) {
     MakeMenuCamera(scene);
     SceneObject* canvas = MakeCanvas(scene);
+    // Laid out for this screen; a resized window gets the scene again, laid out anew.
+    canvas->AddComponent<ReloadOnResize>();
     SceneObject* panel = MakeSafeAreaPanel(scene, canvas);
 
     const ChoiceLayout layout = LayoutChoiceScene();

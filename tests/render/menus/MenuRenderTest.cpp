@@ -381,6 +381,46 @@ TEST_F(MenuRenderTest, AResizedWindowLaysThePageOutAgain) {
     EXPECT_EQ(lines(), wideLines);
 }
 
+TEST_F(MenuRenderTest, AResizedWindowGetsTheChoiceSceneLaidOutAgainOnceNoAlertShows) {
+    // Help and Licenses centred under the actions is the portrait layout.
+    const auto laidOutInPortrait = [&] {
+        const Rect help = ScreenRect(S().Find("HelpButton")), license = ScreenRect(S().Find("LicenseButton"));
+        return std::abs((help.x + license.x + license.width) * 0.5f - Screen::Width() * 0.5f) < 2.0f;
+    };
+    AppObject::isGoggles = false;
+    Open(Constants::SCENE_NAME_MENU);
+    ASSERT_TRUE(Click("OnVRTgl"));
+    ASSERT_FALSE(laidOutInPortrait());
+
+    // The network alert is up: the scene stays as it is while the alert shows.
+    E().GetReachability().Force(NetworkReachability::NotReachable);
+    ASSERT_TRUE(Click("StartBtn"));
+    ASSERT_TRUE(IsShown("NetworkAlert"));
+    Resize(720, 1280);
+    RunFrames(3);
+    EXPECT_TRUE(IsShown("NetworkAlert"));
+    EXPECT_FALSE(laidOutInPortrait());
+
+    // Closed: the menu comes back laid out for portrait, with the mode the user chose.
+    ASSERT_TRUE(Click("NetworkAlertCloseButton"));
+    RunFrames(3);
+    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
+    EXPECT_TRUE(laidOutInPortrait());
+    EXPECT_TRUE(S().Find("OnVRTgl")->GetComponent<Toggle>()->GetIsOn());
+    EXPECT_TRUE(AppObject::isGoggles);
+
+    // A selection scene follows too (Start alone in its row without goggles).
+    AppObject::isGoggles = false;
+    AppObject::isGyroFlg = false;
+    Open(Constants::SCENE_NAME_SELECT_GYRO);
+    Resize(1280, 720);
+    RunFrames(3);
+    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_SELECT_GYRO);
+    EXPECT_FALSE(laidOutInPortrait());
+    EXPECT_NEAR(CentreX(ScreenRect(S().Find("StartBtn"))), 640.0f, 2.0f);
+    EXPECT_TRUE(S().Find("OffTgl")->GetComponent<Toggle>()->GetIsOn());
+}
+
 TEST_F(MenuRenderTest, PagesForTheDocs) {
     AppObject::isGoggles = true;
     AppObject::isVRMode = true;
