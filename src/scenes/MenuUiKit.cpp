@@ -12,9 +12,9 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Utf8.h"
-#include "vr/BackGroundManager.h"
 #include "scenes/ActionRow.h"
 #include "scenes/DimWhenDisabled.h"
+#include "vr/BackGroundManager.h"
 #include "vr/SafeAreaBounds.h"
 
 namespace vr360::menuui {
