@@ -1,6 +1,7 @@
 #include "menus/MenuScene.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
+#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -11,6 +12,8 @@ void BuildMenuScene(Scene& scene) {
     AddAppObject(scene);
     MakeMenuCamera(scene);
     SceneObject* canvas = MakeCanvas(scene);
+    // Laid out for this screen; a resized window gets the scene again, laid out anew.
+    canvas->AddComponent<ReloadOnResize>();
     SceneObject* panel = MakeSafeAreaPanel(scene, canvas);
 
     const ChoiceLayout layout = LayoutChoiceScene();
@@ -24,8 +27,11 @@ void BuildMenuScene(Scene& scene) {
                                    "Put the phone in goggles;\nlook at a button to press it", "VRTrueOffGraphic");
     off.toggle->SetIsOnWithoutNotify(true);
 
-    Button* next = MakeButton(scene, panel, "NextBtn", layout.next, kIconNext, "Next");
-    Button* start = MakeButton(scene, panel, "StartBtn", layout.start, kIconPlay, "Start", kAccentColor);
+    SceneObject* actions = MakeActionRow(scene, panel, "Actions", layout.actions);
+    Button* next = MakeButton(scene, actions, "NextBtn", At({0.5f, 0.5f}, layout.actionSize), kIconNext, "Next",
+                              kRaisedColor);
+    Button* start = MakeButton(scene, actions, "StartBtn", At({0.5f, 0.5f}, layout.actionSize), kIconPlay, "Start",
+                               kAccentColor);
     Button* help = MakeButton(scene, panel, "HelpButton", layout.help, kIconHelp, "Help");
     Button* license = MakeButton(scene, panel, "LicenseButton", layout.license, kIconLicense, "Licenses");
 

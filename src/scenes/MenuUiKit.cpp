@@ -12,6 +12,8 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
 #include "engine/text/Utf8.h"
+#include "scenes/ActionRow.h"
+#include "scenes/DimWhenDisabled.h"
 #include "vr/BackGroundManager.h"
 #include "vr/SafeAreaBounds.h"
 
@@ -88,6 +90,27 @@ Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, float inset) {
 
 SpritePtr MakePlateSprite(glm::vec4 color, std::string name, glm::vec2 size) {
     return MakeSprite(RoundedPlate(color, size), std::move(name));
+}
+
+SpritePtr FadeSprite() {
+    static SpritePtr fade = [] {
+        constexpr int kRows = 64;
+        PixelImage image;
+        image.width = 2;
+        image.height = kRows;
+        image.rgba.assign(static_cast<std::size_t>(2 * kRows * 4), 255);
+        for (int y = 0; y < kRows; ++y) {
+            // Eased, so the text under it fades out rather than meeting an edge.
+            const float t = static_cast<float>(y) / (kRows - 1);
+            const auto alpha = static_cast<std::uint8_t>(std::lround(255.0f * t * t * (3.0f - 2.0f * t)));
+            for (int x = 0; x < 2; ++x) image.rgba[(static_cast<std::size_t>(y) * 2 + x) * 4 + 3] = alpha;
+        }
+        TexturePtr texture = Texture::FromImage(std::move(image));
+        texture->SetWrap(TextureWrap::Clamp);
+        texture->SetUseMipmaps(false);
+        return MakeSprite(texture, "Fade");
+    }();
+    return fade;
 }
 
 SpritePtr ViewerGogglesSprite() {
@@ -200,6 +223,7 @@ Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Pl
              Placement{glm::vec2(0.0f), glm::vec2(1.0f), glm::vec2(height * 0.45f, 0.0f),
                        glm::vec2(-height * 1.1f, 0.0f)},
              std::move(label), static_cast<int>(height * 0.36f), TextAnchor::MiddleCenter);
+    object->AddComponent<DimWhenDisabled>();
     return button;
 }
 
@@ -259,41 +283,70 @@ SceneObject* MakeAlertRoot(SceneObject* root) {
 }
 }  // namespace
 
-ChoiceLayout LayoutChoiceScene() {
-    // Help and Licenses, before SafeAreaBounds moves them.
-    constexpr float kInfoButtonY = 440.0f;
-    constexpr glm::vec2 kInfoButtonSize(320.0f, 88.0f);
-    constexpr float kInfoButtonX = -200.0f;  // centre, from the right edge
-    constexpr glm::vec2 kCardSize(440.0f, 460.0f);
-    constexpr glm::vec2 kActionSize(360.0f, 110.0f);
-    constexpr float kActionGap = 40.0f;
+namespace {
+// The safe-area panel's size in canvas units (the canvas matches the shorter side to 1080).
+glm::vec2 PanelSizeUnits() {
+    const float shorter = static_cast<float>(std::max(1, std::min(Screen::Width(), Screen::Height())));
+    const float scale = shorter / kDesignShortSide;
+    const Rect safe = Screen::SafeArea();
+    return glm::vec2(safe.width, safe.height) / scale;
+}
 
+// SafeAreaBounds moves Help up and Licenses down by half a design canvas on the screens where
+// it re-anchors them; `final` is where a button should end up (anchored at the right edge's
+// middle, as the move leaves it), `shift` the move it gets there.
+Placement BeforeSafeAreaMove(Placement final, float shift) {
+    if (SafeAreaBounds::MovesButtons(Screen::Width(), Screen::Height())) final.position.y -= shift;
+    return final;
+}
+}  // namespace
+
+ChoiceLayout LayoutChoiceScene() {
+    constexpr glm::vec2 kInfoButtonSize(250.0f, 76.0f);
+    constexpr float kInfoButtonGap = 16.0f;
+    constexpr float kActionHeight = 110.0f;
+    constexpr float kMoveUnits = kDesignShortSide * 0.5f;  // SafeAreaBounds' move
+
+    const glm::vec2 panel = PanelSizeUnits();
     ChoiceLayout layout;
     layout.portrait = Screen::Height() > Screen::Width();
-    layout.help = At({1.0f, 0.5f}, kInfoButtonSize, {kInfoButtonX, -kInfoButtonY});
-    layout.license = At({1.0f, 0.5f}, kInfoButtonSize, {kInfoButtonX, kInfoButtonY});
     layout.back = At({0.0f, 1.0f}, {260.0f, 96.0f}, {170.0f, -80.0f});
-    const float actionX = (kActionSize.x + kActionGap) * 0.5f;
+    layout.actionSize = glm::vec2(360.0f, kActionHeight);
+
+    // Help and Licenses, centres from the right edge's middle.
+    float helpX = 0.0f, infoY = 0.0f;
     if (layout.portrait) {
-        layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {0.0f, -170.0f});
-        layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {0.0f, -255.0f});
-        // Stacked, with the gap between them at the middle for the moved Help and Licenses.
-        layout.offToggle = At({0.5f, 0.5f}, kCardSize, {0.0f, 400.0f});
-        layout.onToggle = At({0.5f, 0.5f}, kCardSize, {0.0f, -400.0f});
-        layout.next = At({0.5f, 0.0f}, kActionSize, {-actionX, 150.0f});
-        layout.start = At({0.5f, 0.0f}, kActionSize, {actionX, 150.0f});
+        // A column about the middle of the screen, from the top: title, subtitle, cards,
+        // actions, and Help and Licenses centred under the actions.
+        const glm::vec2 card(470.0f, 540.0f);
+        layout.title = At({0.5f, 0.5f}, {1000.0f, 120.0f}, {0.0f, 500.0f});
+        layout.subtitle = At({0.5f, 0.5f}, {1000.0f, 70.0f}, {0.0f, 395.0f});
+        layout.offToggle = At({0.5f, 0.5f}, card, {-(card.x + 40.0f) * 0.5f, 45.0f});
+        layout.onToggle = At({0.5f, 0.5f}, card, {(card.x + 40.0f) * 0.5f, 45.0f});
+        layout.actions = At({0.5f, 0.5f}, {1000.0f, kActionHeight}, {0.0f, -350.0f});
+        helpX = -panel.x * 0.5f - (kInfoButtonSize.x + kInfoButtonGap) * 0.5f;
+        infoY = -500.0f;
     } else {
-        // Centred on what is left of the right column.
-        const float x = kInfoButtonX;
-        const float cardX = (kCardSize.x + 60.0f) * 0.5f;
-        layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {x, -80.0f});
-        layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {x, -175.0f});
-        layout.offToggle = At({0.5f, 0.5f}, kCardSize, {x - cardX, 10.0f});
-        layout.onToggle = At({0.5f, 0.5f}, kCardSize, {x + cardX, 10.0f});
-        layout.next = At({0.5f, 0.0f}, kActionSize, {x - actionX, 150.0f});
-        layout.start = At({0.5f, 0.0f}, kActionSize, {x + actionX, 150.0f});
+        // Help and Licenses 80 units above the bottom edge, 36 in from the right one.
+        const glm::vec2 card(440.0f, 460.0f);
+        layout.title = At({0.5f, 1.0f}, {900.0f, 120.0f}, {0.0f, -80.0f});
+        layout.subtitle = At({0.5f, 1.0f}, {900.0f, 70.0f}, {0.0f, -175.0f});
+        layout.offToggle = At({0.5f, 0.5f}, card, {-(card.x + 60.0f) * 0.5f, 25.0f});
+        layout.onToggle = At({0.5f, 0.5f}, card, {(card.x + 60.0f) * 0.5f, 25.0f});
+        layout.actions = At({0.5f, 0.0f}, {1000.0f, kActionHeight}, {0.0f, 220.0f});
+        helpX = -36.0f - kInfoButtonSize.x * 1.5f - kInfoButtonGap;
+        infoY = -panel.y * 0.5f + 80.0f;
     }
+    const float licenseX = helpX + kInfoButtonSize.x + kInfoButtonGap;
+    layout.help = BeforeSafeAreaMove(At({1.0f, 0.5f}, kInfoButtonSize, {helpX, infoY}), kMoveUnits);
+    layout.license = BeforeSafeAreaMove(At({1.0f, 0.5f}, kInfoButtonSize, {licenseX, infoY}), -kMoveUnits);
     return layout;
+}
+
+SceneObject* MakeActionRow(Scene& scene, SceneObject* parent, std::string name, const Placement& placement) {
+    SceneObject* row = MakeRect(scene, parent, std::move(name), placement);
+    row->AddComponent<ActionRow>();
+    return row;
 }
 
 NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas) {
@@ -336,14 +389,14 @@ SceneObject* MakeEndAlertTemplate(Scene& scene) {
     return root;
 }
 
-std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount) {
+std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount, FontStyle style) {
     FontPtr font = Font::Default();
     std::u32string out;
     int lines = 1;
     float lineWidth = 0.0f;
     std::u32string word;
     float wordWidth = 0.0f;
-    const float space = font->GetAdvance(U' ', fontSize).value_or(fontSize * 0.3f);
+    const float space = font->GetAdvance(U' ', fontSize, style).value_or(fontSize * 0.3f);
     auto flushWord = [&] {
         if (word.empty()) return;
         if (lineWidth > 0.0f && lineWidth + space + wordWidth > widthUnits) {
@@ -369,7 +422,7 @@ std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits,
             flushWord();
         } else {
             word += c;
-            wordWidth += font->GetAdvance(c, fontSize).value_or(fontSize * 0.5f);
+            wordWidth += font->GetAdvance(c, fontSize, style).value_or(fontSize * 0.5f);
         }
     }
     flushWord();
@@ -377,6 +430,6 @@ std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits,
     return Utf8::Encode(out);
 }
 
-float LineHeightUnits(int fontSize) { return Font::Default()->LineHeight(fontSize); }
+float LineHeightUnits(int fontSize, FontStyle style) { return Font::Default()->LineHeight(fontSize, style); }
 
 }  // namespace vr360::menuui

@@ -37,6 +37,7 @@ inline constexpr char32_t kIconLicense = 0xE873;
 inline constexpr char32_t kIconWifiOff = 0xE648;
 inline constexpr char32_t kIconExit = 0xE879;
 inline constexpr char32_t kIconTimer = 0xE425;
+inline constexpr char32_t kIconExpandMore = 0xE5CF;
 
 struct Placement {
     glm::vec2 anchorMin{0.5f};
@@ -63,7 +64,8 @@ Text* MakeText(Scene& scene, SceneObject* parent, std::string name, const Placem
                int fontSize, TextAnchor alignment = TextAnchor::MiddleCenter, glm::vec4 color = kTextColor);
 Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                int fontSize, glm::vec4 color = kTextColor);
-// A button: a rounded-looking plate with an icon on the left and a label.
+// A button: a rounded-looking plate with an icon on the left and a label. While the button is
+// not interactable its icon and label are dimmed with its plate (DimWhenDisabled).
 Button* MakeButton(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                    std::string label, glm::vec4 color = kPanelColor);
 
@@ -90,22 +92,28 @@ ModeToggle MakeModeToggle(Scene& scene, SceneObject* parent, std::string name, c
 
 // Where the controls of the menu and of the two selection scenes go on the current screen.
 //
-// "HelpButton" and "LicenseButton" sit at the panel's right edge at mid-height, Help 440 units
-// below and Licenses 440 above. A wide screen (at least twice as wide as high) keeps them
-// there, in its bottom and top right corners; on any other screen SafeAreaBounds moves them
-// half a design canvas (540 units), which puts them 100 units above and below the middle of
-// the right edge. The rest of the layout leaves that place free: in landscape everything else
-// stands left of a column kept for them, in portrait the two toggles are stacked above and
-// below them.
+// Landscape: the title and subtitle at the top, the two cards side by side in the middle, the
+// row of Next and Start under them, and Help and Licenses as a pair of smaller buttons in the
+// bottom right corner. Portrait: one column centred on the screen: title, subtitle, the cards
+// side by side, the row of Next and Start, and Help and Licenses centred under it. Back (the
+// selection scenes) sits in the top left corner.
+//
+// SafeAreaBounds re-anchors "HelpButton" and "LicenseButton" on screens less than twice as wide
+// as high; `help` and `license` are the placements to build them with, so that they end up at
+// the same place, Help left of Licenses, whether the screen moves them or not.
 struct ChoiceLayout {
     bool portrait = false;
     Placement title, subtitle;
-    Placement offToggle, onToggle;  // the left (or upper) and the right (or lower) card
-    Placement next, start;
+    Placement offToggle, onToggle;  // the left and the right card
+    Placement actions;              // the row of Next and Start (an ActionRow)
+    glm::vec2 actionSize{0.0f};     // each button in that row
     Placement help, license;
     Placement back;
 };
 ChoiceLayout LayoutChoiceScene();
+
+// A row that centres the buttons placed in it (an ActionRow): a hidden button takes no room.
+SceneObject* MakeActionRow(Scene& scene, SceneObject* parent, std::string name, const Placement& placement);
 
 // The network alert: a live object, inactive until Start finds no internet; its close button is
 // "NetworkAlertCloseButton".
@@ -121,11 +129,14 @@ SceneObject* MakeEndAlertTemplate(Scene& scene);
 
 // Breaks `text` into lines no wider than `widthUnits` at `fontSize` in the default font (words
 // wider than a line stay whole); counts the lines.
-std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount);
-float LineHeightUnits(int fontSize);
+std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount,
+                        FontStyle style = FontStyle::Normal);
+float LineHeightUnits(int fontSize, FontStyle style = FontStyle::Normal);
 
 // A plate picture of one colour with rounded corners, drawn for a plate of `size` units so
 // that its corners stay round (e.g. the enabled and disabled Start pictures).
 SpritePtr MakePlateSprite(glm::vec4 color, std::string name, glm::vec2 size);
+// White, clear at the top and opaque at the bottom: tinted by its image, a fade into that colour.
+SpritePtr FadeSprite();
 
 }  // namespace vr360::menuui

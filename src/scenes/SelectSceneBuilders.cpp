@@ -2,6 +2,7 @@
 #include "menus/SelectVRScript.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
+#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -16,12 +17,17 @@ struct ModeChoice {
     std::string onTitle, onCaption;
     ModePicture offPicture;
     std::string offTitle, offCaption;
+    // "SelectVR" binds nothing to a Next button, so it has none; "SelectGyro" shows its Next in
+    // goggles mode.
+    bool withNext = true;
 };
 
 // The layout both selection scenes share; `script` receives its controls.
 SceneObject* BuildSelectLayout(Scene& scene, BaseSelectScene& script, const ModeChoice& choice) {
     MakeMenuCamera(scene);
     SceneObject* canvas = MakeCanvas(scene);
+    // Laid out for this screen; a resized window gets the scene again, laid out anew.
+    canvas->AddComponent<ReloadOnResize>();
     SceneObject* panel = MakeSafeAreaPanel(scene, canvas);
 
     const ChoiceLayout layout = LayoutChoiceScene();
@@ -36,15 +42,21 @@ SceneObject* BuildSelectLayout(Scene& scene, BaseSelectScene& script, const Mode
                                    choice.onCaption, "TrueOffGraphic");
     off.toggle->SetIsOnWithoutNotify(true);
 
-    Button* next = MakeButton(scene, panel, "NextBtn", layout.next, kIconNext, "Next");
+    SceneObject* actions = MakeActionRow(scene, panel, "Actions", layout.actions);
+    Button* next = nullptr;
+    if (choice.withNext) {
+        next = MakeButton(scene, actions, "NextBtn", At({0.5f, 0.5f}, layout.actionSize), kIconNext, "Next",
+                          kRaisedColor);
+    }
     // The Start plate takes its colour from its sprite, enabled or disabled.
-    Button* start = MakeButton(scene, panel, "StartBtn", layout.start, kIconPlay, "Start", glm::vec4(1.0f));
+    Button* start = MakeButton(scene, actions, "StartBtn", At({0.5f, 0.5f}, layout.actionSize), kIconPlay, "Start",
+                               glm::vec4(1.0f));
     Button* help = MakeButton(scene, panel, "HelpButton", layout.help, kIconHelp, "Help");
     Button* license = MakeButton(scene, panel, "LicenseButton", layout.license, kIconLicense, "Licenses");
     auto* startImage = start->GetSceneObject()->GetComponent<Image>();
-    script.mStartBtnTrueSprite = MakePlateSprite(kAccentColor, "StartBtnTrueSprite", layout.start.size);
+    script.mStartBtnTrueSprite = MakePlateSprite(kAccentColor, "StartBtnTrueSprite", layout.actionSize);
     script.mStartBtnFalseSprite = MakePlateSprite(glm::vec4(0.32f, 0.34f, 0.40f, 1.0f), "StartBtnFalseSprite",
-                                                  layout.start.size);
+                                                  layout.actionSize);
     startImage->sprite = script.mStartBtnTrueSprite;
 
     NetworkAlert network = MakeNetworkAlert(scene, canvas);
@@ -82,7 +94,7 @@ void BuildSelectVRScene(Scene& scene) {
         scene, *script,
         ModeChoice{"Viewer", "One picture or two?", ViewerGogglesSprite(), "Stereo",
                    "Two pictures side by side\nfor the viewer's lenses", kIconLandscape, "Single",
-                   "One picture on the\nwhole screen"});
+                   "One picture on the\nwhole screen", false});
     script->AlertCanvas = canvas;
     script->mGogglesCountAlertItemPrefab = MakeGogglesCountAlertTemplate(scene);
     script->mCountDownDefaultTimer = kGogglesCountDownSeconds;
