@@ -23,11 +23,11 @@ public:
 
     void Start() override { Refresh(); }
     void Update() override { Refresh(); }
-    void RemapRefs(const RefRemap& remap) override {
-        remap(scroll);
-        remap(track);
-        remap(thumb);
-        remap(more);
+    void VisitRefs(RefVisitor& visit) override {
+        visit(scroll);
+        visit(track);
+        visit(thumb);
+        visit(more);
     }
 
     void Refresh();

@@ -35,7 +35,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void RemapRefs(const RefRemap& remap) override { remap(canvas); }
+    void VisitRefs(RefVisitor& visit) override { visit(canvas); }
 
     // Lays the page out now for the current screen.
     void Layout();
