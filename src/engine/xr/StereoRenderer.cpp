@@ -1,5 +1,6 @@
 #include "engine/xr/StereoRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <epoxy/gl.h>
@@ -181,12 +182,46 @@ bool StereoRenderer::EnsureResources(int width, int height) {
         }
         mTargetWidth = width;
         mTargetHeight = height;
+        CreateMultisampleTarget(width, height);
     }
     return true;
 }
 
+void StereoRenderer::CreateMultisampleTarget(int width, int height) {
+    FreeMultisampleTarget();
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLsizei samples = std::min<GLint>(kEyeSamples, maxSamples);
+    if (samples < 2) return;
+    glGenRenderbuffers(1, &mMsaaColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, mMsaaColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &mMsaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, mMsaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &mMsaaFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMsaaColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mMsaaDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Without it the eyes are drawn straight into the texture, edges unsmoothed.
+    if (!complete) {
+        Log::Info("Stereo: no multisampled eye target; edges are drawn without smoothing");
+        FreeMultisampleTarget();
+    }
+}
+
+void StereoRenderer::FreeMultisampleTarget() {
+    if (mMsaaFramebuffer) glDeleteFramebuffers(1, &mMsaaFramebuffer);
+    if (mMsaaColour) glDeleteRenderbuffers(1, &mMsaaColour);
+    if (mMsaaDepth) glDeleteRenderbuffers(1, &mMsaaDepth);
+    mMsaaFramebuffer = mMsaaColour = mMsaaDepth = 0;
+}
+
 void StereoRenderer::FreeResources() {
     if (!mGraphics.CanDraw()) return;
+    FreeMultisampleTarget();
     if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
     if (mColour) glDeleteTextures(1, &mColour);
     if (mDepth) glDeleteRenderbuffers(1, &mDepth);
@@ -282,7 +317,8 @@ void StereoRenderer::DrawStereo() {
     const float eyeWidth = w * 0.5f;
 
     // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
-    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    // Multisampled where the GPU can, then resolved into the texture the lens pass reads.
+    glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
     glm::mat4 projection = camera.GetProjectionMatrix();
     const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
     projection[1][1] = std::copysign(f, projection[1][1]);
@@ -300,6 +336,12 @@ void StereoRenderer::DrawStereo() {
             DrawReticle(*gaze, LayoutReticleInEye(degrees, gaze->pointWorld, projection, projection * view, vp), vp);
         }
         DrawFade(vp);
+    }
+    if (mMsaaFramebuffer) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mMsaaFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 

@@ -10,7 +10,8 @@
 //
 // The reticle and its ring are drawn into each eye at the gaze point as that eye sees it, so
 // they lie at the depth of what the gaze rests on (ReticleLayout). Reticle, ring and gear are
-// shapes by distance in the fragment shader, with edges one pixel soft.
+// shapes by distance in the fragment shader, with edges one pixel soft; the eye views themselves
+// are multisampled where the GPU can.
 //
 // Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
 // the display layer that a display exists while it lives.
@@ -33,6 +34,8 @@ class Reticle;
 class StereoRenderer {
 public:
     static constexpr float kGearSizePixels = 56.0f;
+    // Samples per pixel of the eye views, where the GPU offers them.
+    static constexpr int kEyeSamples = 4;
     // Phones are about this wide in landscape; it places the lens centres on the screen.
     static constexpr float kAssumedScreenWidthMeters = 0.13f;
 
@@ -62,6 +65,8 @@ private:
     void DrawReticle(const Gaze& gaze, const std::optional<ReticleLayout>& layout, const Rect& viewportPixels);
     void DrawFade(const Rect& viewportPixels);
     bool EnsureResources(int width, int height);
+    void CreateMultisampleTarget(int width, int height);
+    void FreeMultisampleTarget();
     void FreeResources();
 
     Graphics& mGraphics;
@@ -72,6 +77,10 @@ private:
     std::uint32_t mFramebuffer = 0;
     std::uint32_t mColour = 0;
     std::uint32_t mDepth = 0;
+    // The eyes' multisampled target (none where the GPU has none), resolved into mColour.
+    std::uint32_t mMsaaFramebuffer = 0;
+    std::uint32_t mMsaaColour = 0;
+    std::uint32_t mMsaaDepth = 0;
     int mTargetWidth = 0;
     int mTargetHeight = 0;
     bool mGearHeld = false;

@@ -105,6 +105,15 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     const glm::ivec3 gearPixel = PixelAt(image, w / 2 + static_cast<int>(gear.width * 0.3f), gearTop + static_cast<int>(gear.height / 2));
     EXPECT_GT(gearPixel.r, 200);
     EXPECT_GT(gearPixel.g, 200);
+    // Its edges are smooth: pixels along them are partly covered, grey between white and black.
+    int partial = 0;
+    for (int y = gearTop; y < gearTop + static_cast<int>(gear.height); ++y) {
+        for (int x = static_cast<int>(gear.x); x < static_cast<int>(gear.x + gear.width); ++x) {
+            const int r = PixelAt(image, x, y).r;
+            if (r > 40 && r < 215) ++partial;
+        }
+    }
+    EXPECT_GT(partial, static_cast<int>(gear.width)) << "the gear's edges are stair steps";
 
     // A tap on the gear presses it for one frame: the player's pause callback runs once.
     E().GetInput().SetTouches({Touch{0, {gear.x + gear.width * 0.8f, gear.y + gear.height * 0.5f}, {0, 0}, TouchPhase::Began}});
@@ -200,6 +209,16 @@ TEST_P(MonoReticleTest, TheHandHeldRingIsAShareOfTheScreenAndFillsFromTheTop) {
     EXPECT_TRUE(IsWhite(PixelAt(image, cx + r, cy))) << "right";
     EXPECT_FALSE(IsWhite(PixelAt(image, cx - r, cy))) << "left";
     EXPECT_GT(PixelAt(image, cx - r, cy).g, 60) << "the track shows over the wall";
+    // Its edges are smooth: across the filled side (white on the green bar, a few rows through
+    // the centre) some edge pixels are partly covered.
+    int partial = 0;
+    for (int y = cy - 3; y <= cy + 3; ++y) {
+        for (int x = cx + r / 2; x < cx + r + r / 2; ++x) {
+            const int red = PixelAt(image, x, y).r;
+            if (red > 40 && red < 215) ++partial;
+        }
+    }
+    EXPECT_GE(partial, 4) << "the ring's edges are stair steps";
     // The filled right side of the ring ends at the ring's radius.
     const auto right = SpanInRow(image, cy, cx + r / 2, w, IsWhite);
     ASSERT_TRUE(right);
