@@ -10,6 +10,8 @@
 namespace vr360 {
 
 void VRButton::OnEnable() {
+    // Taking the button away cleared the flag; a copy of a gazed button starts without it too.
+    m_GazeOver = false;
     const ComponentRef<VRButton> self(this);
     if (GazeTarget* target = m_InteractiveItem.Get()) {
         mSubscriptions.target = target;

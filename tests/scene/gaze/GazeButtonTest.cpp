@@ -203,6 +203,19 @@ TEST_F(GazeButtonTest, AButtonHiddenAndShownInOneFrameUnderTheGazeStillSelects) 
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(GazeButtonTest, ACopyOfTheGazedButtonIsNotGazed) {
+    VRButton* a = AddButton("A", 0.0f, &callsA);
+    LookAt(0.0f);
+    RunFrames(30);
+    const glm::quat turn = QuatFromEulerDegrees({0.0f, 90.0f, 0.0f});
+    SceneObject* copy = S().Instantiate(*a->GetSceneObject(), turn * glm::vec3(0, 0, 5), turn);
+    copy->GetComponent<VRButton>()->callbackOnSelectComplete = [this](SceneObject*) { ++callsB; };
+    EXPECT_FALSE(copy->GetComponent<VRButton>()->m_GazeOver);
+    RunFrames(kFillFrames);
+    EXPECT_EQ(callsA, 1) << "the ring went on for the gazed original";
+    EXPECT_EQ(callsB, 0);
+}
+
 TEST_F(GazeButtonTest, SwitchingTheRaycasterOffEndsTheSelection) {
     AddButton("A", 0.0f, &calls);
     LookAt(0.0f);
