@@ -18,6 +18,7 @@
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "service/BackendConfig.h"
+#include "service/CatalogueManager.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -45,6 +46,11 @@ int RunScenes(const AppOptions& options) {
     engineOptions.dataDirectory = dataDir;
     engineOptions.offline = options.offline;
     Engine engine(engineOptions);
+    // Catalogue replies reach the scenes through the engine's main-thread queue.
+    CatalogueManager::SetDelivery(engine.Poster());
+    struct InlineAgain {
+        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
+    } inlineAgain;
     Constants::Init(dataDir.string());
     // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
     // config.json, whichever gives it first.

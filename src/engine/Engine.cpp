@@ -24,6 +24,7 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Every object goes while this engine is still current, so scripts' OnDestroy can use it.
     gCurrent = this;
+    mPosted->Close();
     for (const auto& root : mScene->Roots()) root->Destroy();
     mScene->UnloadNonPersistent();
     mTasks.StopEverything();
@@ -63,6 +64,7 @@ void Engine::RunFrame() {
     mClock.Advance();
     mTasks.SetClock(mClock.FrameCount(), mClock.Time());
     RunHooks(FramePhase::Input);
+    mPosted->Drain();
     mScenes.ApplyPending(*mScene);
     mScene->RunStarts();
     mScene->RunUpdates();

@@ -3,7 +3,7 @@
 // frame-task scheduler, delayed calls, the clock, input, the settings store and reachability.
 //
 // One frame (RunFrame):
-//   clock → input hooks (platform events, scripted input) → pending scene load (build,
+//   clock → input hooks (platform events, scripted input) → posted work → pending scene load (build,
 //   creation steps, start steps) → start steps of newly woken components → per-frame steps →
 //   frame tasks → delayed calls → late hooks (gaze, radial timer, fades) → render hooks →
 //   end-of-frame destruction.
@@ -29,6 +29,7 @@
 #include "engine/storage/Settings.h"
 #include "engine/tasks/Clock.h"
 #include "engine/tasks/DelayedCalls.h"
+#include "engine/tasks/MainThreadQueue.h"
 #include "engine/tasks/TaskScheduler.h"
 
 namespace vr360 {
@@ -68,6 +69,12 @@ public:
 
     void RunFrame();
 
+    // The one way a worker thread hands work to the main thread (any thread may call it): `fn`
+    // runs at the start of the next frame, before the scene load and the per-frame steps.
+    void Post(std::function<void()> fn) { mPosted->Post(std::move(fn)); }
+    // For workers that may outlive the engine: posts through a weak reference.
+    MainThreadQueue::PostFunction Poster() { return mPosted->Poster(); }
+
     void RequestQuit() { mQuitRequested = true; }
     bool IsQuitRequested() const { return mQuitRequested; }
 
@@ -89,6 +96,7 @@ private:
     DelayedCalls mDelayed;
     SceneManager mScenes;
     std::unique_ptr<Scene> mScene;
+    std::shared_ptr<MainThreadQueue> mPosted = std::make_shared<MainThreadQueue>();
     std::vector<Hook> mHooks;
     int mNextHookId = 1;
     bool mQuitRequested = false;
