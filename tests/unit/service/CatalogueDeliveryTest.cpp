@@ -90,16 +90,22 @@ TEST_F(CatalogueDeliveryTest, RepliesWaitForTheMainThreadQueue) {
 TEST_F(CatalogueDeliveryTest, AReloadDeliversOnlyTheNewestReply) {
     server.SetReplyFor("/api/contents?channel_id=1", Json(Contents("old")));
     server.SetReplyFor("/api/contents?channel_id=2", Json(Contents("new")));
-    for (bool queued : {true, false}) {
-        SCOPED_TRACE(queued ? "main-thread queue" : "inline");
+    struct Case {
+        bool queued;
+        bool keepsBoth;  // the scene keeps the first handle too: the service drops the old reply
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.queued ? "main-thread queue" : "inline") + (c.keepsBoth ? ", both handles kept" : ""));
         auto queue = std::make_shared<MainThreadQueue>();
-        auto service = Service(queued ? queue->Poster() : InlineDelivery());
+        auto service = Service(c.queued ? queue->Poster() : InlineDelivery());
         auto scene = std::make_shared<ListScene>();
         const std::size_t before = server.RequestCount();
         server.Hold();
         RequestHandle request = service->getContentList(1, StoreInto(scene));
+        RequestHandle first;
         ASSERT_TRUE(server.WaitUntilHeld(1));
-        // The scene's reload button: a new request through the same member handle.
+        // The scene's reload button: a new request, kept in the same member handle (or not).
+        if (c.keepsBoth) first = std::move(request);
         request = service->getContentList(2, StoreInto(scene));
         ASSERT_TRUE(server.WaitUntilHeld(2));
         server.Release();
