@@ -134,13 +134,19 @@ TEST_F(CatalogueDeliveryTest, ACancelledTokenRequestNeverCallsBack) {
         auto oldCalls = std::make_shared<std::atomic<int>>(0);
         auto tokens = std::make_shared<std::vector<std::string>>();
         auto done = std::make_shared<std::atomic<bool>>(false);
-        server.Hold();
+        if (!queued) server.Hold();
         RequestHandle request = service->getContentToken("old", "60000", [oldCalls](std::optional<std::string>) {
             oldCalls->fetch_add(1);
         });
-        ASSERT_TRUE(server.WaitUntilHeld(1));
+        if (queued) {
+            // The reply is in, its callback waits in the queue for the next frame.
+            ASSERT_TRUE(test::WaitUntil([&] { return queue->PendingCount() == 1; }));
+        } else {
+            ASSERT_TRUE(server.WaitUntilHeld(1));
+        }
         request.Cancel();  // the download popup's cancel button
         server.Release();
+        queue->Drain();
         request = service->getContentToken("new", "60000", [tokens, done](std::optional<std::string> token) {
             tokens->push_back(token.value_or("none"));
             done->store(true, std::memory_order_release);
