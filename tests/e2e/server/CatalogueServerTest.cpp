@@ -279,6 +279,13 @@ TEST_F(CatalogueServerTest, BadTokenRequestsAreRefused) {
     }
 }
 
+// {"channels":[{"channel_id":"1","title":"One","extra":[[[...]]]}]} with `depth` levels in all.
+std::string DeepCatalogue(std::size_t depth) {
+    const std::size_t inner = depth - 3;
+    return R"({"channels":[{"channel_id":"1","title":"One","extra":)" + std::string(inner, '[') +
+           std::string(inner, ']') + "}]}";
+}
+
 TEST(CatalogueServerReloadTest, ReloadsOnChangeAndKeepsTheLastGoodCatalogue) {
     test::ScratchDir dir;
     dir.Write("catalogue.json", R"({"channels":[{"channel_id":"1","title":"One"}]})");
@@ -300,6 +307,11 @@ TEST(CatalogueServerReloadTest, ReloadsOnChangeAndKeepsTheLastGoodCatalogue) {
     EXPECT_EQ(titles(), "One;Two;");
     EXPECT_TRUE(server.WaitForLog("catalogue.json:2:"));
     EXPECT_TRUE(server.WaitForLog("keeping the last good catalogue"));
+    // A file nested 100,000 deep is refused by the nesting limit; the server stays up and
+    // keeps serving the last good catalogue.
+    dir.Write("catalogue.json", DeepCatalogue(100000));
+    EXPECT_EQ(titles(), "One;Two;");
+    EXPECT_TRUE(server.WaitForLog("nested deeper than 256 levels (keeping the last good catalogue)"));
 }
 
 TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
@@ -308,6 +320,8 @@ TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
     test::ScratchDir empty;
     test::ScratchDir good;
     good.Write("catalogue.json", R"({"channels":[]})");
+    test::ScratchDir deep;
+    deep.Write("catalogue.json", DeepCatalogue(100000));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -317,6 +331,8 @@ TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
         {{"serve", broken.Path().string(), "--port", "0", "--app-key", "k"}, "catalogue.json:3:"},
         {{"serve", empty.Path().string(), "--port", "0", "--app-key", "k"}, "catalogue.json"},
         {{"serve", good.Path().string(), "--port", "0"}, "no application key"},
+        {{"serve", deep.Path().string(), "--port", "0", "--app-key", "k"},
+         "catalogue.json: the JSON is nested deeper than 256 levels"},
     };
     unsetenv("VR360_APP_KEY");
     for (const Case& c : cases) {
