@@ -68,11 +68,14 @@ TEST(RequestHandleTest, CancelFromInsideTheCallbackReturns) {
     server.SetReply(200, "{}");
     RestClient client(server.BaseUrl());
     auto holder = std::make_shared<RequestHandle>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    *holder = client.ExecuteAsync(RestRequest("self", RestMethod::Get), [holder, done](RestResponse) {
+    *holder = client.ExecuteAsync(RestRequest("self", RestMethod::Get), [holder, held, done](RestResponse) {
+        while (!held->load(std::memory_order_acquire)) std::this_thread::yield();
         holder->Cancel();
         done->store(true);
     });
+    held->store(true, std::memory_order_release);
     ASSERT_TRUE(test::WaitUntil([&] { return done->load(); }, std::chrono::seconds(5)));
     holder->Cancel();
 }
