@@ -171,6 +171,7 @@ RequestHandle CatalogueManager::Send(Kind kind, const std::string& api, Handler 
     return RequestHandle(request);
 }
 
+// Reply path, step 4 (see CatalogueManager.h).
 void CatalogueManager::Deliver(const std::shared_ptr<RequestState>& request, std::function<void()> step) {
     // The step holds the object, which its owner may have let go meanwhile; Run skips the step
     // once the request is cancelled.

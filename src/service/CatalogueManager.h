@@ -20,9 +20,21 @@
 // Limits: the client's (RestClient: 60 s in total, replies of at most 16 MiB, JSON nested at
 // most 256 levels); a reply past a limit is handled as a failed request.
 //
-// Reply path, steps 3 and 4 of 5 (see RestClient.h): complete* reads the reply on the HTTP
-// thread (3), Deliver hands the callback step to the delivery (4); the step runs where the
-// delivery puts it, unless the request was cancelled (5).
+// The reply path, from curl to a scene, in five named steps (each marked where it happens):
+//   1. HttpWorker::Impl::CollectFinished → Job::Finish: the transfer ends on the HTTP thread
+//      and its OnDone runs (HttpWorker.cpp).
+//   2. RestClient::ExecuteAsync's OnDone: the status and body become a RestResponse, handed to
+//      the caller's callback through RequestState::Run, so a cancelled request stops here.
+//   3. MobileServiceClient::Send: the body is parsed once into a ServiceResponse; then
+//      CatalogueManager::complete* reads the records from that document, still on the HTTP
+//      thread (it logs its lines there).
+//   4. CatalogueManager::Deliver: the last step (the caller's callback, clearing it, setting the
+//      flag) goes in one piece to the service's ReplyDelivery; in the app that is
+//      Engine::Poster → MainThreadQueue::Post.
+//   5. Engine::RunFrame → MainThreadQueue::Drain: at the start of the next frame the step runs
+//      on the main thread, again through RequestState::Run, so a request cancelled meanwhile
+//      (the scene left, a reload) delivers nothing. The scene's callback stores the list, the
+//      flag is published, and the scene's frame task sees it.
 
 #include <atomic>
 #include <cstdint>

@@ -72,7 +72,7 @@ public:
                         ServiceCallback<MobileServiceUser> callback) override;
 
     // Sends a request built by this client and delivers the reply decoded as T.
-    // Reply path, step 3 of 5 (see RestClient.h): the body is decoded once, on the HTTP thread.
+    // Reply path, step 3 (see CatalogueManager.h): the body is decoded once, on the HTTP thread.
     template <typename T>
     RequestHandle Send(const ServiceRequest& request, ServiceCallback<T> callback) const {
         return ExecuteAsync(request, [callback = std::move(callback)](RestResponse response) {

@@ -43,7 +43,8 @@ struct Job {
         transfer.OnHeaders(status, length);
     }
 
-    // Runs the completion once; a callback that throws must not take the worker down.
+    // Runs the completion once (reply path, step 1; see service/CatalogueManager.h); a callback that throws
+    // must not take the worker down.
     void Finish(long status, const std::string& error) {
         if (finished) return;
         finished = true;

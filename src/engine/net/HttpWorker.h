@@ -7,6 +7,9 @@
 // submitted transfer, also when the transfer is aborted or the worker shuts down at exit.
 // Ownership: the worker owns the curl handles. A transfer owns its callbacks, so whatever they
 // capture lives until the completion has run.
+// Limits: each transfer carries its TransferLimits; every one has a connect time-out and the
+// low-speed abort, so none hangs. Redirects are followed (at most MaxRedirects, http and https
+// only); a transfer that carries credentials stays on its origin (SameOriginRedirectsOnly).
 
 #include <atomic>
 #include <cstdint>

@@ -118,7 +118,8 @@ RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback call
             response.StatusCode = 0;
             response.ErrorMessage = error;
         }
-        // Step 2 of the reply path: the caller's callback, unless its owner has cancelled.
+        // Reply path, step 2 (see service/CatalogueManager.h): the caller's callback, unless its owner has
+        // cancelled.
         state->Run([&] {
             if (callback) callback(std::move(response));
         });

@@ -16,10 +16,8 @@
 // every request of a REST client carries the client's credentials.
 // Nothing is logged here, so no header value (keys, tokens) can reach the log.
 //
-// Reply path, step 2 of 5: HttpWorker (1) ends the transfer → RestClient hands the status and
-// body to the caller's callback on the HTTP thread (2) → the service reads the reply there (3)
-// and hands its result to its delivery (4), which in the app posts it to the engine's
-// main-thread queue, where the scene's callback runs (5).
+// Reply path, step 2: the callback below. The whole path from curl to a scene is mapped at the
+// top of service/CatalogueManager.h.
 
 #include <cstdint>
 #include <functional>

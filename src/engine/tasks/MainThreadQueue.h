@@ -10,6 +10,8 @@
 // engine keeps a weak_ptr (see Poster()), so a post after the engine has gone is dropped, not a
 // touch of freed memory. A function that is dropped (queue closed) is destroyed unrun.
 // Failures: a posted function that throws is logged and the drain goes on with the next one.
+// This is where a backend reply visibly lands on the main thread (reply path, step 5: see
+// service/CatalogueManager.h).
 
 #include <cstddef>
 #include <functional>
