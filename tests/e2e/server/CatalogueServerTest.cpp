@@ -60,7 +60,7 @@ protected:
         auto service = Service(key);
         auto out = std::make_shared<std::optional<ChannelDtoList>>();
         std::weak_ptr<std::optional<ChannelDtoList>> target = out;
-        auto request0 = service->getChannelList([target](std::optional<ChannelDtoList> list) {
+        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
             if (auto t = target.lock()) *t = std::move(list);
         });
         EXPECT_TRUE(test::WaitUntil([&] { return service->IsChannelListComplete(); }));
@@ -71,7 +71,7 @@ protected:
         auto service = Service();
         auto out = std::make_shared<std::optional<ContentDtoList>>();
         std::weak_ptr<std::optional<ContentDtoList>> target = out;
-        auto request1 = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
+        RequestHandle request = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
             if (auto t = target.lock()) *t = std::move(list);
         });
         EXPECT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
@@ -82,7 +82,7 @@ protected:
         auto service = Service();
         auto token = std::make_shared<std::optional<std::string>>();
         auto done = std::make_shared<std::atomic<bool>>(false);
-        auto request2 = service->getContentToken(container, ms, [token, done](std::optional<std::string> t) {
+        RequestHandle request = service->getContentToken(container, ms, [token, done](std::optional<std::string> t) {
             *token = std::move(t);
             done->store(true, std::memory_order_release);
         });
@@ -354,7 +354,7 @@ TEST(CatalogueServerApiTest, EmbeddedServerStartsOnAFreePortWithAGeneratedKey) {
     EXPECT_EQ(embedded.AppKey().size(), 32u);
     auto service = CatalogueManager::GetInstance(BackendConfig{embedded.BaseUrl(), embedded.AppKey()});
     auto titles = std::make_shared<std::string>();
-    auto request3 = service->getChannelList([titles](std::optional<ChannelDtoList> list) {
+    RequestHandle request = service->getChannelList([titles](std::optional<ChannelDtoList> list) {
         if (list)
             for (auto& c : *list) *titles += c->Title().value_or("?");
     });

@@ -49,7 +49,7 @@ protected:
         auto service = Service();
         auto received = std::make_shared<Received<ChannelDtoList>>();
         std::weak_ptr<Received<ChannelDtoList>> target = received;
-        auto request0 = service->getChannelList([target](std::optional<ChannelDtoList> list) {
+        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
             if (auto r = target.lock()) {
                 r->list = std::move(list);
                 r->calls++;
@@ -64,7 +64,7 @@ protected:
         auto service = Service();
         auto received = std::make_shared<Received<ContentDtoList>>();
         std::weak_ptr<Received<ContentDtoList>> target = received;
-        auto request1 = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
+        RequestHandle request = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
             if (auto r = target.lock()) {
                 r->list = std::move(list);
                 r->calls++;
@@ -193,16 +193,16 @@ TEST_F(CatalogueManagerTest, ContentListReplies) {
 TEST_F(CatalogueManagerTest, RequestOverloadsSendTheirApiText) {
     server.SetReply(200, R"({"status":"OK","contents":[],"token":"t"})");
     auto service = Service();
-    auto request2 = service->getContentList(-7, [](std::optional<ContentDtoList>) {});
+    RequestHandle contentsOfChannel = service->getContentList(-7, [](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
-    auto request3 = service->getContentList([](std::optional<ContentDtoList>) {});
+    RequestHandle contents = service->getContentList([](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
     // One service object per token request: a new request of a kind cancels the one in flight.
     auto tokens1 = Service(), tokens2 = Service(), tokens3 = Service();
-    auto request4 = tokens1->getContentToken("box 1", "60000", [](std::optional<std::string>) {});
-    auto request5 = tokens2->getContentToken("box", [](std::optional<std::string>) {});
-    auto request6 = tokens3->getContentToken("box", "5", "b.zip", [](std::optional<std::string>) {});
-    auto request7 = service->getChannelList([](std::optional<ChannelDtoList>) {});
+    RequestHandle tokenWithTime = tokens1->getContentToken("box 1", "60000", [](std::optional<std::string>) {});
+    RequestHandle token = tokens2->getContentToken("box", [](std::optional<std::string>) {});
+    RequestHandle tokenOfBlob = tokens3->getContentToken("box", "5", "b.zip", [](std::optional<std::string>) {});
+    RequestHandle channels = service->getChannelList([](std::optional<ChannelDtoList>) {});
     ASSERT_TRUE(server.WaitForRequests(6));
     std::multiset<std::string> targets;
     for (const auto& r : server.Requests()) targets.insert(r.Target);
@@ -239,7 +239,7 @@ TEST_F(CatalogueManagerTest, TokenReplies) {
         auto service = Service();
         auto calls = std::make_shared<std::atomic<int>>(0);
         auto token = std::make_shared<std::optional<std::string>>();
-        auto request8 = service->getContentToken("box", "60000", [calls, token](std::optional<std::string> t) {
+        RequestHandle request = service->getContentToken("box", "60000", [calls, token](std::optional<std::string> t) {
             *token = std::move(t);
             calls->fetch_add(1, std::memory_order_release);
         });
@@ -248,7 +248,7 @@ TEST_F(CatalogueManagerTest, TokenReplies) {
         // one HTTP thread, so its flag bounds the wait for a callback that must not come.
         server.SetReply(200, R"({"status":"OK","channels":[]})");
         auto probe = Service();
-        auto request9 = probe->getChannelList([](std::optional<ChannelDtoList>) {});
+        RequestHandle probeRequest = probe->getChannelList([](std::optional<ChannelDtoList>) {});
         ASSERT_TRUE(test::WaitUntil([&] { return probe->IsChannelListComplete(); }));
         EXPECT_EQ(calls->load(std::memory_order_acquire), c.called ? 1 : 0);
         if (c.called) {
@@ -265,8 +265,8 @@ TEST_F(CatalogueManagerTest, TwoInstancesNeverShareAFlag) {
     auto second = Service();
     EXPECT_NE(first.get(), second.get());
     EXPECT_NE(&first->Client(), &second->Client());
-    auto request10 = first->getChannelList([](std::optional<ChannelDtoList>) {});
-    auto request11 = first->getContentList(1, [](std::optional<ContentDtoList>) {});
+    RequestHandle channels = first->getChannelList([](std::optional<ChannelDtoList>) {});
+    RequestHandle contents = first->getContentList(1, [](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return first->IsChannelListComplete() && first->IsContentListComplete(); }));
     EXPECT_FALSE(second->IsChannelListComplete());
     EXPECT_FALSE(second->IsContentListComplete());
@@ -278,7 +278,7 @@ TEST_F(CatalogueManagerTest, FlagIsFalseUntilTheCallbackHasReturned) {
     auto service = Service();
     auto flagSeenInCallback = std::make_shared<std::atomic<int>>(-1);
     std::weak_ptr<CatalogueManager> weak = service;
-    auto request12 = service->getChannelList([flagSeenInCallback, weak](std::optional<ChannelDtoList>) {
+    RequestHandle request = service->getChannelList([flagSeenInCallback, weak](std::optional<ChannelDtoList>) {
         if (auto s = weak.lock()) flagSeenInCallback->store(s->IsChannelListComplete() ? 1 : 0);
     });
     EXPECT_FALSE(service->IsChannelListComplete());
@@ -287,7 +287,7 @@ TEST_F(CatalogueManagerTest, FlagIsFalseUntilTheCallbackHasReturned) {
     EXPECT_EQ(flagSeenInCallback->load(), 0);
     // A new request clears the flag again.
     server.Hold();
-    auto request13 = service->getChannelList([](std::optional<ChannelDtoList>) {});
+    RequestHandle again = service->getChannelList([](std::optional<ChannelDtoList>) {});
     EXPECT_FALSE(service->IsChannelListComplete());
     server.Release();
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsChannelListComplete(); }));

@@ -110,9 +110,9 @@ TEST_F(ServiceProtocolTest, EveryOperationSendsItsResourceHeadersAndLogLine) {
 TEST_F(ServiceProtocolTest, AuthHeaderOnlyWithAUserToken) {
     auto calls = std::make_shared<Calls>();
     client.SetUser(MobileServiceUser{"", User{"u0"}});
-    auto request9 = client.InvokeApi<nlohmann::json>("a", Count<nlohmann::json>(calls));
+    RequestHandle first = client.InvokeApi<nlohmann::json>("a", Count<nlohmann::json>(calls));
     client.SetUser(MobileServiceUser{"secret-token", User{"u1"}});
-    auto request10 = client.InvokeApi<nlohmann::json>("b", Count<nlohmann::json>(calls));
+    RequestHandle second = client.InvokeApi<nlohmann::json>("b", Count<nlohmann::json>(calls));
     ASSERT_TRUE(test::WaitUntil([&] { return calls->count.load() == 2; }));
     ASSERT_TRUE(server.WaitForRequests(2));
     std::map<std::string, test::FixedReplyServer::Recorded> byTarget;
@@ -128,7 +128,7 @@ TEST_F(ServiceProtocolTest, LoginPostsOnlyTheAccessTokenAndDecodesTheUser) {
     server.SetReply(200, R"({"authenticationToken":"abc","user":{"userId":"Google:42"}})");
     std::atomic<bool> done{false};
     std::optional<MobileServiceUser> user;
-    auto request11 = client.Login(MobileServiceAuthenticationProvider::EnterpriseDirectory, "the-token",
+    RequestHandle request = client.Login(MobileServiceAuthenticationProvider::EnterpriseDirectory, "the-token",
                  [&](const ServiceResponse<MobileServiceUser>& r) {
                      user = r.Data;
                      done.store(true, std::memory_order_release);
@@ -147,7 +147,7 @@ TEST_F(ServiceProtocolTest, LoginPostsOnlyTheAccessTokenAndDecodesTheUser) {
 
 TEST_F(ServiceProtocolTest, PostSendsFormFieldsInMapOrder) {
     auto calls = std::make_shared<Calls>();
-    auto request12 = client.InvokeApiPost<nlohmann::json>("form", {{"b", "2 & 3"}, {"a", "x=y"}}, Count<nlohmann::json>(calls));
+    RequestHandle request = client.InvokeApiPost<nlohmann::json>("form", {{"b", "2 & 3"}, {"a", "x=y"}}, Count<nlohmann::json>(calls));
     ASSERT_TRUE(server.WaitForRequests(1));
     const auto recorded = server.Requests()[0];
     EXPECT_EQ(recorded.Body, "a=x%3Dy&b=2%20%26%203");
@@ -156,11 +156,11 @@ TEST_F(ServiceProtocolTest, PostSendsFormFieldsInMapOrder) {
 
 TEST_F(ServiceProtocolTest, UpdateWithoutIdSendsNothingAndNeverCallsBack) {
     auto calls = std::make_shared<Calls>();
-    auto request13 = client.GetTable<NoId>("items").Update(NoId{"t"}, Count<NoId>(calls));
+    RequestHandle update = client.GetTable<NoId>("items").Update(NoId{"t"}, Count<NoId>(calls));
     EXPECT_TRUE(Log::Contains("Unable to get 'id' property"));
     // A request sent afterwards is the only one the server sees.
     auto after = std::make_shared<Calls>();
-    auto request14 = client.GetTable<NoId>("items").Read(Count<std::vector<NoId>>(after));
+    RequestHandle read = client.GetTable<NoId>("items").Read(Count<std::vector<NoId>>(after));
     ASSERT_TRUE(test::WaitUntil([&] { return after->count.load() == 1; }));
     ASSERT_TRUE(server.WaitForRequests(1));
     EXPECT_EQ(server.RequestCount(), 1u);
@@ -173,13 +173,13 @@ TEST_F(ServiceProtocolTest, TypedBodyIsDecodedOrNone) {
     std::optional<std::vector<Item>> list;
     std::optional<Item> item;
     server.SetReply(200, R"([{"id":"1","title":"a"},{"id":"2","title":"b"}])");
-    auto request15 = client.GetTable<Item>("items").Read([&](const ServiceResponse<std::vector<Item>>& r) {
+    RequestHandle read = client.GetTable<Item>("items").Read([&](const ServiceResponse<std::vector<Item>>& r) {
         list = r.Data;
         done++;
     });
     ASSERT_TRUE(test::WaitUntil([&] { return done.load() == 1; }));
     server.SetReply(200, "not json");
-    auto request16 = client.GetTable<Item>("items").Lookup("1", [&](const ServiceResponse<Item>& r) {
+    RequestHandle lookup = client.GetTable<Item>("items").Lookup("1", [&](const ServiceResponse<Item>& r) {
         item = r.Data;
         EXPECT_EQ(r.Content, "not json");
         done++;
@@ -195,7 +195,7 @@ TEST(ServiceClientTest, UnreachableHostGivesNon200AndEmptyBodyOnce) {
     MobileServiceClient client("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/", kKey);
     auto calls = std::make_shared<Calls>();
     std::string body = "unset";
-    auto request17 = client.InvokeApi<nlohmann::json>("channels", [calls, &body](const ServiceResponse<nlohmann::json>& r) {
+    RequestHandle request = client.InvokeApi<nlohmann::json>("channels", [calls, &body](const ServiceResponse<nlohmann::json>& r) {
         body = r.Content;
         calls->status = r.StatusCode;
         calls->count++;
