@@ -191,7 +191,9 @@ TEST(TransferLimitsTest, RestRedirectsStayOnTheirOrigin) {
     EXPECT_EQ(loop->response.StatusCode, 0);
     EXPECT_NE(loop->response.ErrorMessage.find("redirects"), std::string::npos) << loop->response.ErrorMessage;
 
-    EXPECT_EQ(other.RequestCount(), 0u) << "the other server never saw the key";
+    // A request that reached the other server would be recorded just after its reply.
+    EXPECT_FALSE(test::WaitUntil([&] { return other.RequestCount() > 0; }, std::chrono::milliseconds(200)))
+        << "the other server never saw the key";
     // Followed in the server: moved, here, away, then the loop's first request and 5 redirects.
     ASSERT_TRUE(server.WaitForRequests(9));
     for (const auto& r : server.Requests()) EXPECT_EQ(r.Header("X-MOBILE-APPLICATION"), "the-key") << r.Target;

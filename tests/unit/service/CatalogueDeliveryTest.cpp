@@ -263,7 +263,8 @@ TEST_F(CatalogueLimitsTest, ARedirectToAnotherPortDoesNotReceiveTheApplicationKe
     EXPECT_NE(message.find("redirect to http://127.0.0.1:" + std::to_string(other.Port()) + "/api/contents refused"),
               std::string::npos)
         << message;
-    EXPECT_EQ(other.RequestCount(), 0u);
+    // A request that reached the other server would be recorded just after its reply.
+    EXPECT_FALSE(test::WaitUntil([&] { return other.RequestCount() > 0; }, std::chrono::milliseconds(200)));
 
     FixedReplyServer::Reply moved = Json("");
     moved.Status = 307;
@@ -273,10 +274,13 @@ TEST_F(CatalogueLimitsTest, ARedirectToAnotherPortDoesNotReceiveTheApplicationKe
     const Outcome followed = ContentsOf();
     ASSERT_TRUE(followed.scene->list);
     EXPECT_EQ(*(*followed.scene->list)[0]->ContentID(), "here");
-    const auto requests = server.Requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().Target, "/api/v2/contents");
-    EXPECT_EQ(requests.back().Header("X-MOBILE-APPLICATION"), kKey);
+    // The server records a request once its reply is out, so the two may be recorded in
+    // either order.
+    EXPECT_TRUE(test::WaitUntil([&] {
+        for (const auto& r : server.Requests())
+            if (r.Target == "/api/v2/contents") return r.Header("X-MOBILE-APPLICATION") == kKey;
+        return false;
+    }));
 }
 
 }  // namespace
