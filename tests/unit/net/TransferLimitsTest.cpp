@@ -1,6 +1,11 @@
 // Every transfer ends: time limits on a stalled loopback server, size limits on replies
 // streamed without end, redirects within their rules, and file:// reads through WebRequest.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -84,6 +89,56 @@ TEST(TransferLimitsTest, AStalledServerEndsARestRequestAtItsTotalLimit) {
     EXPECT_TRUE(out->response.Content.empty());
     EXPECT_NE(out->response.ErrorMessage.find("timed out"), std::string::npos) << out->response.ErrorMessage;
     server.Release();
+}
+
+// A port whose listen queue is full: the kernel drops further connection attempts, so a
+// connect never completes, as with a host that does not answer.
+class FullListenQueue {
+public:
+    FullListenQueue() {
+        mListener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(mListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&addr), &length);
+        mPort = ntohs(addr.sin_port);
+        listen(mListener, 0);
+        // Fill the queue with connections nobody accepts.
+        for (int i = 0; i < 4; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            mFillers.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~FullListenQueue() {
+        for (int fd : mFillers) close(fd);
+        close(mListener);
+    }
+    int Port() const { return mPort; }
+
+private:
+    int mListener = -1;
+    int mPort = 0;
+    std::vector<int> mFillers;
+};
+
+TEST(TransferLimitsTest, AConnectionThatIsNeverAcceptedEndsAtTheConnectTimeOut) {
+    FullListenQueue port;
+    RestClient client("http://127.0.0.1:" + std::to_string(port.Port()) + "/");
+    TransferLimits limits = client.Limits();
+    limits.ConnectTimeoutMs = 700;
+    client.SetLimits(limits);
+    auto out = std::make_shared<Outcome>();
+    const auto start = Clock::now();
+    RequestHandle request = Get(client, "api/channels", out);
+    ASSERT_TRUE(Wait(*out, std::chrono::seconds(10)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(out->response.StatusCode, 0);
+    EXPECT_NE(out->response.ErrorMessage.find("Failed to connect"), std::string::npos) << out->response.ErrorMessage;
+    EXPECT_NE(out->response.ErrorMessage.find("Timeout was reached"), std::string::npos);
 }
 
 // A download has no total limit, but one that stops moving ends by the low-speed rule.
