@@ -3,8 +3,8 @@
 // frame-task scheduler, delayed calls, the clock, input, the settings store and reachability.
 //
 // One frame (RunFrame):
-//   clock → input hooks (platform events, scripted input) → posted work → pending scene load (build,
-//   creation steps, start steps) → start steps of newly woken components → per-frame steps →
+//   clock → input hooks (platform events, scripted input) → posted work → pending scene load
+//   (build, creation steps, start steps) → start steps of newly woken components → per-frame steps →
 //   frame tasks → delayed calls → late hooks (gaze, radial timer, fades) → render hooks →
 //   end-of-frame destruction.
 // The render and gaze layers plug into the hooks; without them the loop runs headless.
