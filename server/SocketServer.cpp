@@ -275,10 +275,12 @@ bool SocketServer::SendFile(int fd, std::size_t offset, std::size_t length, http
     if (!connection || length == 0) return false;
     const std::size_t sent = connection->SendFileBytes(fd, offset, std::min(length, kSendFileSliceBytes));
     if (sent == 0) return false;
-    // httplib counts the body through its sink; the stream takes these bytes as written.
-    static const char kNothing = 0;
+    // httplib counts the body through its sink; the stream takes these bytes as written and
+    // never reads them. The pointer still covers `sent` bytes (zeros, in untouched .bss pages)
+    // so that a miscount could only ever send zeros, not read past an object.
+    static char sUnread[kSendFileSliceBytes];
     connection->TakeAsWritten(sent);
-    return sink.write(&kNothing, sent);
+    return sink.write(sUnread, sent);
 }
 
 }  // namespace vr360::server
