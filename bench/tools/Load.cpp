@@ -1,7 +1,8 @@
 // vr360-bench-load URL CLIENTS REQUESTS
 // CLIENTS keep-alive clients (one thread and one connection each, reused) fetch URL until
 // REQUESTS replies have arrived in all. Prints "wall_s max_request_ms bytes failures".
-// Loopback only, and bounded: each request has a 60 s limit, the whole run REQUESTS requests.
+// Loopback only, and bounded: each request has a 60 s limit, the whole run REQUESTS requests and
+// 180 s (requests not started by then count as failures).
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ std::size_t Discard(char*, std::size_t size, std::size_t count, void* bytes) {
     *static_cast<std::size_t*>(bytes) += size * count;
     return size * count;
 }
+
+constexpr auto kRunLimit = std::chrono::seconds(180);
 
 }  // namespace
 
@@ -55,6 +58,10 @@ int main(int argc, char** argv) {
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
             double worst = 0;
             while (next.fetch_add(1) < requests) {
+                if (std::chrono::steady_clock::now() - start > kRunLimit) {
+                    ++failures;
+                    continue;
+                }
                 const auto t0 = std::chrono::steady_clock::now();
                 long status = 0;
                 if (curl_easy_perform(curl) != CURLE_OK ||
