@@ -173,7 +173,10 @@ thread_local ConnectionStream* tConnection = nullptr;
 
 }  // namespace
 
-SocketServer::~SocketServer() { Stop(); }
+SocketServer::~SocketServer() {
+    Stop();
+    if (mListenSocket >= 0) ::close(mListenSocket);  // bound but never served
+}
 
 int SocketServer::Bind(const std::string& address, int port, std::string& error) {
     addrinfo hints{};

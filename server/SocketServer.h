@@ -12,7 +12,8 @@
 //
 // Threads: Bind, Serve and Stop are called by the owner (Serve blocks on its own thread until
 // Stop); connections are served on the library's task queue (new_task_queue). Stop may be called
-// from any thread and returns once no connection is being served. SendFile is called from a
+// from any thread; Serve returns once no connection is being served, and the owner joins the
+// thread that runs Serve before the server is destroyed. SendFile is called from a
 // content provider, on the thread that serves that request.
 
 #include <httplib.h>
