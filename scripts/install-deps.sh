@@ -29,12 +29,6 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 
-# benchmark peers: the tools bench/run measures vr360 against, side by side on the same input
-# (the package's own service start is left to the system's policy; bench/run starts nginx itself,
-# on loopback only)
-BENCH_PEERS=(nginx jq libjpeg-turbo-progs curl)
-PACKAGES+=("${BENCH_PEERS[@]}")
-
 missing=()
 for pkg in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
