@@ -20,3 +20,5 @@ find_package(OpenSSL REQUIRED)
 if(VR360_TESTS)
   find_package(GTest REQUIRED)
 endif()
+# The demo content generator encodes its movie with the libav libraries.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)

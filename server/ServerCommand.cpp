@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "server/CatalogueServer.h"
+#include "server/demo/DemoContent.h"
 #include "engine/Log.h"
 
 namespace vr360::server {
@@ -14,7 +15,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
-                 " [--token-secret TEXT]\n";
+                 " [--token-secret TEXT]\n"
+                 "       vr360-server demo-content DIR [--small]\n";
     return 2;
 }
 
@@ -24,9 +26,36 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+int RunDemoContent(const std::vector<std::string>& args) {
+    demo::DemoContentOptions options;
+    options.size = demo::DemoSizeFromEnvironment();
+    std::string dir;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--small") {
+            options.size = demo::DemoSize::Small;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            std::cerr << "vr360-server: unknown option " << args[i] << "\n";
+            return Usage();
+        } else if (dir.empty()) {
+            dir = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (dir.empty()) return Usage();
+    const demo::DemoContentResult result = demo::EnsureDemoContent(dir, options);
+    if (!result.ok) {
+        std::cerr << "vr360-server: cannot make the demo catalogue: " << result.error << "\n";
+        return 1;
+    }
+    std::cout << (result.reused ? "demo catalogue already in " : "demo catalogue written to ") << dir << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunServerCommand(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
     if (args.empty() || args[0] != "serve") return Usage();
     CatalogueServerOptions options;
     std::string keyFile;

@@ -2,9 +2,12 @@
 // The command line of vr360-server:
 //   vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]
 //                          [--token-secret TEXT]
+//   vr360-server demo-content DIR [--small]
 // The application key may also come from the environment (VR360_APP_KEY), the token secret
 // from VR360_TOKEN_SECRET. Without a key the server refuses to start. Once listening it prints
 // one line "listening on http://ADDR:PORT/" on stdout, and it stops on SIGINT or SIGTERM.
+// demo-content writes the demo catalogue into DIR, or finds it finished there (see
+// server/demo/DemoContent.h); --small (or VR360_DEMO_CONTENT_SIZE=small) makes the small size.
 
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "app/AppOptions.h"
 #include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
+#include "app/DemoBackend.h"
 #include "app/GazeCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
@@ -48,7 +49,23 @@ std::optional<std::filesystem::path> SetUpDataPaths(const AppOptions& options) {
     return dataDir;
 }
 
-int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
+// --demo: the embedded catalogue server takes the place of any configured backend, for the
+// window and the library commands alike; it stops when the returned object goes.
+std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, AppOptions& options) {
+    std::string error;
+    std::unique_ptr<DemoBackend> demo = DemoBackend::Start(dataDir, error);
+    if (!demo) {
+        std::fprintf(stderr, "vr360: %s\n", error.c_str());
+        return nullptr;
+    }
+    options.backendUrl = demo->BaseUrl();
+    options.appKey = demo->AppKey();
+    return demo;
+}
+
+int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
+    // The demo server outlives the engine, so requests still in flight at the end find it.
+    std::unique_ptr<DemoBackend> demo;
     EngineOptions engineOptions;
     engineOptions.fixedStep = options.fixedStep;
     engineOptions.dataDirectory = dataDir;
@@ -59,18 +76,6 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
     struct InlineAgain {
         ~InlineAgain() { CatalogueManager::SetDelivery({}); }
     } inlineAgain;
-    // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
-    // config.json, whichever gives it first.
-    std::vector<std::string> backendArgs;
-    if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
-    if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
-        engine.GetReachability().SetBackendUrl(backend.Config->AppURL);
-    } else if (options.backendUrl) {
-        engine.GetReachability().SetBackendUrl(*options.backendUrl);
-    }
-    XrDisplay::Get().SetDataDirectory(dataDir);
-    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
-
     std::string windowError;
     std::unique_ptr<AppWindow> window =
         AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
@@ -78,10 +83,26 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
         std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
         return 1;
     }
+    // After the window: without a display the one line above comes before any other work.
+    if (options.demo && !(demo = StartDemo(dataDir, options))) return 1;
+    // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
+    // config.json, whichever gives it first.
+    std::vector<std::string> backendArgs;
+    if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
+    if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
+    if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+        engine.GetReachability().SetBackendUrl(backend.Config->AppURL);
+        // The scenes' catalogue service asks this backend with this key.
+        CatalogueManager::SetSettings(*backend.Config);
+    } else if (options.backendUrl) {
+        engine.GetReachability().SetBackendUrl(*options.backendUrl);
+    }
+    XrDisplay::Get().SetDataDirectory(dataDir);
+    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
+
     // Stereo mode draws through the render system; it goes before the window does.
     StereoRenderer stereo(window->GetGraphics());
     const bool windowed = !options.offscreen;  // a visible window paces the frames by its swap
-    if (options.demo) Log::Info("vr360: the demo catalogue is not built in yet; showing the scenes without it");
     if (!windowed) Log::Info("vr360: drawing offscreen");
 
     RegisterAllScenes(engine.Scenes());
@@ -135,14 +156,18 @@ int RunApp(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
         return 2;
     }
-    const AppOptions& options = parsed.options;
+    AppOptions& options = parsed.options;
     if (options.help) {
         std::fputs(AppUsage(), stdout);
         return 0;
     }
     const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
     if (!dataDir) return 1;
-    if (!options.subcommand.empty()) return RunSubcommand(options);
+    if (!options.subcommand.empty()) {
+        std::unique_ptr<DemoBackend> demo;
+        if (options.demo && !(demo = StartDemo(*dataDir, options))) return 1;
+        return RunSubcommand(options);
+    }
     return RunScenes(options, *dataDir);
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+// DemoPlan: what the demo catalogue holds, as data: its photos (themes for PanoramaPainter),
+// its packages (which photos, which manifests, which links between tour photos), and its
+// channels and contents with the texts a user reads. DemoContent turns the plan into files.
+// Plain values; any thread.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/demo/PanoramaPainter.h"
+
+namespace vr360::server::demo {
+
+struct PhotoPlan {
+    std::string key;  // unique in the plan
+    PanoramaTheme theme;
+};
+
+// A hotspot of a tour photo: where it stands and which photo it leads to.
+struct HotspotPlan {
+    float headingDegrees = 0;
+    float belowHorizonDegrees = 15;
+    std::string targetFile;  // the file name of the target photo in the package
+    std::string iconFile;    // the icon's file name in the package
+};
+
+struct PackagePhoto {
+    std::string fileName;   // in the package directory
+    std::string photoKey;   // PhotoPlan::key
+    std::string photoTitle;
+    std::string jsonName;   // hotspot manifest; empty: none
+    std::vector<HotspotPlan> hotspots;
+};
+
+struct IconPlan {
+    std::string fileName;
+    Rgb colour;
+};
+
+struct PackagePlan {
+    std::string zipPath;   // relative to the catalogue directory, e.g. "packages/tour.zip"
+    std::string dirName;   // the one top-level directory inside the zip: the zip's name without ".zip"
+    std::vector<PackagePhoto> photos;
+    std::vector<IconPlan> icons;
+    std::string musicName;  // empty: no music
+};
+
+using Fields = std::vector<std::pair<std::string, std::string>>;  // JSON key, value (in order)
+
+struct ContentPlan {
+    Fields fields;            // every field but file_size and the thumbnail's
+    std::string thumbnailKey;  // the photo whose small copy is the card's thumbnail ("movie" for the movie)
+    std::string fileSizeOf;    // relative path of the file whose size is "file_size"; empty: none
+};
+
+struct ChannelPlan {
+    Fields fields;
+    PanoramaTheme thumbnail;  // drawn small as the channel card's picture
+    std::vector<ContentPlan> contents;
+};
+
+struct DemoPlan {
+    std::vector<PhotoPlan> photos;
+    std::vector<PackagePlan> packages;
+    std::vector<ChannelPlan> channels;
+    PanoramaTheme movieBackground;
+    std::string moviePath;  // relative, e.g. "videos/harbour-lights.mp4"
+};
+
+const DemoPlan& TheDemoPlan();
+
+}  // namespace vr360::server::demo

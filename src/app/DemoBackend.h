@@ -1,0 +1,34 @@
+#pragma once
+// DemoBackend: `vr360 --demo`. Makes the demo catalogue in the data directory
+// ("DemoCatalogue", made once and reused; see server/demo/DemoContent.h) and serves it from an
+// in-process catalogue server on 127.0.0.1, on a free port, with a freshly generated
+// application key. The app then talks to it like to any backend (base URL and key).
+// The server stops when the object goes. Main thread; the server has threads of its own.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vr360 {
+
+namespace server {
+class CatalogueServer;
+}
+
+class DemoBackend {
+public:
+    // None, with a one-line reason in `error`, when the catalogue cannot be made or served.
+    static std::unique_ptr<DemoBackend> Start(const std::filesystem::path& dataDir, std::string& error);
+    ~DemoBackend();
+
+    std::string BaseUrl() const;
+    const std::string& AppKey() const;
+
+    static constexpr const char* kDirectoryName = "DemoCatalogue";
+
+private:
+    DemoBackend() = default;
+    std::unique_ptr<server::CatalogueServer> mServer;
+};
+
+}  // namespace vr360
