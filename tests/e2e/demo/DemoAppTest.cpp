@@ -1,0 +1,87 @@
+// `vr360 --demo` end to end, the real binary: it makes the demo catalogue in its data directory
+// (once), serves it in-process on loopback and points the app at it, for the window (offscreen,
+// scripted) and the library commands alike. And without a display, one clear line.
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "DemoFiles.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace vr360 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoApp : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("VR360_DEMO_CONTENT_SIZE", "small", 1); }
+    void TearDown() override { unsetenv("VR360_DEMO_CONTENT_SIZE"); }
+
+    test::ProcessResult Run(std::vector<std::string> args, int timeoutSeconds = 120) {
+        args.insert(args.end(), {"--data-dir", mData.Path().string()});
+        return test::RunProcess(test::BuildArtifact("src/vr360"), args, timeoutSeconds);
+    }
+    fs::path Catalogue() const { return mData.Path() / "DemoCatalogue"; }
+
+    test::TempDir mData;
+};
+
+TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
+    auto channels = Run({"--demo", "channels"});
+    ASSERT_EQ(channels.exitCode, 0) << channels.output;
+    for (const char* title : {"Start here", "Around the world in nine views", "Seasons of Japan"})
+        EXPECT_NE(channels.output.find(title), std::string::npos) << channels.output;
+    EXPECT_NE(channels.output.find("demo catalogue: making it"), std::string::npos) << channels.output;
+    EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
+
+    // The flag may follow the subcommand; the catalogue made by the first run is reused.
+    auto contents = Run({"contents", "2", "--json", "--demo"});
+    ASSERT_EQ(contents.exitCode, 0) << contents.output;
+    EXPECT_EQ(contents.output.find("demo catalogue: making it"), std::string::npos) << contents.output;
+    // The records, between the log lines (stderr shares the output).
+    const std::size_t start = contents.output.find("\n[\n"), end = contents.output.find("\n]\n");
+    ASSERT_NE(start, std::string::npos) << contents.output;
+    const auto records = nlohmann::json::parse(contents.output.substr(start + 1, end - start + 1));
+    ASSERT_EQ(records.size(), 9u);
+    // URLs point at the embedded server on loopback, whatever port it got this time.
+    EXPECT_EQ(records[0]["thumbnail_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+}
+
+TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
+    auto run = Run({"--demo", "--offscreen", "--frames", "30"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("vr360: demo catalogue served at http://127.0.0.1:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not built in"), std::string::npos) << run.output;
+
+    const fs::path script = mData.Path() / "menu.txt";
+    const fs::path shot = mData.Path() / "menu.png";
+    std::ofstream(script) << "until scene Menu\nexpect scene Menu\nscreenshot " << shot.string() << "\nquit\n";
+    auto scripted = Run({"--demo", "--offscreen", "--fixed-step", "--script", script.string()});
+    EXPECT_EQ(scripted.exitCode, 0) << scripted.output;
+    EXPECT_TRUE(fs::exists(shot));
+    // The second run found the catalogue of the first.
+    EXPECT_EQ(scripted.output.find("demo catalogue: making it"), std::string::npos) << scripted.output;
+}
+
+TEST_F(DemoApp, WithoutADisplayOneLinePointsToOffscreen) {
+    // ctest gives every test SDL_VIDEODRIVER=offscreen; a user's machine without a display has none.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--demo"}}) {
+        auto run = Run(args);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        ASSERT_FALSE(run.output.empty());
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "more than one line:\n" << run.output;
+        EXPECT_EQ(run.output.rfind("vr360: no display", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("--offscreen"), std::string::npos) << run.output;
+    }
+    // Nothing was made for a run that could not show it.
+    EXPECT_FALSE(fs::exists(Catalogue()));
+}
+
+}  // namespace
+}  // namespace vr360
