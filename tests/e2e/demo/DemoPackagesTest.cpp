@@ -190,7 +190,8 @@ TEST_F(DemoPackages, TourPhotosAreLinkedBothWaysByHotspotsWithIcons) {
                     return std::array<int, 3>{static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
                                               static_cast<unsigned char>(rgb[at + 2])};
                 };
-                const auto sign = pixel(ath), beside = pixel(ath + 15);
+                // Beside it: 12 degrees on, clear of the sign and of the grid lines every 30 degrees.
+                const auto sign = pixel(ath), beside = pixel(ath + 12);
                 EXPECT_GT(std::abs(sign[0] - beside[0]) + std::abs(sign[1] - beside[1]) + std::abs(sign[2] - beside[2]), 60)
                     << p.zipName << " " << from << ": no sign at heading " << ath;
             }
