@@ -42,6 +42,8 @@ bool IsFinished(const fs::path& dir, DemoSize size = DemoSize::Small) {
 TEST(DemoContentOnce, TwoRunsGiveTheSameBytes) {
     test::TempDir root;
     ASSERT_TRUE(EnsureDemoContent(root.Path() / "a", Small()).ok);
+    // Apart by more than the two seconds of a zip entry's time, so a clock time in any file shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     ASSERT_TRUE(EnsureDemoContent(root.Path() / "b", Small()).ok);
     const auto a = test::FilesUnder(root.Path() / "a");
     const auto b = test::FilesUnder(root.Path() / "b");
