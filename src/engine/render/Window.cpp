@@ -97,6 +97,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 Window::~Window() {
     if (mContext) {
+        // Holders of GL objects release them now, in their own context.
+        if (mWindow) MakeCurrent();
         GpuContext::End();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
     }
