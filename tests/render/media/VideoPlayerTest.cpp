@@ -12,8 +12,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "support/MediaFiles.h"
 #include "support/RenderTestSupport.h"
-#include "support/RunProcess.h"
 #include "support/ServerProcess.h"
 
 namespace vr360::test {
@@ -21,26 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Writes a movie of `seconds` with ffmpeg; false when ffmpeg fails.
-bool MakeMovie(const std::filesystem::path& file, double seconds) {
-    const std::string d = std::to_string(seconds);
-    const std::string graph = "color=c=0xE00000:s=256x64:r=25:d=" + d + "[top];" +
-                              "color=c=0x0000E0:s=256x64:r=25:d=" + d + "[bottom];" +
-                              "[top][bottom]vstack[bg];color=c=white:s=16x16:r=25:d=" + d + "[marker];" +
-                              "[bg][marker]overlay=x='mod(t*120,240)':y=8";
-    const ProcessResult result = RunProcess("/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                                                "-i", graph, "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                                "-g", "10", file.string()});
-    if (result.exitCode != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.output.c_str());
-    return result.exitCode == 0;
-}
-
 class VideoPlayerTest : public RenderTest {
 protected:
     static void SetUpTestSuite() {
         movies = new TempDir();
-        ASSERT_TRUE(MakeMovie(movies->Path() / "pattern.mp4", 3.0));
-        ASSERT_TRUE(MakeMovie(movies->Path() / "short.mp4", 1.0));
+        ASSERT_TRUE(MakeTestMovie(movies->Path() / "pattern.mp4", 3.0));
+        ASSERT_TRUE(MakeTestMovie(movies->Path() / "short.mp4", 1.0));
         std::string garbage(40000, '\0');
         for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
         movies->Write("garbage.mp4", garbage);

@@ -4,7 +4,6 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -12,36 +11,13 @@
 #include "engine/media/AudioDevice.h"
 #include "engine/media/AudioSource.h"
 #include "support/EngineTestSupport.h"
+#include "support/MediaFiles.h"
 #include "support/RunProcess.h"
 
 namespace vr360::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A mono 16-bit PCM WAV of a 440 Hz tone.
-std::string ToneWav(double seconds, int rate = 22050) {
-    const auto samples = static_cast<std::uint32_t>(seconds * rate);
-    std::string wav;
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-    auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(static_cast<char>(v >> (8 * i))); };
-    wav += "RIFF";
-    put32(36 + samples * 2);
-    wav += "WAVEfmt ";
-    put32(16);
-    put16(1);  // PCM
-    put16(1);  // mono
-    put32(static_cast<std::uint32_t>(rate));
-    put32(static_cast<std::uint32_t>(rate * 2));
-    put16(2);
-    put16(16);
-    wav += "data";
-    put32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(8000.0 * std::sin(i * 2.0 * 3.14159265 * 440.0 / rate)))));
-    }
-    return wav;
-}
 
 class AudioTest : public EngineTest {
 protected:
@@ -113,8 +89,12 @@ TEST_F(AudioTest, ClipsLoadFromFileUrlsWithProgressAndDecodeToTheirLength) {
         for (std::size_t i = 0; i < progress.size(); ++i) {
             EXPECT_GE(progress[i], 0.0f);
             EXPECT_LE(progress[i], 1.0f);
-            if (i > 0) EXPECT_GE(progress[i], progress[i - 1]);
-            if (i + 1 < progress.size()) EXPECT_LT(progress[i], 1.0f);
+            if (i > 0) {
+                EXPECT_GE(progress[i], progress[i - 1]);
+            }
+            if (i + 1 < progress.size()) {
+                EXPECT_LT(progress[i], 1.0f);
+            }
         }
         EXPECT_EQ(progress.back(), 1.0f);
     }
@@ -188,7 +168,7 @@ TEST_F(AudioTest, VolumeIsClampedAndAppliesWhilePlaying) {
     source->SetClip(LoadClip("tone.wav", 0.6));
     source->SetLoop(true);
     source->Play();
-    for (const auto [asked, want] : {std::pair{0.5f, 64}, std::pair{2.0f, MIX_MAX_VOLUME}, std::pair{-1.0f, 0}}) {
+    for (const auto& [asked, want] : {std::pair{0.5f, 64}, std::pair{2.0f, MIX_MAX_VOLUME}, std::pair{-1.0f, 0}}) {
         source->SetVolume(asked);
         int channelVolume = -1;
         for (int channel = 0; channel < AudioDevice::kMixChannels; ++channel) {
