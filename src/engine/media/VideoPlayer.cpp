@@ -61,6 +61,7 @@ void VideoPlayer::Stop() {
     mLoaded = false;
     mAtEnd = false;
     mFirstFrameShown = false;
+    mErrorPending = false;
     mTime = 0.0;
 }
 
@@ -81,11 +82,19 @@ void VideoPlayer::Open() {
         ListenForContextEnd();
     }
     mLastError.clear();
+    mErrorPending = false;
     mState = State::Opening;
     mSession->Load(check.target, check.protocols);
 }
 
 void VideoPlayer::Update() {
+    if (mErrorPending) {
+        // Raised here, not where the failure was found (a source refused in a start step), so
+        // that every component of the scene has subscribed by then.
+        mErrorPending = false;
+        const std::string reason = mLastError;
+        OnError.Raise(*this, reason);
+    }
     if (!mSession) return;
     MpvSession* session = mSession.get();
     for (const MpvNotice& notice : session->TakeNotices()) {
@@ -169,13 +178,14 @@ void VideoPlayer::ShowFirstFrame() {
 }
 
 void VideoPlayer::Fail(std::string reason) {
+    // One failure, one event: a second one before the event ran replaces the first's text.
     if (mSession && mState != State::Idle) mSession->Stop();
     mState = State::Failed;
     mLoaded = false;
     mAtEnd = false;
     mLastError = reason;
     Log::Info("VideoPlayer: " + reason);
-    OnError.Raise(*this, reason);
+    mErrorPending = true;
 }
 
 void VideoPlayer::OnDisable() { Stop(); }

@@ -117,7 +117,7 @@ private:
     bool mLoaded = false;         // mpv opened the file
     bool mAtEnd = false;          // playback stands at the end
     bool mFirstFrameShown = false;
-    bool mFirstFramePending = false;
+    bool mErrorPending = false;   // OnError waits for the next per-frame step
     double mTime = 0.0;
     int mVideoWidth = 0;
     int mVideoHeight = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/GpuContext.h"
+#include "engine/scene/Behaviour.h"
 #include "support/EngineTestSupport.h"
 #include "support/MediaFiles.h"
 
@@ -64,6 +65,30 @@ TEST_F(VideoPlayerHeadlessTest, AMissingFileRaisesTheErrorEvent) {
     ASSERT_TRUE(RunForUntil([&] { return mErrors > 0; }));
     EXPECT_EQ(mFirstFrames, 0);
     EXPECT_NE(mPlayer->LastError().find("nothing.mp4"), std::string::npos);
+}
+
+// Subscribes to the player's error event in its own start step, as a player scene does.
+class ErrorWatcher : public Behaviour {
+    VR360_CLONEABLE(ErrorWatcher)
+public:
+    Ref<VideoPlayer> player;
+    int errors = 0;
+    void Start() override {
+        player.Get()->OnError.Subscribe(*this, [this](VideoPlayer&, const std::string&) { ++errors; });
+    }
+};
+
+TEST_F(VideoPlayerHeadlessTest, ARefusedSourceReachesHandlersSubscribedInTheSameStartSteps) {
+    // The player starts first and refuses its source at once; the scene's script subscribes
+    // after it, in the same frame's start steps.
+    mPlayer->SetSource("ftp://127.0.0.1/movie.mp4");
+    auto* watcher = S().CreateObject("Scene")->AddComponent<ErrorWatcher>();
+    watcher->player = mPlayer;
+    RunFrames(2);
+    EXPECT_EQ(watcher->errors, 1);
+    EXPECT_EQ(mErrors, 1);
+    RunFrames(5);
+    EXPECT_EQ(watcher->errors, 1) << "one event per failure";
 }
 
 }  // namespace
