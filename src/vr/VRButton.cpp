@@ -10,6 +10,8 @@
 namespace vr360 {
 
 void VRButton::OnEnable() {
+    // Taking the button away cleared the flag; a copy of a gazed button starts without it too.
+    m_GazeOver = false;
     const ComponentRef<VRButton> self(this);
     if (GazeTarget* target = m_InteractiveItem.Get()) {
         mSubscriptions.target = target;
@@ -26,6 +28,9 @@ void VRButton::OnEnable() {
             if (VRButton* b = self.Get()) b->HandleSelectionComplete();
         });
     }
+    // Shown again under a gaze that never left it (hidden and shown within one frame, before a
+    // gaze ray saw it gone): no gaze-over will come, so the ring starts from here.
+    if (GazeTarget* target = m_InteractiveItem.Get(); target && target->IsOver() && mSubscriptions.timer) HandleOver();
 }
 
 void VRButton::OnDisable() {
@@ -37,6 +42,16 @@ void VRButton::OnDisable() {
     mSubscriptions = Subscriptions{};
     mPressedFinger.reset();
     mMousePressed = false;
+    // A gazed button taken away lets go of the gaze now: its ring would otherwise fill over
+    // nothing, and the flag would make it fire with whatever button is gazed at when it is back.
+    if (m_GazeOver) {
+        m_GazeOver = false;
+        if (RadialTimer* timer = m_RadialTimer.Get()) timer->Hide();
+    }
+    // A button disabled in view keeps no tint from a gaze it no longer follows.
+    if (mColoursCaptured && IsCheckColorProperty()) {
+        GetSceneObject()->GetComponent<Renderer>()->GetMaterial()->SetColor("_Color", m_StartColor);
+    }
 }
 
 void VRButton::HandleOver() {
@@ -85,6 +100,7 @@ void VRButton::Start() {
     auto* renderer = GetSceneObject()->GetComponent<Renderer>();
     m_StartColor = renderer->GetMaterial()->GetColor("_Color");
     m_ChangeColor = Color(m_StartColor.r, m_StartColor.g, m_StartColor.b, 0.5f);
+    mColoursCaptured = true;
 }
 
 void VRButton::Update() {

@@ -6,7 +6,9 @@
 // Owners set m_RadialTimer, m_InteractiveItem and m_CameraFade before the button becomes active
 // (on the template, for buttons made from one): the button subscribes to the gaze target's
 // over/out events and to the timer's selection-complete event when it becomes active, and
-// removes those subscriptions when it stops being active, so a hidden button cannot fire.
+// removes those subscriptions when it stops being active, so a hidden button cannot fire. A
+// button that stops being active while gazed at also lets go of the gaze at once: m_GazeOver
+// is cleared and the ring hidden.
 //
 // Threads: main thread only. Callbacks run on it, with the button's scene object, valid for the
 // call.
@@ -84,6 +86,7 @@ private:
     Subscriptions mSubscriptions;
     std::optional<int> mPressedFinger;  // the touch that went down on this button
     bool mMousePressed = false;         // the left mouse button went down on it (desktop)
+    bool mColoursCaptured = false;      // m_StartColor was read from the material at start
 };
 
 }  // namespace vr360

@@ -15,6 +15,10 @@ namespace vr360 {
 class GazeTarget : public Component {
     VR360_CLONEABLE(GazeTarget)
 public:
+    GazeTarget() = default;
+    // A copy is not under the gaze: the raycaster rests on the original.
+    GazeTarget(const GazeTarget& other) : Component(other) {}
+
     Event<> OnOver;
     Event<> OnOut;
 

@@ -132,6 +132,8 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         int queue;
         float distance;
         std::size_t order;
+        bool blended;
+        bool depthPrepass;
     };
     const glm::mat4 viewProjection = projection * view;
     const glm::vec3 eye(glm::inverse(view)[3]);
@@ -140,7 +142,17 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
         const Bounds bounds = r->GetBounds();
         if (!camera.SeesBounds(bounds)) continue;
-        items.push_back({r, r->GetSharedMaterial()->GetRenderQueue(), glm::length(bounds.Center() - eye), items.size()});
+        const Material& material = *r->GetSharedMaterial();
+        const Shader& shader = material.GetShader();
+        // A colour below full alpha (a gazed button's tint) is blended, even on a shader that
+        // is opaque otherwise, and then drawn with the transparent ones, after what lies behind.
+        const bool translucent = shader.UsesColor() && material.GetColor().a < 1.0f;
+        const bool blended = shader.IsBlended() || translucent;
+        int queue = material.GetRenderQueue();
+        if (translucent && queue < RenderQueue::kTransparent) queue = RenderQueue::kTransparent;
+        // A solid made see-through shows only its nearest surface, not its back faces too.
+        const bool depthPrepass = translucent && !shader.IsBlended() && shader.DepthTest();
+        items.push_back({r, queue, glm::length(bounds.Center() - eye), items.size(), blended, depthPrepass});
     }
     // Opaque first in tree order, then blended ones far to near; sorting orders win within a queue.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -155,7 +167,7 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
     for (const Item& item : items) {
         const Material& material = *item.renderer->GetSharedMaterial();
         const Shader& shader = material.GetShader();
-        if (shader.IsBlended()) {
+        if (item.blended) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
@@ -176,7 +188,16 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
             TexturePtr texture = material.GetMainTexture();
             (texture ? texture : Texture::White())->Bind();
         }
-        item.renderer->GetDrawMesh()->Draw();
+        Mesh& mesh = *item.renderer->GetDrawMesh();
+        if (item.depthPrepass) {
+            // Depth first; the colour pass then passes (LEQUAL) only where this surface is nearest.
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glDepthMask(GL_TRUE);
+            mesh.Draw();
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_FALSE);
+        }
+        mesh.Draw();
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -2,7 +2,8 @@
 // Shaders by name, as materials name them:
 //   "Unlit/Texture"     _MainTex; opaque
 //   "Unlit/Hotspot"     _MainTex, _Color; alpha-blended (hotspots of tours)
-//   "Unlit/Color"       _Color; opaque
+//   "Unlit/Color"       _Color; opaque, but blended (after the opaque queue) while the colour's
+//                       alpha is below 1, as a gazed button's tint is
 //   "Unlit/Transparent" _MainTex, _Color; alpha-blended
 //   "Unlit/Text"        _MainTex (the glyph atlas), _Color; alpha-blended (3D text meshes)
 //   "UI/Default"        _MainTex, _Color; alpha-blended, no depth (2D canvas)

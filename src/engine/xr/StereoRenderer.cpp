@@ -1,5 +1,6 @@
 #include "engine/xr/StereoRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <epoxy/gl.h>
@@ -16,6 +17,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/xr/ReticleLayout.h"
 #include "engine/xr/XrDisplay.h"
 
 namespace vr360 {
@@ -37,38 +39,69 @@ out vec4 outColour;
 uniform int uMode;          // 0 fill, 1 reticle and ring, 2 gear, 3 lens
 uniform vec4 uColour;
 uniform vec2 uAspect;       // viewport width / height, 1
+uniform vec2 uCentre;       // reticle or gear centre, window pixels
+uniform float uDotRadius;   // reticle sizes, pixels
+uniform float uRingInner;
+uniform float uRingOuter;
 uniform float uFill;        // ring fill 0..1; < 0: no ring
 uniform float uRingAlpha;
+uniform float uGearRadius;  // pixels
 uniform sampler2D uEyes;
 uniform vec4 uEyeRect;      // the eye's part of the offscreen target, in texture units
 uniform vec2 uLensCentre;   // in this viewport's -1..1 units
 uniform vec2 uK;            // distortion k1, k2
 uniform float uScale;       // -1..1 units per tan-angle
 const float PI = 3.14159265;
+// Coverage of a pixel whose centre lies `d` pixels inside an edge: shapes are drawn with soft
+// one-pixel edges instead of stair steps.
+float Cover(float d) { return clamp(d + 0.5, 0.0, 1.0); }
 void main() {
     if (uMode == 0) { outColour = uColour; return; }
-    vec2 p = vPos * uAspect;
-    float r = length(p);
     if (uMode == 1) {
-        float a = 0.0;
-        if (r < 0.012) a = uColour.a;
-        if (uFill >= 0.0 && r > 0.035 && r < 0.05) {
+        vec2 p = gl_FragCoord.xy - uCentre;
+        float r = length(p);
+        // White shapes with a faint dark halo, so they read on bright and dark scenes alike.
+        float core = Cover(uDotRadius - r) * uColour.a;
+        float halo = Cover(uDotRadius + 1.5 - r) * uColour.a;
+        if (uFill >= 0.0) {
+            float band = min(Cover(r - uRingInner), Cover(uRingOuter - r));
+            float bandHalo = min(Cover(r - uRingInner + 1.5), Cover(uRingOuter + 1.5 - r));
+            // Filled clockwise from the top; the distance to the filled arc's ends is measured
+            // along the ring's middle so both ends are soft too.
             float angle = atan(p.x, p.y);
-            float t = (angle < 0.0 ? angle + 2.0 * PI : angle) / (2.0 * PI);
-            a = max(a, (t <= uFill ? 1.0 : 0.3) * uRingAlpha);
+            float t = angle < 0.0 ? angle + 2.0 * PI : angle;
+            float end = uFill * 2.0 * PI;
+            float filled;
+            if (uFill <= 0.0) filled = 0.0;
+            else if (uFill >= 1.0) filled = 1.0;
+            else {
+                float ts = t > end + (2.0 * PI - end) * 0.5 ? t - 2.0 * PI : t;
+                filled = Cover(min(ts, end - ts) * 0.5 * (uRingInner + uRingOuter));
+            }
+            core = max(core, band * mix(0.3, 1.0, filled) * uRingAlpha);
+            halo = max(halo, bandHalo * uRingAlpha);
         }
+        float a = core + 0.35 * halo * (1.0 - core);
+        if (a <= 0.0) discard;
+        outColour = vec4(uColour.rgb * core / a, a);
+        return;
+    }
+    if (uMode == 2) {
+        // Eight parallel-sided teeth on a ring with a hole, all edges by distance in pixels.
+        vec2 p = gl_FragCoord.xy - uCentre;
+        float r = length(p);
+        float seg = 2.0 * PI / 8.0;
+        float rel = mod(atan(p.y, p.x) + seg * 0.5, seg) - seg * 0.5;
+        float side = r * abs(sin(rel));
+        float tooth = min(Cover(0.17 * uGearRadius - side), Cover(0.94 * uGearRadius - r));
+        float body = Cover(0.72 * uGearRadius - r);
+        float hole = Cover(r - 0.30 * uGearRadius);
+        float a = max(body, tooth) * hole * uColour.a;
         if (a <= 0.0) discard;
         outColour = vec4(uColour.rgb, a);
         return;
     }
-    if (uMode == 2) {
-        float angle = atan(vPos.y, vPos.x);
-        float outer = 0.78 + 0.16 * step(0.0, sin(angle * 8.0));
-        float rr = length(vPos);
-        if (rr > outer || rr < 0.32) discard;
-        outColour = uColour;
-        return;
-    }
+    vec2 p = vPos * uAspect;
     vec2 q = (p - uLensCentre * uAspect) / uScale;
     float r2 = dot(q, q);
     vec2 src = q * (1.0 + uK.x * r2 + uK.y * r2 * r2) * uScale / uAspect;
@@ -149,12 +182,46 @@ bool StereoRenderer::EnsureResources(int width, int height) {
         }
         mTargetWidth = width;
         mTargetHeight = height;
+        CreateMultisampleTarget(width, height);
     }
     return true;
 }
 
+void StereoRenderer::CreateMultisampleTarget(int width, int height) {
+    FreeMultisampleTarget();
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLsizei samples = std::min<GLint>(kEyeSamples, maxSamples);
+    if (samples < 2) return;
+    glGenRenderbuffers(1, &mMsaaColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, mMsaaColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &mMsaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, mMsaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &mMsaaFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMsaaColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mMsaaDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Without it the eyes are drawn straight into the texture, edges unsmoothed.
+    if (!complete) {
+        Log::Info("Stereo: no multisampled eye target; edges are drawn without smoothing");
+        FreeMultisampleTarget();
+    }
+}
+
+void StereoRenderer::FreeMultisampleTarget() {
+    if (mMsaaFramebuffer) glDeleteFramebuffers(1, &mMsaaFramebuffer);
+    if (mMsaaColour) glDeleteRenderbuffers(1, &mMsaaColour);
+    if (mMsaaDepth) glDeleteRenderbuffers(1, &mMsaaDepth);
+    mMsaaFramebuffer = mMsaaColour = mMsaaDepth = 0;
+}
+
 void StereoRenderer::FreeResources() {
     if (!mGraphics.CanDraw()) return;
+    FreeMultisampleTarget();
     if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
     if (mColour) glDeleteTextures(1, &mColour);
     if (mDepth) glDeleteRenderbuffers(1, &mDepth);
@@ -169,13 +236,41 @@ void StereoRenderer::Draw() {
     if (!EnsureResources(size.x, size.y)) return;
     if (XrDisplay::Get().IsStereoRunning() && Camera::Main()) {
         DrawStereo();
-    } else {
-        DrawGazeOverlay(Rect{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)});
+        return;
     }
+    const Rect screen{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+    if (const auto gaze = FindGaze()) {
+        // The hand-held view: the gaze camera's own picture, the ring a share of the screen.
+        const Camera* camera = gaze->raycaster->GetSceneObject()->GetComponent<Camera>();
+        if (!camera) camera = Camera::Main();
+        if (camera) {
+            const Rect vp = camera->GetPixelRect();
+            const float share = gaze->reticle ? gaze->reticle->RingDiameterScreenShare : Reticle::kDefaultRingDiameterScreenShare;
+            DrawReticle(*gaze, LayoutReticleOnScreen(share, gaze->pointWorld, camera->GetViewProjectionMatrix(), vp,
+                                                     glm::vec2(size)),
+                        vp);
+        }
+    }
+    DrawFade(screen);
 }
 
-void StereoRenderer::DrawGazeOverlay(const Rect& vp) {
-    Scene& scene = mGraphics.GetEngine().GetScene();
+std::optional<StereoRenderer::Gaze> StereoRenderer::FindGaze() const {
+    const EyeRaycaster* raycaster = mGraphics.GetEngine().GetScene().FindComponent<EyeRaycaster>();
+    if (!raycaster || !raycaster->IsActiveAndEnabled()) return std::nullopt;
+    Gaze gaze;
+    gaze.raycaster = raycaster;
+    gaze.reticle = raycaster->GetSceneObject()->GetComponentInChildren<Reticle>();
+    gaze.timer = raycaster->GetSceneObject()->GetComponentInChildren<RadialTimer>();
+    const float alpha = gaze.reticle ? gaze.reticle->GetAlpha() : 0.0f;
+    if (alpha <= 0.0f && !(gaze.timer && gaze.timer->IsVisible())) return std::nullopt;
+    // Where the gaze ray ended: on what it hit, or at the reticle's resting distance.
+    const float distance = gaze.reticle ? gaze.reticle->DistanceMeters() : Reticle::kDefaultDistanceMeters;
+    const Transform& transform = raycaster->GetTransform();
+    gaze.pointWorld = transform.GetPosition() + transform.Forward() * distance;
+    return gaze;
+}
+
+void StereoRenderer::BeginOverlay(const Rect& vp) {
     glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -184,21 +279,28 @@ void StereoRenderer::DrawGazeOverlay(const Rect& vp) {
     glUseProgram(mProgram);
     glBindVertexArray(mVao);
     glUniform2fv(glGetUniformLocation(mProgram, "uAspect"), 1, &AspectOf(vp)[0]);
-    const EyeRaycaster* raycaster = scene.FindComponent<EyeRaycaster>();
-    if (raycaster && raycaster->IsActiveAndEnabled()) {
-        const Reticle* reticle = raycaster->GetSceneObject()->GetComponentInChildren<Reticle>();
-        const RadialTimer* timer = raycaster->GetSceneObject()->GetComponentInChildren<RadialTimer>();
-        const float alpha = reticle ? reticle->GetAlpha() : 0.0f;
-        const bool ring = timer && timer->IsVisible();
-        if (alpha > 0.0f || ring) {
-            glUniform1i(glGetUniformLocation(mProgram, "uMode"), 1);
-            glUniform4f(glGetUniformLocation(mProgram, "uColour"), 1, 1, 1, alpha);
-            glUniform1f(glGetUniformLocation(mProgram, "uFill"), ring ? timer->FillAmount() : -1.0f);
-            glUniform1f(glGetUniformLocation(mProgram, "uRingAlpha"), ring ? 1.0f : 0.0f);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-    }
-    for (const ScreenFade* fade : scene.FindComponents<ScreenFade>()) {
+}
+
+void StereoRenderer::DrawReticle(const Gaze& gaze, const std::optional<ReticleLayout>& layout, const Rect& vp) {
+    if (!layout) return;
+    BeginOverlay(vp);
+    const float alpha = gaze.reticle ? gaze.reticle->GetAlpha() : 0.0f;
+    const bool ring = gaze.timer && gaze.timer->IsVisible();
+    glUniform1i(glGetUniformLocation(mProgram, "uMode"), 1);
+    glUniform4f(glGetUniformLocation(mProgram, "uColour"), 1, 1, 1, alpha);
+    glUniform2f(glGetUniformLocation(mProgram, "uCentre"), vp.x + layout->centrePixels.x, vp.y + layout->centrePixels.y);
+    glUniform1f(glGetUniformLocation(mProgram, "uDotRadius"), layout->dotRadiusPixels);
+    glUniform1f(glGetUniformLocation(mProgram, "uRingInner"), layout->ringInnerRadiusPixels);
+    glUniform1f(glGetUniformLocation(mProgram, "uRingOuter"), layout->ringOuterRadiusPixels);
+    glUniform1f(glGetUniformLocation(mProgram, "uFill"), ring ? gaze.timer->FillAmount() : -1.0f);
+    glUniform1f(glGetUniformLocation(mProgram, "uRingAlpha"), ring ? 1.0f : 0.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+}
+
+void StereoRenderer::DrawFade(const Rect& vp) {
+    BeginOverlay(vp);
+    for (const ScreenFade* fade : mGraphics.GetEngine().GetScene().FindComponents<ScreenFade>()) {
         const glm::vec4 c = fade->OverlayColour();
         if (c.a <= 0.0f) continue;
         glUniform1i(glGetUniformLocation(mProgram, "uMode"), 0);
@@ -215,17 +317,31 @@ void StereoRenderer::DrawStereo() {
     const float eyeWidth = w * 0.5f;
 
     // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
-    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    // Multisampled where the GPU can, then resolved into the texture the lens pass reads.
+    glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
     glm::mat4 projection = camera.GetProjectionMatrix();
     const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
     projection[1][1] = std::copysign(f, projection[1][1]);
     projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(h)), projection[0][0]);
+    const auto gaze = FindGaze();
     for (int eye = 0; eye < 2; ++eye) {
+        // Eye 0 is the left one: the world moves right in its view, as the eye sits left.
         const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
         const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix();
         const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
         mGraphics.RenderCamera(camera, view, projection, vp);
-        DrawGazeOverlay(vp);
+        // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.
+        if (gaze) {
+            const float degrees = gaze->reticle ? gaze->reticle->RingDiameterDegrees : Reticle::kDefaultRingDiameterDegrees;
+            DrawReticle(*gaze, LayoutReticleInEye(degrees, gaze->pointWorld, projection, projection * view, vp), vp);
+        }
+        DrawFade(vp);
+    }
+    if (mMsaaFramebuffer) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mMsaaFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -269,6 +385,8 @@ void StereoRenderer::DrawStereo() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUniform1i(glGetUniformLocation(mProgram, "uMode"), 2);
     glUniform4f(glGetUniformLocation(mProgram, "uColour"), 1.0f, 1.0f, 1.0f, 1.0f);
+    glUniform2f(glGetUniformLocation(mProgram, "uCentre"), gear.x + gear.width * 0.5f, gear.y + gear.height * 0.5f);
+    glUniform1f(glGetUniformLocation(mProgram, "uGearRadius"), gear.width * 0.5f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisable(GL_BLEND);
     glViewport(0, 0, w, h);

@@ -8,20 +8,34 @@
 // between the eyes and the gear button at the top centre. A tap or left click on the gear presses
 // the layer's settings button for that frame (checked in the input phase).
 //
+// The reticle and its ring are drawn into each eye at the gaze point as that eye sees it, so
+// they lie at the depth of what the gaze rests on (ReticleLayout). Reticle, ring and gear are
+// shapes by distance in the fragment shader, with edges one pixel soft; the eye views themselves
+// are multisampled where the GPU can.
+//
 // Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
 // the display layer that a display exists while it lives.
 
 #include <cstdint>
+#include <optional>
+
+#include <glm/vec3.hpp>
 
 #include "engine/render/Screen.h"
+#include "engine/xr/ReticleLayout.h"
 
 namespace vr360 {
 
+class EyeRaycaster;
 class Graphics;
+class RadialTimer;
+class Reticle;
 
 class StereoRenderer {
 public:
     static constexpr float kGearSizePixels = 56.0f;
+    // Samples per pixel of the eye views, where the GPU offers them.
+    static constexpr int kEyeSamples = 4;
     // Phones are about this wide in landscape; it places the lens centres on the screen.
     static constexpr float kAssumedScreenWidthMeters = 0.13f;
 
@@ -34,11 +48,25 @@ public:
     static Rect GearRect(int screenWidth, int screenHeight);
 
 private:
+    // What the gaze overlay draws this frame.
+    struct Gaze {
+        const EyeRaycaster* raycaster = nullptr;
+        const Reticle* reticle = nullptr;
+        const RadialTimer* timer = nullptr;
+        glm::vec3 pointWorld{0.0f};  // where the gaze ray ended
+    };
+
     void CheckGear();
     void Draw();
     void DrawStereo();
-    void DrawGazeOverlay(const Rect& viewportPixels);
+    // None when no gaze ray is cast or neither the dot nor the ring shows.
+    std::optional<Gaze> FindGaze() const;
+    void BeginOverlay(const Rect& viewportPixels);
+    void DrawReticle(const Gaze& gaze, const std::optional<ReticleLayout>& layout, const Rect& viewportPixels);
+    void DrawFade(const Rect& viewportPixels);
     bool EnsureResources(int width, int height);
+    void CreateMultisampleTarget(int width, int height);
+    void FreeMultisampleTarget();
     void FreeResources();
 
     Graphics& mGraphics;
@@ -49,6 +77,10 @@ private:
     std::uint32_t mFramebuffer = 0;
     std::uint32_t mColour = 0;
     std::uint32_t mDepth = 0;
+    // The eyes' multisampled target (none where the GPU has none), resolved into mColour.
+    std::uint32_t mMsaaFramebuffer = 0;
+    std::uint32_t mMsaaColour = 0;
+    std::uint32_t mMsaaDepth = 0;
     int mTargetWidth = 0;
     int mTargetHeight = 0;
     bool mGearHeld = false;

@@ -1,5 +1,7 @@
 // The stereo display on the offscreen GL window: two eye views side by side through the lens
-// distortion, the gear button that a tap presses, and the gaze overlay in mono.
+// distortion, each from its own eye (a near post lies on the nose side of each), the reticle and
+// ring in each eye at the depth of what the gaze hits, the gear button that a tap presses, and
+// the gaze overlay in mono.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
@@ -46,21 +49,39 @@ protected:
         AddBox({4, 0, 5}, {1, 1, 1}, {0.9f, 0.9f, 0.1f, 1});
     }
     void TearDown() override {
+        W().SetSize(kWidth, kHeight);
         stereo.reset();
         XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
-    void AddBox(glm::vec3 position, glm::vec3 size, Color colour) {
+    SceneObject* AddBox(glm::vec3 position, glm::vec3 size, Color colour) {
         SceneObject* box = S().CreateObject("Box");
         box->GetTransform().SetPosition(position);
         auto material = Material::Create("Unlit/Color");
         material->SetColor("_Color", colour);
         box->AddComponent<MeshRenderer>(Mesh::CreateBox(size), material);
+        return box;
     }
     std::unique_ptr<StereoRenderer> stereo;
 };
 
 bool IsRed(glm::ivec3 p) { return p.r > 150 && p.g < 80 && p.b < 80; }
+bool IsCyan(glm::ivec3 p) { return p.r < 100 && p.g > 150 && p.b > 150; }
+bool IsWhite(glm::ivec3 p) { return p.r > 180 && p.g > 180 && p.b > 180; }
+
+// The first and last columns in [from, to) of `row` whose pixel passes `test`; none when none.
+std::optional<std::pair<int, int>> SpanInRow(const PixelImage& image, int row, int from, int to,
+                                             bool (*test)(glm::ivec3)) {
+    int lo = to, hi = -1;
+    for (int x = from; x < to; ++x) {
+        const std::uint8_t* p = image.Pixel(x, row);
+        if (!test({p[0], p[1], p[2]})) continue;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    if (hi < 0) return std::nullopt;
+    return std::pair{lo, hi};
+}
 
 TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     AppObject::isVRMode = true;
@@ -84,6 +105,15 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     const glm::ivec3 gearPixel = PixelAt(image, w / 2 + static_cast<int>(gear.width * 0.3f), gearTop + static_cast<int>(gear.height / 2));
     EXPECT_GT(gearPixel.r, 200);
     EXPECT_GT(gearPixel.g, 200);
+    // Its edges are smooth: pixels along them are partly covered, grey between white and black.
+    int partial = 0;
+    for (int y = gearTop; y < gearTop + static_cast<int>(gear.height); ++y) {
+        for (int x = static_cast<int>(gear.x); x < static_cast<int>(gear.x + gear.width); ++x) {
+            const int r = PixelAt(image, x, y).r;
+            if (r > 40 && r < 215) ++partial;
+        }
+    }
+    EXPECT_GT(partial, static_cast<int>(gear.width)) << "the gear's edges are stair steps";
 
     // A tap on the gear presses it for one frame: the player's pause callback runs once.
     E().GetInput().SetTouches({Touch{0, {gear.x + gear.width * 0.8f, gear.y + gear.height * 0.5f}, {0, 0}, TouchPhase::Began}});
@@ -102,6 +132,112 @@ TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
     EXPECT_TRUE(IsRed(PixelAt(image, 70, kHeight / 2 + 40))) << "the wall, undistorted, no second eye";
     EXPECT_TRUE(IsRed(PixelAt(image, kWidth / 2 + 20, kHeight / 2 + 40)));
 }
+
+struct ScreenSize {
+    int width, height;
+};
+
+void PrintTo(const ScreenSize& size, std::ostream* os) { *os << size.width << "x" << size.height; }
+
+class StereoEyesTest : public StereoRenderTest, public ::testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(StereoEyesTest, EachEyeSeesANearPostFromItsOwnSideWithTheReticleOnIt) {
+    const auto [w, h] = GetParam();
+    W().SetSize(w, h);
+    // A thin cyan post 0.6 m straight ahead, between the eyes: the left eye sees it right of its
+    // own centre and the right eye left of it. The gaze ray hits it, so the reticle and the full
+    // ring must sit on the post in each eye, not at the eye's centre (infinite depth).
+    SceneObject* post = AddBox({0, 0, 0.6f}, {0.03f, 1.0f, 0.03f}, {0.1f, 0.8f, 0.8f, 1});
+    post->AddComponent<BoxCollider>()->size = {0.03f, 1.0f, 0.03f};
+    auto* timer = S().Find("Main Camera")->GetComponent<RadialTimer>();
+    timer->SelectionDurationSeconds = 0.1f;
+    timer->Show();  // a full ring stays until hidden
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+    RunFrames(12);
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_EQ(timer->FillAmount(), 1.0f);
+    const PixelImage image = Capture();
+    const auto file = KeepScreenshot(image, "stereo_eyes_" + std::to_string(w) + "x" + std::to_string(h));
+    SCOPED_TRACE(file.string());
+
+    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const float lensShift = profile.interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * w;
+    // The ring's expected diameter on screen: its angle through the eye's vertical field of view.
+    const float ringDiameter = 2.0f * std::tan(glm::radians(Reticle::kDefaultRingDiameterDegrees * 0.5f)) /
+                               std::tan(glm::radians(profile.fieldOfViewDegrees)) * h * 0.5f;
+    const int centreRow = h / 2;
+    const int postRow = centreRow - static_cast<int>(ringDiameter);  // clear of the ring
+    for (int eye = 0; eye < 2; ++eye) {
+        SCOPED_TRACE(eye == 0 ? "left eye" : "right eye");
+        const int from = eye * w / 2, to = from + w / 2;
+        const float lensCentre = w * 0.5f + (eye == 0 ? -lensShift : lensShift);
+        const auto postSpan = SpanInRow(image, postRow, from, to, IsCyan);
+        ASSERT_TRUE(postSpan) << "no post in this eye";
+        const float postCentre = (postSpan->first + postSpan->second) * 0.5f;
+        // The nose side: right of the left eye's centre, left of the right eye's.
+        const float towardsNose = eye == 0 ? postCentre - lensCentre : lensCentre - postCentre;
+        EXPECT_GT(towardsNose, 3.0f) << "post at " << postCentre << ", lens centre " << lensCentre;
+
+        const auto reticleSpan = SpanInRow(image, centreRow, from, to, IsWhite);
+        ASSERT_TRUE(reticleSpan) << "no reticle in this eye";
+        const float reticleCentre = (reticleSpan->first + reticleSpan->second) * 0.5f;
+        EXPECT_NEAR(reticleCentre, postCentre, 2.0f) << "the reticle is not at the post's depth";
+        EXPECT_TRUE(IsWhite(PixelAt(image, static_cast<int>(reticleCentre), centreRow))) << "the dot";
+        const float diameter = static_cast<float>(reticleSpan->second - reticleSpan->first + 1);
+        EXPECT_NEAR(diameter, ringDiameter, 0.15f * ringDiameter + 2.0f) << "the ring's size";
+    }
+}
+
+class MonoReticleTest : public StereoRenderTest, public ::testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(MonoReticleTest, TheHandHeldRingIsAShareOfTheScreenAndFillsFromTheTop) {
+    const auto [w, h] = GetParam();
+    W().SetSize(w, h);
+    auto* timer = S().Find("Main Camera")->GetComponent<RadialTimer>();
+    timer->Show();
+    RunFrames(static_cast<int>(timer->SelectionDurationSeconds * 60.0f * 0.5f));  // about half full
+    const PixelImage image = Capture();
+    const auto file = KeepScreenshot(image, "mono_reticle_" + std::to_string(w) + "x" + std::to_string(h));
+    SCOPED_TRACE(file.string());
+    const float diameter = Reticle::kDefaultRingDiameterScreenShare * std::min(w, h);
+    const int cx = w / 2, cy = h / 2, r = static_cast<int>(diameter * 0.5f - diameter * Reticle::kRingWidthShare * 0.5f);
+    EXPECT_TRUE(IsWhite(PixelAt(image, cx, cy))) << "the dot";
+    // Filled clockwise from the top: the top and the right of the ring are white, the bottom
+    // left is still the dim track over the red wall.
+    EXPECT_TRUE(IsWhite(PixelAt(image, cx, cy - r))) << "top";
+    EXPECT_TRUE(IsWhite(PixelAt(image, cx + r, cy))) << "right";
+    EXPECT_FALSE(IsWhite(PixelAt(image, cx - r, cy))) << "left";
+    EXPECT_GT(PixelAt(image, cx - r, cy).g, 60) << "the track shows over the wall";
+    // Its edges are smooth: across the filled side (white on the green bar, a few rows through
+    // the centre) some edge pixels are partly covered.
+    int partial = 0;
+    for (int y = cy - 3; y <= cy + 3; ++y) {
+        for (int x = cx + r / 2; x < cx + r + r / 2; ++x) {
+            const int red = PixelAt(image, x, y).r;
+            if (red > 40 && red < 215) ++partial;
+        }
+    }
+    EXPECT_GE(partial, 4) << "the ring's edges are stair steps";
+    // The filled right side of the ring ends at the ring's radius.
+    const auto right = SpanInRow(image, cy, cx + r / 2, w, IsWhite);
+    ASSERT_TRUE(right);
+    EXPECT_NEAR(right->second - cx, diameter * 0.5f, 2.0f) << "the ring's size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MonoReticleTest,
+                         ::testing::Values(ScreenSize{1280, 720}, ScreenSize{1920, 1080}, ScreenSize{720, 1280},
+                                           ScreenSize{2400, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StereoEyesTest,
+                         ::testing::Values(ScreenSize{1280, 720}, ScreenSize{1920, 1080}, ScreenSize{720, 1280},
+                                           ScreenSize{2400, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace vr360

@@ -137,6 +137,85 @@ TEST_F(GazeButtonTest, AButtonHiddenByItsOwnerCannotFire) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(GazeButtonTest, AButtonHiddenWhileGazedDoesNotFireWithTheNextOne) {
+    VRButton* a = AddButton("A", -30.0f, &callsA);
+    AddButton("B", 30.0f, &callsB);
+    LookAt(-30.0f);
+    RunFrames(30);
+    ASSERT_TRUE(a->m_GazeOver);
+    a->GetSceneObject()->SetActive(false);  // an alert hides the cards
+    RunFrames(10);
+    LookAt(30.0f);
+    RunFrames(10);
+    a->GetSceneObject()->SetActive(true);  // back, but the gaze rests on B now
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(callsB, 1);
+    EXPECT_EQ(callsA, 0) << "A fired without being looked at";
+}
+
+// How an owner takes a gazed button away; the ring must go at once, not when it would fill.
+struct HideCase {
+    const char* name;
+    void (*hide)(VRButton& button, SceneObject& card);
+};
+
+void PrintTo(const HideCase& c, std::ostream* os) { *os << c.name; }
+
+class GazeButtonHideTest : public GazeButtonTest, public ::testing::WithParamInterface<HideCase> {};
+
+TEST_P(GazeButtonHideTest, AGazedButtonTakenAwayHidesTheRingAtOnce) {
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    SceneObject* card = S().CreateObject("Card");
+    button->GetSceneObject()->SetParent(card);
+    LookAt(0.0f);
+    RunFrames(30);
+    ASSERT_TRUE(timer->IsVisible());
+    const ComponentRef<VRButton> ref(button);
+    GetParam().hide(*button, *card);
+    EXPECT_FALSE(timer->IsVisible()) << "the ring stays over nothing";
+    EXPECT_EQ(timer->FillAmount(), 0.0f);
+    if (ref) {
+        EXPECT_FALSE(ref->m_GazeOver);
+    }
+    RunFrames(3 * kFillFrames);
+    EXPECT_FALSE(timer->IsVisible());
+    EXPECT_EQ(calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GazeButtonHideTest,
+    ::testing::Values(HideCase{"Deactivated", [](VRButton& b, SceneObject&) { b.GetSceneObject()->SetActive(false); }},
+                      HideCase{"CardDeactivated", [](VRButton&, SceneObject& card) { card.SetActive(false); }},
+                      HideCase{"Disabled", [](VRButton& b, SceneObject&) { b.SetEnabled(false); }},
+                      HideCase{"Destroyed", [](VRButton& b, SceneObject&) { b.GetSceneObject()->Destroy(); }},
+                      HideCase{"CardDestroyed", [](VRButton&, SceneObject& card) { card.Destroy(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GazeButtonTest, AButtonHiddenAndShownInOneFrameUnderTheGazeStillSelects) {
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    LookAt(0.0f);
+    RunFrames(30);
+    // A page rebuilt in one frame: no gaze cast sees the button gone.
+    button->GetSceneObject()->SetActive(false);
+    button->GetSceneObject()->SetActive(true);
+    EXPECT_TRUE(timer->IsVisible()) << "the gaze still rests on it: the ring starts again";
+    RunFrames(kFillFrames + 2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(GazeButtonTest, ACopyOfTheGazedButtonIsNotGazed) {
+    VRButton* a = AddButton("A", 0.0f, &callsA);
+    LookAt(0.0f);
+    RunFrames(30);
+    const glm::quat turn = QuatFromEulerDegrees({0.0f, 90.0f, 0.0f});
+    SceneObject* copy = S().Instantiate(*a->GetSceneObject(), turn * glm::vec3(0, 0, 5), turn);
+    copy->GetComponent<VRButton>()->callbackOnSelectComplete = [this](SceneObject*) { ++callsB; };
+    EXPECT_FALSE(copy->GetComponent<VRButton>()->m_GazeOver);
+    RunFrames(kFillFrames);
+    EXPECT_EQ(callsA, 1) << "the ring went on for the gazed original";
+    EXPECT_EQ(callsB, 0);
+}
+
 TEST_F(GazeButtonTest, SwitchingTheRaycasterOffEndsTheSelection) {
     AddButton("A", 0.0f, &calls);
     LookAt(0.0f);
@@ -251,6 +330,19 @@ TEST_F(GazeButtonTest, GazedButtonShowsItsStartColourAtHalfAlphaOnItsOwnMaterial
     LookAt(180.0f);
     RunFrames(3);
     EXPECT_EQ(colourOf(a), Color(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+TEST_F(GazeButtonTest, AButtonDisabledInViewDropsTheGazeTint) {
+    auto material = Material::Create("Unlit/Color");
+    material->SetColor("_Color", Color(0.2f, 0.4f, 0.6f, 1.0f));
+    VRButton* a = AddButton("A", 0.0f, &calls);
+    auto* renderer = a->GetSceneObject()->AddComponent<MeshRenderer>(nullptr, material);
+    LookAt(0.0f);
+    RunFrames(3);
+    ASSERT_EQ(renderer->GetMaterial()->GetColor("_Color").a, 0.5f);
+    a->SetEnabled(false);  // still drawn, no longer a button
+    RunFrames(3);
+    EXPECT_EQ(renderer->GetMaterial()->GetColor("_Color"), Color(0.2f, 0.4f, 0.6f, 1.0f));
 }
 
 TEST_F(GazeButtonTest, MaterialWithoutColourKeepsItsLookAndStillSelects) {
