@@ -1,7 +1,7 @@
 #pragma once
 // AudioClipRequest: loads a sound file into an AudioClip without holding up a frame. The bytes
-// come through the engine's GET (an http(s) URL, or a "file://" URL with the absolute path after
-// the scheme, taken as written); they are then decoded on the job runner.
+// come through the engine's GET (WebRequest: an http(s) URL, or a "file://" URL, which it reads
+// from disk); they are then decoded on the job runner. Files over 256 MB are refused.
 //
 //   auto request = AudioClipRequest::Load("file://" + path);
 //   while (!request->IsDone()) { Log::Info(percent(request->Progress())); co_await NextFrame{}; }
@@ -27,7 +27,6 @@
 
 namespace vr360 {
 
-class LocalFileRead;
 class WebRequest;
 
 class AudioClipRequest {
@@ -61,7 +60,6 @@ private:
     // Mutable: polling (a const query for awaiting tasks) advances the phases.
     mutable Phase mPhase = Phase::Reading;
     mutable std::unique_ptr<WebRequest> mWeb;
-    mutable std::unique_ptr<LocalFileRead> mFile;
     mutable JobResult<Decoded> mDecode;
     mutable float mReadProgress = 0.0f;
     mutable std::string mError;
