@@ -119,7 +119,9 @@ void MpvSession::OnRenderUpdate(void* self) {
     static_cast<MpvSession*>(self)->mFramePending.store(true, std::memory_order_release);
 }
 
-void MpvSession::Load(const std::string& target, const std::string& protocols) {
+void MpvSession::Load(const std::string& target, const std::string& protocols, const std::string& shown) {
+    mTarget = target;
+    mShownTarget = shown;
     // Which protocols FFmpeg may open is set per file: a stream may not reach local files, a
     // local file may not reach the network.
     const std::string lavf = "protocol_whitelist=[" + protocols + "]";
@@ -209,6 +211,11 @@ std::vector<MpvNotice> MpvSession::TakeNotices() {
                 const auto* message = static_cast<mpv_event_log_message*>(event->data);
                 std::string text = message->text ? message->text : "";
                 while (!text.empty() && text.back() == '\n') text.pop_back();
+                if (!mTarget.empty() && mTarget != mShownTarget) {
+                    for (auto at = text.find(mTarget); at != std::string::npos; at = text.find(mTarget, at + mShownTarget.size())) {
+                        text.replace(at, mTarget.size(), mShownTarget);
+                    }
+                }
                 Log::Info(std::string("mpv: ") + (message->prefix ? message->prefix : "") + ": " + text);
                 break;
             }

@@ -62,7 +62,8 @@ public:
 
     // Opens `target` (a local path or an http(s) URL) and plays it; `paused` opens it paused.
     // `protocols` is the list of FFmpeg protocols the demuxer may open for it.
-    void Load(const std::string& target, const std::string& protocols);
+    // mpv's log lines show the target as `shown` (without credentials).
+    void Load(const std::string& target, const std::string& protocols, const std::string& shown);
     void Stop();
     void SetPaused(bool paused);
     void SeekTo(double seconds);
@@ -84,6 +85,8 @@ private:
     static void OnRenderUpdate(void* self);
 
     mpv_handle* mMpv = nullptr;
+    std::string mTarget;
+    std::string mShownTarget;
     mpv_render_context* mRender = nullptr;
     std::atomic<bool> mEventsPending{true};
     std::atomic<bool> mFramePending{false};

@@ -74,17 +74,18 @@ void VideoPlayer::Seek(double seconds) {
 void VideoPlayer::Open() {
     Stop();
     const VideoSourceCheck check = CheckVideoSource(mSource, fileRoot);
-    if (!check.accepted) return Fail("cannot play \"" + mSource + "\": " + check.error);
+    mShownSource = check.shown;
+    if (!check.accepted) return Fail(check.error);
     if (!mSession) {
         std::string error;
         mSession = MpvSession::Create(GpuContext::IsAlive(), AudioDevice::OutputsSound(), error);
-        if (!mSession) return Fail("cannot play \"" + mSource + "\": " + error);
+        if (!mSession) return Fail(error);
         ListenForContextEnd();
     }
     mLastError.clear();
     mErrorPending = false;
     mState = State::Opening;
-    mSession->Load(check.target, check.protocols);
+    mSession->Load(check.target, check.protocols, check.shown);
 }
 
 void VideoPlayer::Update() {
@@ -110,12 +111,12 @@ void VideoPlayer::Handle(const MpvNotice& notice) {
         case MpvNotice::Kind::StartedLoading: break;
         case MpvNotice::Kind::Loaded:
             if (mState != State::Opening) break;
-            if (!mSession->HasVideo()) return Fail("cannot play \"" + mSource + "\": it has no video that can be decoded");
+            if (!mSession->HasVideo()) return Fail("it has no video that can be decoded");
             mLoaded = true;
             mState = State::Playing;
             break;
         case MpvNotice::Kind::Error:
-            if (mState == State::Opening || IsPrepared()) Fail("cannot play \"" + mSource + "\": " + notice.text);
+            if (mState == State::Opening || IsPrepared()) Fail(notice.text);
             break;
         case MpvNotice::Kind::Ended:
         case MpvNotice::Kind::EofReached: {
@@ -183,8 +184,8 @@ void VideoPlayer::Fail(std::string reason) {
     mState = State::Failed;
     mLoaded = false;
     mAtEnd = false;
-    mLastError = reason;
-    Log::Info("VideoPlayer: " + reason);
+    mLastError = "cannot play \"" + mShownSource + "\": " + reason;
+    Log::Info("VideoPlayer: " + mLastError);
     mErrorPending = true;
 }
 

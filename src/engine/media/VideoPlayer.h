@@ -18,6 +18,7 @@
 //                      replaces the previous one.
 //   OnError            when the source is refused, cannot be opened (missing file, unreachable
 //                      stream) or cannot be decoded; with the reason, also in LastError().
+//                      Errors and log lines show the source without user information or query.
 //
 // The texture: when the first frame is drawn, the target renderer's own material gets the
 // frame texture as "_MainTex" (the renderer shows its own look until then). Without a GL context
@@ -110,6 +111,7 @@ private:
     void ListenForContextEnd();
 
     std::string mSource;
+    std::string mShownSource;  // the source without credentials, for logs and errors
     State mState = State::Idle;
     std::unique_ptr<MpvSession> mSession;
     VideoFrameTarget mTarget;

@@ -26,8 +26,23 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& ro
 
 }  // namespace
 
+std::string LoggableSource(const std::string& url) {
+    std::string shown = url;
+    if (const auto query = shown.find_first_of("?#"); query != std::string::npos) shown.erase(query);
+    if (const auto scheme = shown.find("://"); scheme != std::string::npos) {
+        const auto hostStart = scheme + 3;
+        const auto pathStart = shown.find('/', hostStart);
+        const auto at = shown.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
+        if (at != std::string::npos && at >= hostStart && (pathStart == std::string::npos || at < pathStart)) {
+            shown.erase(hostStart, at + 1 - hostStart);
+        }
+    }
+    return shown;
+}
+
 VideoSourceCheck CheckVideoSource(const std::string& url, const std::filesystem::path& fileRoot) {
     VideoSourceCheck check;
+    check.shown = LoggableSource(url);
     if (url.empty()) {
         check.error = "no source";
         return check;
@@ -39,7 +54,11 @@ VideoSourceCheck CheckVideoSource(const std::string& url, const std::filesystem:
     if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) {
         check.accepted = true;
         check.stream = true;
+        // FFmpeg knows its protocols by lower-case names.
+        const std::size_t schemeEnd = url.find("://");
         check.target = url;
+        std::transform(check.target.begin(), check.target.begin() + static_cast<std::ptrdiff_t>(schemeEnd), check.target.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         check.protocols = "http,https,tls,tcp,crypto,httpproxy";
         return check;
     }

@@ -20,7 +20,12 @@ struct VideoSourceCheck {
     std::string target;     // what libmpv opens: the URL, or the file's path
     std::string protocols;  // the FFmpeg protocols the demuxer may open for it
     std::string error;      // why it was refused
+    std::string shown;      // the source as logs may show it (see LoggableSource)
 };
+
+// `url` without what may be a credential: the user information before the host and the query
+// (a signed CDN link carries its token there).
+std::string LoggableSource(const std::string& url);
 
 VideoSourceCheck CheckVideoSource(const std::string& url, const std::filesystem::path& fileRoot);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/Log.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuContext.h"
@@ -216,6 +217,7 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayRaiseTheErrorEvent) {
         {FileUrl("missing.mp4"), "cannot play"},
         {FileUrl("garbage.mp4"), "cannot play"},
         {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/files/pattern.mp4", "cannot play"},
+        {"http://user:secret@127.0.0.1:" + std::to_string(ClosedPort()) + "/files/pattern.mp4?token=secret", "cannot play"},
         {"ftp://127.0.0.1/pattern.mp4", "only http, https and file://"},
         {"rtmp://127.0.0.1/live", "only http, https and file://"},
         {"/tmp/pattern.mp4", "only http, https and file://"},
@@ -239,6 +241,7 @@ TEST_F(VideoPlayerTest, SourcesThatCannotPlayRaiseTheErrorEvent) {
         EXPECT_EQ(mErrors, 1) << "one error event per failure";
         mPlayer->SetSource({});
     }
+    for (const std::string& line : Log::History()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
 TEST_F(VideoPlayerTest, StreamsFromTheServerAndSeeksThroughRanges) {
