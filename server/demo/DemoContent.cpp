@@ -414,7 +414,13 @@ DemoContentResult EnsureDemoContent(const fs::path& target, const DemoContentOpt
         return result;
     }
 
-    // Publish: the finished staging directory takes the place of DIR.
+    // Publish: the finished staging directory takes the place of DIR, unless another process
+    // has finished one meanwhile (then that one stays, untouched under whoever reads it).
+    if (IsFinished(cleanDir, options.size)) {
+        fs::remove_all(staging, ec);
+        result.ok = result.reused = true;
+        return result;
+    }
     const fs::path old = cleanDir.string() + ".old-" + pid;
     if (fs::exists(cleanDir, ec)) fs::rename(cleanDir, old, ec);
     if (ec) {

@@ -16,7 +16,9 @@ struct TextPainter::Impl {
 
 namespace {
 
-std::string BoldSansFile() {
+// fontconfig keeps process-wide caches that are not safe to fill from several threads at
+// once, so the file is looked up once, by the first painter, and shared.
+std::string LookUpBoldSansFile() {
     std::string file;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return file;
@@ -34,10 +36,15 @@ std::string BoldSansFile() {
     return file;
 }
 
+const std::string& BoldSansFile() {
+    static const std::string file = LookUpBoldSansFile();
+    return file;
+}
+
 }  // namespace
 
 TextPainter::TextPainter() : mImpl(std::make_unique<Impl>()) {
-    const std::string file = BoldSansFile();
+    const std::string& file = BoldSansFile();
     if (file.empty()) {
         mError = "no font for \"DejaVu Sans:bold\" (fonts-dejavu-core)";
         return;

@@ -3,7 +3,8 @@
 // that fontconfig gives for "DejaVu Sans:bold" (fonts-dejavu-core). The same font file gives
 // the same pixels, so pictures stay deterministic on a machine.
 //
-// Threads: one TextPainter per thread (a FreeType library is not shared between threads).
+// Threads: one TextPainter per thread (a FreeType library is not shared between threads); the
+// font file is looked up through fontconfig once per process.
 // Without a usable font, Available() is false and drawing does nothing (the pictures keep
 // their shapes and lose their labels; the reason is logged once by the caller).
 

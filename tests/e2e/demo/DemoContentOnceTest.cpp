@@ -181,5 +181,20 @@ TEST(DemoContentOnce, TheCommandWritesThenReuses) {
     EXPECT_TRUE(server.WaitForLog("catalogue loaded: 3 channels"));
 }
 
+TEST(DemoContentOnce, TwoCommandsRacingForOneDirectoryLeaveOneFinishedCatalogue) {
+    test::TempDir root;
+    const fs::path dir = root.Path() / "demo";
+    const std::string binary = test::ServerProcess::BinaryPath();
+    test::ProcessResult results[2];
+    std::thread other([&] { results[1] = test::RunProcess(binary, {"demo-content", dir.string(), "--small"}, 120); });
+    results[0] = test::RunProcess(binary, {"demo-content", dir.string(), "--small"}, 120);
+    other.join();
+    for (const auto& r : results) EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(IsFinished(dir));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root.Path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"demo"});
+}
+
 }  // namespace
 }  // namespace vr360
