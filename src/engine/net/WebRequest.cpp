@@ -122,6 +122,8 @@ float WebRequest::Progress() const {
 
 std::uint64_t WebRequest::ReceivedBytes() const { return mState->received.load(std::memory_order_relaxed); }
 
+std::int64_t WebRequest::ExpectedBytes() const { return mState->total.load(std::memory_order_relaxed); }
+
 bool WebRequest::IsError() const { return IsDone() && mState->failed.load(std::memory_order_relaxed); }
 
 const std::string& WebRequest::Error() const {
