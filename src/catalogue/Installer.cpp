@@ -198,8 +198,8 @@ void Installer::StartExtraction() {
         if (auto clash = EntryNamedLikePackage(archive, filename)) {
             ZipExtractResult refused;
             refused.entry = *clash;
-            refused.error = "the entry has the name of the package itself";
-            Log::Info("Installer: refused: " + SafeName::Quote(*clash) + ": " + refused.error);
+            refused.error = "refused entry " + SafeName::Quote(*clash) + ": it has the name of the package itself";
+            Log::Info("Installer: " + refused.error);
             return refused;
         }
         ZipExtractOptions options;
@@ -306,8 +306,8 @@ void Installer::PollExtraction() {
     }
     const ZipExtractResult& result = mExtraction.Value();
     if (!result.ok) {
-        std::string where = result.entry.empty() ? std::string() : "entry " + SafeName::Quote(result.entry) + ": ";
-        Fail("the package cannot be extracted: " + where + result.error);
+        // The extractor's text names the entry.
+        Fail("the package cannot be extracted: " + result.error);
         return;
     }
     mExtraction = {};
