@@ -194,7 +194,8 @@ void Installer::StartExtraction() {
     const fs::path archive = mStaging->Path() / mPaths->Filename;
     const fs::path dir = mStaging->Path();
     const std::string filename = mPaths->Filename;
-    auto extract = [archive, dir, filename, stop = mStop.get_token()]() {
+    // The job keeps the staging directory: it is removed only once the extraction has returned.
+    auto extract = [staging = mStaging, archive, dir, filename, stop = mStop.get_token()]() {
         if (auto clash = EntryNamedLikePackage(archive, filename)) {
             ZipExtractResult refused;
             refused.entry = *clash;
