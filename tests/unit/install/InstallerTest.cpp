@@ -180,8 +180,13 @@ TEST_F(InstallerTest, AMovieIsStoredByteForByteUnderItsFileNameAndCountsAsInstal
     bool sawPartial = false;
     std::uint64_t lastReceived = 0;
     installer->SetOnProgress([&](const Installer& i) {
-        // While anything is under way the content does not count as installed.
-        if (fs::exists(contents / "m1")) sawPartial = true;
+        // The content directory, from the moment it exists, is complete (the rename is the
+        // finishing job's last step, so it may be seen before the install reports the end).
+        std::error_code ec;
+        if (fs::exists(contents / "m1") && (fs::file_size(contents / "m1" / "movie.mp4", ec) != kMovie.size() ||
+                                            !fs::exists(contents / "m1" / ContentLibrary::kRecordFile))) {
+            sawPartial = true;
+        }
         EXPECT_GE(i.ReceivedBytes(), lastReceived);
         lastReceived = i.ReceivedBytes();
     });
