@@ -186,6 +186,16 @@ void Installer::BeginCleanup(InstallPhase after) {
 void Installer::StartDownload(const std::string& token) {
     const fs::path file = mStaging->Path() / mPaths->Filename;
     mRequest = WebRequest::GetToFile(mDownloadUrl + "?" + token, file.string());
+    // A package that cannot fit fails as soon as its size is known (or once it has grown past
+    // the free space) rather than after filling the disk.
+    mSpaceLimit = FreeBytes(mStaging->Path());
+    if (mSpaceLimit && *mSpaceLimit > 0) {
+        TransferLimits limits = mRequest->Limits();
+        limits.MaxBodyBytes = *mSpaceLimit;
+        mRequest->SetLimits(limits);
+    } else {
+        mSpaceLimit.reset();
+    }
     mRequest->Send();
     mPhase = InstallPhase::Downloading;
 }
@@ -282,6 +292,11 @@ void Installer::PollDownload() {
         return;
     }
     if (mRequest->IsError()) {
+        if (mSpaceLimit && mRequest->Error().rfind("the reply is larger than", 0) == 0) {
+            Fail("not enough free space: the package does not fit in the " + std::to_string(*mSpaceLimit) +
+                 " bytes the disk has free");
+            return;
+        }
         Fail("the download failed: " + mRequest->Error());
         return;
     }

@@ -8,6 +8,8 @@
 //      content's container ("blobsas?cn={container}&am={EFFECTIVENESS_TIME}").
 //   2. The package is fetched from download_url + "?" + token and streams to the staging
 //      directory under its file name (PackagePaths) as it arrives; it is never held in memory.
+//      A package larger than the disk's free space fails as soon as its size is known, or
+//      once it has grown past that space.
 //   3. A zip is extracted in the staging directory by the engine's zip extractor on the job
 //      runner (hostile entries refused; an entry named like the package itself too); the
 //      extraction may not need more than the disk has free.
@@ -171,6 +173,7 @@ private:
     std::shared_ptr<TokenSlot> mTokenSlot;
     RequestHandle mTokenRequest;
     std::unique_ptr<WebRequest> mRequest;
+    std::optional<std::uint64_t> mSpaceLimit;  // the free space when the download started
     std::uint64_t mLastReceived = 0;
     std::int64_t mLastExpected = -1;
     std::stop_source mStop;

@@ -45,6 +45,12 @@ class LibraryCommandsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         endless = new test::FixedReplyServer();
+        // Any other path: a body of 3 MB sent chunked, so its size is known only at its end.
+        test::FixedReplyServer::Reply chunked;
+        chunked.StreamBytes = 3'000'000;
+        chunked.Chunked = true;
+        chunked.ContentType = "application/octet-stream";
+        endless->SetReply(chunked);
         catalogue = new test::TempDir();
         const fs::path dir = catalogue->Path();
         catalogue->Write("movie.mp4", RandomBytes(3'000'000, 1));
@@ -60,7 +66,9 @@ protected:
               {"content_id":"small","title":"Small movie","play_type":"video","download_url":"small.mp4","container":"box"},
               {"content_id":"gone","title":"Missing","play_type":"video","download_url":"missing.mp4","container":"box"},
               {"content_id":"endless","title":"Endless","play_type":"video","download_url":")" +
-                                                     endless->BaseUrl() + R"(endless","container":"box"}]},
+                                                     endless->BaseUrl() + R"(endless","container":"box"},
+              {"content_id":"chunked","title":"No size","play_type":"video","download_url":")" +
+                                                     endless->BaseUrl() + R"(stream.mp4","container":"box"}]},
             {"channel_id":"x","title":"No number","disp_order":"2"},
             {"channel_id":"2","title":"Shows","disp_order":"3","contents":[
               {"content_id":"s1","title":"A show","play_type":"slideshow","download_url":"show.zip","container":"box"},
@@ -261,7 +269,8 @@ TEST_F(LibraryCommandsTest, ADiskThatFillsDuringTheDownloadOrTheExtractionLeaves
         const char* message;
     };
     const std::vector<Case> cases{
-        {"download", "2m", "m1", "cannot install m1: the download failed: cannot write"},
+        {"download of a known size", "2m", "m1", "cannot install m1: not enough free space: the package does not fit"},
+        {"download of an unknown size", "2m", "chunked", "cannot install chunked: not enough free space"},
         {"extraction", "1m", "many", "cannot install many: the package cannot be extracted"},
     };
     for (const Case& c : cases) {

@@ -320,6 +320,7 @@ TEST_F(InstallerTest, ADiskThatFillsDuringTheDownloadOrTheExtractionFailsAndLeav
             EXPECT_EQ(Install(Record("full", BlobUrl("movie.mp4"), "video"), &error), InstallPhase::Failed);
         }
         EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+        EXPECT_NE(error.find("File too large"), std::string::npos) << error;
         ExpectNothingOf("full");
         ExpectEarlierIntact();
     }
