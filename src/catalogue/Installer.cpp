@@ -1,6 +1,8 @@
 #include "catalogue/Installer.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <mutex>
@@ -200,6 +202,22 @@ void Installer::StartDownload(const std::string& token) {
     mPhase = InstallPhase::Downloading;
 }
 
+void Installer::StartWriteback() {
+    // The disk starts writing the package while it still arrives, so that the flush before
+    // the rename finds little left to do. One request at a time, one per kWritebackStepBytes.
+    const std::uint64_t received = mRequest->ReceivedBytes();
+    if (received < mWritebackAt + kWritebackStepBytes || !mWriteback.IsDone()) return;
+    mWritebackAt = received;
+    const fs::path file = mStaging->Path() / mPaths->Filename;
+    auto writeback = [staging = mStaging, file] {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    };
+    mWriteback = RunJob(writeback, "start writeback");
+}
+
 void Installer::StartExtraction() {
     const fs::path archive = mStaging->Path() / mPaths->Filename;
     const fs::path dir = mStaging->Path();
@@ -286,7 +304,10 @@ void Installer::PollDownload() {
         mAborted = true;
         mRequest->Abort();
     }
-    if (!mRequest->IsDone()) return;
+    if (!mRequest->IsDone()) {
+        StartWriteback();
+        return;
+    }
     if (mCancelRequested) {
         BeginCleanup(InstallPhase::Cancelled);
         return;

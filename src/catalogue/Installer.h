@@ -138,6 +138,7 @@ private:
     void Fail(std::string error);
     void BeginCleanup(InstallPhase after);
     void StartDownload(const std::string& token);
+    void StartWriteback();
     void StartExtraction();
     void StartFinishing();
     void PollToken();
@@ -176,6 +177,9 @@ private:
     std::optional<std::uint64_t> mSpaceLimit;  // the free space when the download started
     std::uint64_t mLastReceived = 0;
     std::int64_t mLastExpected = -1;
+    static constexpr std::uint64_t kWritebackStepBytes = 32u * 1024 * 1024;
+    std::uint64_t mWritebackAt = 0;
+    JobResult<void> mWriteback;
     std::stop_source mStop;
     JobResult<ZipExtractResult> mExtraction;
     JobResult<FinishOutcome> mFinishing;
