@@ -52,6 +52,22 @@ TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
     EXPECT_EQ(records[0]["thumbnail_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
 }
 
+TEST_F(DemoApp, EveryPlayTypeInstallsThroughTheAppsInstaller) {
+    struct Case {
+        const char* contentId;
+        const char* installedFile;  // what the player opens, under Downlords/<id>/
+    };
+    const Case cases[] = {{"101", "harbour-lights.mp4"},
+                          {"102", "coastal-morning/Slideshow.json"},
+                          {"103", "old-town-tour/tour-square.json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentId);
+        auto run = Run({"--demo", "install", c.contentId});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(fs::is_regular_file(mData.Path() / "Downlords" / c.contentId / c.installedFile)) << run.output;
+    }
+}
+
 TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
     auto run = Run({"--demo", "--offscreen", "--frames", "30"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
