@@ -22,20 +22,23 @@ using test::ServerProcess;
 
 class DemoCatalogueServed : public ::testing::Test {
 protected:
+    // A failure here fails every test of the suite (an assertion in SetUpTestSuite would only
+    // skip them).
     static void SetUpTestSuite() {
         root = new test::TempDir();
+        server = new ServerProcess();
         server::demo::DemoContentOptions options;
         options.size = server::demo::DemoSize::Small;
         options.showProgress = false;
         const auto made = server::demo::EnsureDemoContent(Dir(), options);
-        ASSERT_TRUE(made.ok) << made.error;
-        server = new ServerProcess();
-        ASSERT_TRUE(server->Start(Dir())) << server->Error();
+        setupError = new std::string(!made.ok ? made.error : !server->Start(Dir()) ? server->Error() : "");
     }
     static void TearDownTestSuite() {
         delete server;
         delete root;
+        delete setupError;
     }
+    void SetUp() override { ASSERT_TRUE(setupError->empty()) << *setupError; }
     static fs::path Dir() { return root->Path() / "demo"; }
 
     static std::shared_ptr<CatalogueManager> Service() {
@@ -71,6 +74,7 @@ protected:
 
     static inline test::TempDir* root = nullptr;
     static inline ServerProcess* server = nullptr;
+    static inline std::string* setupError = nullptr;
 };
 
 std::string Text(const DtoField& field) { return field ? *field : std::string(); }

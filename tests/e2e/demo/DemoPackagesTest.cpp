@@ -42,34 +42,44 @@ struct Package {
 
 class DemoPackages : public ::testing::Test {
 protected:
+    // A failure here fails every test of the suite (an assertion in SetUpTestSuite would only
+    // skip them).
     static void SetUpTestSuite() {
         root = new test::TempDir();
+        packages = new std::vector<Package>();
+        setupError = new std::string(ReadPackages());
+    }
+    static std::string ReadPackages() {
         server::demo::DemoContentOptions options;
         options.size = server::demo::DemoSize::Small;
         options.showProgress = false;
         const auto made = server::demo::EnsureDemoContent(root->Path() / "demo", options);
-        ASSERT_TRUE(made.ok) << made.error;
-        packages = new std::vector<Package>();
+        if (!made.ok) return made.error;
         for (const auto& entry : fs::directory_iterator(root->Path() / "demo/packages")) {
             const std::string zip = entry.path().filename().string();
             const fs::path into = root->Path() / "installed" / entry.path().stem();
             const ZipExtractResult extracted = ZipExtractor::Extract(entry.path(), into);
-            ASSERT_TRUE(extracted.ok) << zip << ": " << extracted.entry << " " << extracted.error;
+            if (!extracted.ok) return zip + ": " + extracted.entry + " " + extracted.error;
             // One top-level directory, named like the zip without ".zip".
             std::vector<std::string> top;
             for (const auto& t : fs::directory_iterator(into)) top.push_back(t.path().filename().string());
-            ASSERT_EQ(top, std::vector<std::string>{entry.path().stem().string()}) << zip;
+            if (top != std::vector<std::string>{entry.path().stem().string()})
+                return zip + " does not hold one directory named " + entry.path().stem().string();
             Package package{zip, into / entry.path().stem(), {}};
             const std::string text = test::ReadBytes(package.dir / "Slideshow.json");
-            ASSERT_FALSE(text.empty()) << zip << " has no Slideshow.json";
-            package.manifest = json::parse(text);
+            if (text.empty()) return zip + " has no Slideshow.json";
+            package.manifest = json::parse(text, nullptr, false);
+            if (package.manifest.is_discarded()) return zip + ": Slideshow.json is not JSON";
             packages->push_back(std::move(package));
         }
-        ASSERT_EQ(packages->size(), 12u);
+        if (packages->size() != 12u) return std::to_string(packages->size()) + " packages, not 12";
+        return {};
     }
+    void SetUp() override { ASSERT_TRUE(setupError->empty()) << *setupError; }
     static void TearDownTestSuite() {
         delete packages;
         delete root;
+        delete setupError;
     }
 
     // The file a manifest names, after the app's safe-name rule.
@@ -84,6 +94,7 @@ protected:
 
     static inline test::TempDir* root = nullptr;
     static inline std::vector<Package>* packages = nullptr;
+    static inline std::string* setupError = nullptr;
 };
 
 TEST_F(DemoPackages, SlideshowManifestsListJpegPanoramasInOrder) {

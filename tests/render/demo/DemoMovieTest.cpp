@@ -26,16 +26,19 @@ protected:
         server::demo::DemoContentOptions options;
         options.size = server::demo::DemoSize::Small;
         options.showProgress = false;
-        const auto made = server::demo::EnsureDemoContent(root->Path() / "demo", options);
-        ASSERT_TRUE(made.ok) << made.error;
+        // A failure fails the test in SetUp (an assertion here would only skip it).
+        made = new server::demo::DemoContentResult(server::demo::EnsureDemoContent(root->Path() / "demo", options));
     }
     static void TearDownTestSuite() {
         delete root;
+        delete made;
         root = nullptr;
+        made = nullptr;
     }
 
     void SetUp() override {
         RenderTest::SetUp();
+        ASSERT_TRUE(made->ok) << made->error;
         SceneObject* sphere = S().CreateObject("PhotoSphere");
         sphere->GetTransform().SetLocalScale(glm::vec3(10.0f));
         MeshRenderer* renderer =
@@ -75,6 +78,7 @@ protected:
     }
 
     static inline TempDir* root = nullptr;
+    static inline server::demo::DemoContentResult* made = nullptr;
     SceneObject* mCamera = nullptr;
     VideoPlayer* mPlayer = nullptr;
     int mFirstFrames = 0;
