@@ -1,0 +1,371 @@
+#include "catalogue/ContentListScene.h"
+
+#include <charconv>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "catalogue/ContentListItem.h"
+#include "catalogue/LayoutConstants.h"
+#include "catalogue/PackagePaths.h"
+#include "core/AppObject.h"
+#include "core/BackKey.h"
+#include "core/Constants.h"
+#include "core/Utils.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/TextHolder.h"
+#include "engine/storage/SafeName.h"
+#include "service/CatalogueManager.h"
+#include "vr/VRButton.h"
+#include "vr/WrapTextMesh.h"
+
+namespace vr360 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGradation = "ListItemBackgroundGradation/";
+
+struct ContentListReply {
+    std::optional<ContentDtoList> list;
+};
+
+// A channel id as a decimal 32-bit integer, the whole text and nothing else.
+std::optional<std::int32_t> ParseChannelId(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    std::int32_t value = 0;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    const auto [last, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || last != end) return std::nullopt;
+    return value;
+}
+
+void LoadScene(const std::string& name) { Engine::Current().Scenes().LoadScene(name); }
+
+void SetButtonMaterial(const ObjectRef& button, const MaterialPtr& material) {
+    SceneObject* object = button.Get();
+    if (!object || !material) return;
+    if (auto* renderer = object->GetComponent<Renderer>()) renderer->SetSharedMaterial(material);
+}
+
+}  // namespace
+
+void ContentListScene::Start() {
+    BaseListScene::Start();
+    if (AppObject::isVRMode) {
+        settingInitPosition();
+        StartTask("StartXR", mVrModeController.StartXR());
+        mVrModeController.EnterVR();
+    }
+    mCheckPath = Constants::DOWNLOAD_PATH() + "/" + Constants::CONTENTS_DIR;
+    std::error_code ec;
+    Utils::IsCreateDirectory(mCheckPath, ec);
+    StartTask("Init", Init());
+}
+
+void ContentListScene::settingInitPosition() {
+    if (SceneObject* camera = mCamera.Get()) camera->GetTransform().SetPosition({0.0f, 3.5f, 0.0f});
+    if (SceneObject* title = mMenuTitle.Get()) {
+        glm::vec3 local = title->GetTransform().GetLocalPosition();
+        local.y -= 0.005f;
+        title->GetTransform().SetLocalPosition(local);
+    }
+    if (SceneObject* card = mContentListItemPrefab.Get()) {
+        if (SceneObject* back = card->FindChild("ContentListItem")) back->GetTransform().SetPosition({-1.72f, 0.1f, 4.1f});
+        if (SceneObject* front = card->FindChild("ListItemBackgroundGradation")) {
+            front->GetTransform().SetPosition({-1.72f, 0.1f, 4.0f});
+        }
+    }
+}
+
+Task ContentListScene::Init() {
+    ShowLoadingAlert();
+    const ChannelDtoPtr channel = AppObject::selectedChannelDto;
+    const std::optional<std::int32_t> channelId = channel ? ParseChannelId(channel->ChannelID()) : std::nullopt;
+    auto reply = std::make_shared<ContentListReply>();
+    if (!channelId) {
+        Log::Info("ContentList: the selected channel's id is no decimal integer: " +
+                  SafeName::Quote(channel ? channel->ChannelID().value_or("") : std::string()));
+    } else {
+        std::shared_ptr<CatalogueManager> service = CatalogueManager::GetInstance();
+        auto store = [weak = std::weak_ptr<ContentListReply>(reply)](std::optional<ContentDtoList> list) {
+            if (auto target = weak.lock()) target->list = std::move(list);
+        };
+        service->getContentList(*channelId, std::move(store));
+        auto complete = [service] { return service->IsContentListComplete(); };
+        co_await NextFrame{};
+        co_await Until{std::move(complete)};
+    }
+    OnCompleteContentList(reply->list);
+    DismissLoadingAlert();
+    if (ListCount() > 0) {
+        SetActive(mListReloadBtn, true);
+        mTotalPageNum = GetTotalPage();
+        SetActive(mPagingObj, true);
+        if (SceneObject* title = mPageTitleText.Get()) {
+            if (auto* text = title->GetComponent<TextHolder>()) text->SetText(channel->Title().value_or(""));
+            if (auto* wrap = title->GetComponent<WrapTextMesh>()) wrap->Wrap(WrapWidth);
+        }
+    } else {
+        ShowReloadAlert();
+        SetActive(mListReloadBtn, false);
+        SetActive(mPagingObj, false);
+    }
+    InitUI();
+}
+
+void ContentListScene::OnCompleteContentList(const std::optional<ContentDtoList>& list) {
+    if (!list || list->empty()) return;
+    std::vector<ListRecord> records;
+    records.reserve(list->size());
+    for (const ContentDtoPtr& content : *list) records.emplace_back(content);
+    mListItem = std::move(records);
+}
+
+std::optional<std::string> ContentListScene::ContentDirectory(const ContentDto& content) const {
+    const std::string id = content.ContentID().value_or("");
+    if (auto broken = SafeName::CheckComponent(id)) {
+        Log::Info("ContentList: no download, play or delete for the content id " + SafeName::Quote(id) + ", refused: " +
+                  *broken);
+        return std::nullopt;
+    }
+    return mCheckPath + "/" + id;
+}
+
+void ContentListScene::AddListItems() {
+    if (ListCount() == 0) return;
+    SceneObject* itemTemplate = mContentListItemPrefab.Get();
+    if (!itemTemplate) return;
+    for (const char* name : {"StreamingPlayButton", "ContentDLButton", "DeleteButton"}) {
+        WireForGaze(itemTemplate->FindChild(std::string(kGradation) + name), false);
+    }
+    const std::size_t count = ListCount();
+    for (std::size_t i = 0; i < 4 && mStartIndex + i < count; ++i) {
+        const std::size_t index = mStartIndex + i;
+        const ContentDtoPtr& record = std::get<ContentDtoPtr>((*mListItem)[index]);
+        ContentListItem* item = ContentListItem::Instantiate(*itemTemplate, record);
+        SceneObject* card = item->GetSceneObject();
+        const ListItemPlacement placement = ListItemPlacementFor(count, mStartIndex, i);
+        card->GetTransform().SetPosition(placement.position);
+        card->GetTransform().SetRotation(placement.rotation);
+        card->SetParent(mItemObj.Get(), true);
+        card->SetName(TagNamOfListeItem);
+        card->SetTag(TagNamOfListeItem);
+
+        const auto bindButton = [&](const char* name, Operation operation) -> SceneObject* {
+            SceneObject* button = card->FindChild(std::string(kGradation) + name);
+            Bind(button, std::move(operation));
+            if (button) {
+                if (auto* vr = button->GetComponent<VRButton>()) vr->TagNo(static_cast<int>(index));
+            }
+            return button;
+        };
+        bindButton("StreamingPlayButton",
+                   [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).StreamingButton_Click(o); });
+        mContentDLButtonObj = bindButton(
+            "ContentDLButton", [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).ContentDLButton_Click(o); });
+        mDeleteButtonObj = bindButton(
+            "DeleteButton", [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).DeleteButton_Click(o); });
+
+        const std::optional<std::string> directory = ContentDirectory(*record);
+        if (!directory) {
+            SetActive(mContentDLButtonObj, false);
+            SetActive(mDeleteButtonObj, false);
+            continue;
+        }
+        mContentIDPath = *directory;
+        if (Utils::IsExists(mContentIDPath, false)) {
+            SetButtonMaterial(mContentDLButtonObj, mPlayMaterial);
+        } else {
+            SetActive(mDeleteButtonObj, false);
+        }
+    }
+}
+
+ContentDtoPtr ContentListScene::RecordOf(SceneObject* senderObj) const {
+    auto* button = senderObj ? senderObj->GetComponent<VRButton>() : nullptr;
+    if (!button || button->TagNo() < 0 || static_cast<std::size_t>(button->TagNo()) >= ListCount()) return nullptr;
+    return std::get<ContentDtoPtr>((*mListItem)[static_cast<std::size_t>(button->TagNo())]);
+}
+
+void ContentListScene::StreamingButton_Click(SceneObject* senderObj) {
+    if (!Utils::IsNetWorkConnect()) {
+        ShowNetworkAlert();
+        return;
+    }
+    ContentDtoPtr record = RecordOf(senderObj);
+    if (!record) return;
+    AppObject::selectedContentDto = record;
+    ContentStreaming(senderObj);
+}
+
+void ContentListScene::ContentStreaming(SceneObject* /*senderObj*/) {
+    const ContentDtoPtr& content = AppObject::selectedContentDto;
+    if (!content || content->PlayType() != Constants::FILE_TYPE_VIDEO) return;
+    AppObject::movieURL = content->StreamingURL();
+    LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
+}
+
+void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
+    ContentDtoPtr record = RecordOf(senderObj);
+    if (!record) return;
+    AppObject::selectedContentDto = record;
+    Log::Info("Description" + record->Description());
+    ContentDownLoad(senderObj);
+}
+
+void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
+    const ContentDtoPtr content = AppObject::selectedContentDto;
+    if (!content) return;
+    const std::optional<std::string> directory = ContentDirectory(*content);
+    if (!directory) return;
+    mFilename = PackagePaths::PackageFileName(content->DownloadURL().value_or(""));
+    mContentIDPath = *directory;
+    const std::string playType = content->PlayType().value_or("");
+    if (playType == Constants::FILE_TYPE_VIDEO) {
+        if (Utils::IsExists(mContentIDPath, false)) {
+            AppObject::movieURL = PackagePaths::PlayPath(mContentIDPath, mFilename, playType);
+            LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
+        } else {
+            StartContentDownload(senderObj);
+        }
+    } else if (playType == Constants::FILE_TYPE_SLIDESHOW) {
+        PreparationPlay(senderObj, Constants::SCENE_NAME_SLIDESHOW_PLAYER);
+    } else if (playType == Constants::FILE_TYPE_PICTURE) {
+        PreparationPlay(senderObj, Constants::SCENE_NAME_VIRTUALTOUR_PLAYER);
+    }
+}
+
+void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName) {
+    if (Utils::IsExists(mContentIDPath, false)) {
+        const std::string playType = AppObject::selectedContentDto->PlayType().value_or("");
+        AppObject::movieURL = PackagePaths::PlayPath(mContentIDPath, mFilename, playType);
+        LoadScene(LoadSceneName);
+    } else {
+        StartContentDownload(senderObj);
+    }
+}
+
+void ContentListScene::StartContentDownload(SceneObject* /*senderObj*/) {
+    SetActive(mController, false);
+    if (!Utils::IsNetWorkConnect()) {
+        ShowNetworkAlert();
+        SetActive(mController, true);
+        return;
+    }
+    // Downloads and installs are not built yet: the user learns that this content cannot be
+    // fetched, and the controls come back.
+    Log::Info("ContentList: downloading contents is not available yet");
+    ShowDownloadAlert();
+    SetActive(mController, true);
+}
+
+void ContentListScene::DeleteButton_Click(SceneObject* senderObj) {
+    ContentDtoPtr record = RecordOf(senderObj);
+    if (!record) return;
+    AppObject::selectedContentDto = record;
+    if (SceneObject* parent = senderObj->GetParent()) {
+        mDeleteButtonObj = parent->FindChild("DeleteButton");
+        mContentDLButtonObj = parent->FindChild("ContentDLButton");
+    }
+    ShowDeleteAlert();
+}
+
+void ContentListScene::ShowDeleteAlert() {
+    SceneObject* source = mDeleteAlertItemPrefab.Get();
+    if (!source) return;
+    WireForGaze(source->FindChild("OKButton"), false);
+    WireForGaze(source->FindChild("CancelButton"), false);
+    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    alert->SetName("DeleteAlert");
+    if (AppObject::isVRMode) {
+        alert->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});
+        if (SceneObject* text = alert->FindChild("AlertText")) text->GetTransform().SetPosition({0.42f, 0.43f, 2.0f});
+    }
+    Bind(alert->FindChild("OKButton"), [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).OKBtn_Click(o); });
+    Bind(alert->FindChild("CancelButton"),
+         [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).CancelBtn_Click(o); });
+}
+
+void ContentListScene::OKBtn_Click(SceneObject* /*senderObj*/) {
+    DestroyAlert("DeleteAlert");
+    const ContentDtoPtr content = AppObject::selectedContentDto;
+    if (!content) return;
+    const std::optional<std::string> directory = ContentDirectory(*content);
+    if (!directory) return;
+    std::error_code ec;
+    if (fs::exists(*directory, ec)) {
+        // Moved aside first (a rename within "Downlords"), so that a removal that stops half-way
+        // leaves nothing under the content's own name.
+        const fs::path aside = fs::path(mCheckPath) / (".deleting-" + *content->ContentID());
+        fs::remove_all(aside, ec);
+        fs::rename(*directory, aside, ec);
+        if (ec) {
+            Log::Info("ContentList: cannot delete " + SafeName::Quote(*directory) + ": " + ec.message());
+            return;
+        }
+        fs::remove_all(aside, ec);
+        if (ec) Log::Info("ContentList: left behind " + SafeName::Quote(aside.string()) + ": " + ec.message());
+    }
+    SetButtonMaterial(mContentDLButtonObj, mDownlordMaterial);
+    SetActive(mDeleteButtonObj, false);
+}
+
+void ContentListScene::CancelBtn_Click(SceneObject* /*senderObj*/) { DestroyAlert("DeleteAlert"); }
+
+void ContentListScene::PreviousSceneBtn_Click(SceneObject* /*senderObj*/) {
+    AppObject::contentCurrentPageNo = 1;
+    AppObject::selectedContentDto.reset();
+    LoadScene(Constants::SCENE_NAME_CHANNEL);
+}
+
+void ContentListScene::ListReloadkBtn_Click(SceneObject* /*senderObj*/) {
+    StopAllTasks();
+    if (!Utils::IsNetWorkConnect()) {
+        ShowNetworkAlert();
+        return;
+    }
+    DeleteListItems();
+    mListItem.reset();
+    SetActive(mPagingObj, false);
+    SetActive(mListReloadBtn, false);
+    DismissLoadingAlert();
+    StartTask("Init", Init());
+}
+
+void ContentListScene::SceneBackBtn_Click(SceneObject* /*senderObj*/) {
+    if (AppObject::isVRMode) mVrModeController.ExitVR();
+    StopAllTasks();
+    AppObject::contentCurrentPageNo = 1;
+    AppObject::channelCurrentPageNo = 1;
+    AppObject::selectedContentDto.reset();
+    LoadScene(Constants::SCENE_NAME_MENU);
+}
+
+void ContentListScene::Update() {
+    mVrModeController.PressedButton();
+    if (BackKeyPressed()) {
+        AppObject::contentCurrentPageNo = 1;
+        AppObject::selectedContentDto.reset();
+        LoadScene(Constants::SCENE_NAME_CHANNEL);
+    }
+}
+
+void ContentListScene::VisitRefs(RefVisitor& visit) {
+    BaseListScene::VisitRefs(visit);
+    visit(mContentListItemPrefab);
+    visit(mDeleteAlertItemPrefab);
+    visit(mDownloadPopupItemPrefab);
+    visit(mController);
+    visit(mContentDLButtonObj);
+    visit(mDeleteButtonObj);
+    visit(mMenuTitle);
+}
+
+}  // namespace vr360

@@ -1,0 +1,28 @@
+#pragma once
+// FitListView: keeps the whole arc of cards in view on narrow screens. On the camera of a list
+// scene it widens the vertical field of view when the screen is narrower than the arc needs
+// (a phone held upright), up to a limit past which the picture would look stretched; on wide
+// screens the camera keeps its own field of view.
+//
+// Threads: main thread only.
+
+#include "engine/scene/Behaviour.h"
+
+namespace vr360 {
+
+class FitListView : public Behaviour {
+    VR360_CLONEABLE(FitListView)
+public:
+    // Half the horizontal angle the arc of four cards spans, seen from the camera.
+    static constexpr float kArcHalfDegrees = 40.0f;
+    static constexpr float kMinVerticalDegrees = 60.0f;
+    static constexpr float kMaxVerticalDegrees = 90.0f;
+
+    // The vertical field of view for a viewport of `aspect` (width over height).
+    static float VerticalDegreesFor(float aspect);
+
+    void Start() override { Update(); }
+    void Update() override;
+};
+
+}  // namespace vr360
