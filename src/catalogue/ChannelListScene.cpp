@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
 #include "vr/VRButton.h"
 
@@ -67,9 +68,9 @@ Task ChannelListScene::Init() {
         if (auto target = weak.lock()) target->list = std::move(list);
     };
     service->getChannelList(std::move(store));
-    auto complete = [service] { return service->IsChannelListComplete(); };
+    const ListRequestDone done{service, &CatalogueManager::IsChannelListComplete};
     co_await NextFrame{};
-    co_await Until{std::move(complete)};
+    co_await done;
     OnCompleteChannelList(reply->list);
     DismissLoadingAlert();
     if (ListCount() > 0) {

@@ -19,6 +19,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
+#include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
 #include "vr/VRButton.h"
 #include "vr/WrapTextMesh.h"
@@ -98,9 +99,9 @@ Task ContentListScene::Init() {
             if (auto target = weak.lock()) target->list = std::move(list);
         };
         service->getContentList(*channelId, std::move(store));
-        auto complete = [service] { return service->IsContentListComplete(); };
+        const ListRequestDone done{service, &CatalogueManager::IsContentListComplete};
         co_await NextFrame{};
-        co_await Until{std::move(complete)};
+        co_await done;
     }
     OnCompleteContentList(reply->list);
     DismissLoadingAlert();
