@@ -18,13 +18,18 @@ function(vr360_library name)
   endif()
 endfunction()
 
-# vr360_test_dirs(LEVEL): one GoogleTest executable for every leaf folder under DIR,
-# named test_<level>_<folder>, so that a broken test of one area never stops another's build.
+# vr360_test_dirs(LEVEL [ONLY area...]): one GoogleTest executable for every leaf folder under
+# DIR (or only the named ones), named test_<level>_<folder>, so that a broken test of one area
+# never stops another's build.
 function(vr360_test_dirs level)
+  cmake_parse_arguments(ARG "" "" "ONLY" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${level}/*)
   foreach(child ${children})
+    get_filename_component(area ${child} NAME)
+    if(ARG_ONLY AND NOT area IN_LIST ARG_ONLY)
+      continue()
+    endif()
     if(IS_DIRECTORY ${child})
-      get_filename_component(area ${child} NAME)
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${child}/*.cpp)
       if(sources)
         set(target test_${level}_${area})

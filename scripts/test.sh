@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs the packages, builds with the sanitizers
-# into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end).
+# into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
+# threaded tests (net, service, main-thread queue) with ThreadSanitizer into build-tsan/ and
+# runs them. VR360_TSAN=OFF skips the second build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -13,5 +15,19 @@ bash "$here/scripts/build.sh"
 export SDL_VIDEODRIVER=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+(cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+
+if [ "${VR360_TSAN:-ON}" = "ON" ]; then
+  # Only the targets the threaded tests need (the server binary among them); ccache, when
+  # present, keeps the second build short.
+  tsan_dir="${TSAN_BUILD_DIR:-$here/build-tsan}"
+  launcher=()
+  if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
+    "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
+  cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
+  (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+fi

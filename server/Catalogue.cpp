@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/net/JsonReader.h"
 
 namespace vr360::server {
 namespace {
@@ -65,13 +66,16 @@ std::optional<std::string> RelativeFilePath(const std::string& value) {
 }
 
 std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& error) {
-    nlohmann::ordered_json root;
-    try {
-        root = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::ordered_json::parse_error& e) {
-        error = std::string(kFileName) + ":" + LineColumn(text, e.byte) + ": " + e.what();
+    // Parsed once with the nesting limit: the channels are moved into the catalogue and dumped
+    // into every reply, and both walks recurse, so a deeply nested file is refused here.
+    std::size_t errorByte = 0;
+    std::string parseError;
+    std::optional<nlohmann::ordered_json> parsed = ParseJson<nlohmann::ordered_json>(text, parseError, kMaxJsonDepth, &errorByte);
+    if (!parsed) {
+        error = std::string(kFileName) + ":" + (errorByte > 0 ? LineColumn(text, errorByte) + ": " : std::string(" ")) + parseError;
         return std::nullopt;
     }
+    nlohmann::ordered_json& root = *parsed;
     if (!root.is_object()) {
         error = std::string(kFileName) + ": the top level is not an object";
         return std::nullopt;
@@ -119,7 +123,7 @@ std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& er
         if (auto v = StringField(channel, "thumbnail_url"))
             if (auto path = RelativeFilePath(*v)) catalogue.OpenFiles.insert(*path);
     }
-    catalogue.Channels = *channels;
+    catalogue.Channels = std::move(*channels);
     return catalogue;
 }
 

@@ -34,7 +34,8 @@ struct Catalogue {
 std::optional<std::string> RelativeFilePath(const std::string& value);
 
 // Parses catalogue text; on failure returns none and sets `error` (with line and column for
-// JSON syntax errors).
+// JSON syntax errors). Text nested deeper than 256 arrays and objects is refused like text that
+// does not parse: replies are written from the catalogue by recursive walks.
 std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& error);
 
 class CatalogueStore {

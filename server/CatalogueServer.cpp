@@ -3,16 +3,18 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <thread>
 
 #include "server/BlobToken.h"
 #include "server/Catalogue.h"
+#include "server/SocketServer.h"
 #include "engine/Log.h"
 
 namespace vr360::server {
@@ -26,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point tRequestStart;
 thread_local std::int64_t tBodyBytes = -1;
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::int64_t kDefaultTokenMs = 60000;
 
 void ReplyJson(httplib::Response& res, int status, const Json& body) {
@@ -141,7 +142,7 @@ struct CatalogueServer::Impl {
     std::unique_ptr<CatalogueStore> store;
     std::unique_ptr<BlobTokenSigner> signer;
     std::filesystem::path root;
-    httplib::Server http;
+    SocketServer http;
     std::thread thread;
     int port = 0;
     std::string error;
@@ -293,24 +294,22 @@ struct CatalogueServer::Impl {
         // non-const local, so the ranges are clamped in place.
         for (auto& range : const_cast<httplib::Ranges&>(req.ranges))
             if (range.first >= 0 && range.second >= static_cast<ssize_t>(size)) range.second = static_cast<ssize_t>(size) - 1;
-        auto file = std::make_shared<std::ifstream>(full, std::ios::binary);
-        if (!*file) {
+        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             ReplyError(res, 404, "not found");
             return;
         }
+        // Closed when httplib lets go of the provider, after the reply or when it is abandoned.
+        auto file = std::shared_ptr<int>(new int(fd), [](int* f) {
+            ::close(*f);
+            delete f;
+        });
         tBodyBytes = req.method == "HEAD" ? 0 : bytes;
         // The status stays unset so that httplib answers 200, or 206 with Content-Range.
         res.set_content_provider(
             static_cast<std::size_t>(size), ContentType(*relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buffer[kChunkBytes];
-                file->clear();
-                file->seekg(static_cast<std::streamoff>(offset));
-                const std::size_t want = std::min(length, kChunkBytes);
-                file->read(buffer, static_cast<std::streamsize>(want));
-                const std::streamsize got = file->gcount();
-                if (got <= 0) return false;
-                return sink.write(buffer, static_cast<std::size_t>(got));
+                return SocketServer::SendFile(*file, offset, length, sink);
             });
     }
 
@@ -402,31 +401,26 @@ bool CatalogueServer::Start() {
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
     s.Install();
-    if (s.options.Port == 0) {
-        s.port = s.http.bind_to_any_port(s.options.BindAddress);
-    } else {
-        s.port = s.http.bind_to_port(s.options.BindAddress, s.options.Port) ? s.options.Port : -1;
-    }
+    std::string bindError;
+    s.port = s.http.Bind(s.options.BindAddress, s.options.Port, bindError);
     if (s.port <= 0) {
         s.error = "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port);
+        Log::Error("vr360-server: " + bindError);
         s.port = 0;
         return false;
     }
-    s.thread = std::thread([&s] { s.http.listen_after_bind(); });
-    // Stop() only reaches a server that has begun listening, so wait for that (bounded).
-    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.thread = std::thread([&s] { s.http.Serve(); });
     return true;
 }
 
 void CatalogueServer::Stop() {
     Impl& s = *mImpl;
     if (!s.thread.joinable()) return;
-    for (int i = 0; i < 2000 && !s.http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    s.http.stop();
+    s.http.Stop();
     s.thread.join();
 }
 
-bool CatalogueServer::IsRunning() const { return mImpl->http.is_running(); }
+bool CatalogueServer::IsRunning() const { return mImpl->http.IsServing(); }
 int CatalogueServer::Port() const { return mImpl->port; }
 const std::string& CatalogueServer::AppKey() const { return mImpl->options.AppKey; }
 const std::string& CatalogueServer::Error() const { return mImpl->error; }

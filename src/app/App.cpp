@@ -20,6 +20,7 @@
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "service/BackendConfig.h"
+#include "service/CatalogueManager.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -53,6 +54,11 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
     engineOptions.dataDirectory = dataDir;
     engineOptions.offline = options.offline;
     Engine engine(engineOptions);
+    // Catalogue replies reach the scenes through the engine's main-thread queue.
+    CatalogueManager::SetDelivery(engine.Poster());
+    struct InlineAgain {
+        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
+    } inlineAgain;
     // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
     // config.json, whichever gives it first.
     std::vector<std::string> backendArgs;

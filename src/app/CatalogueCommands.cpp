@@ -130,13 +130,14 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         return 2;
     }
     const std::string url = settings.Config->AppURL;
-    auto service = CatalogueManager::GetInstance(*settings.Config);
+    // No frame loop runs here, so replies are delivered on the HTTP thread.
+    auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
 
     if (channels) {
         // The callback runs on the HTTP thread; the flag's acquire read below publishes `result`.
         auto result = std::make_shared<std::optional<ChannelDtoList>>();
         std::weak_ptr<std::optional<ChannelDtoList>> target = result;
-        service->getChannelList([target](std::optional<ChannelDtoList> list) {
+        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
             if (auto r = target.lock()) *r = std::move(list);
         });
         if (!WaitFor([&] { return service->IsChannelListComplete(); })) {
@@ -164,7 +165,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
 
     auto result = std::make_shared<std::optional<ContentDtoList>>();
     std::weak_ptr<std::optional<ContentDtoList>> target = result;
-    service->getContentList(channelId, [target](std::optional<ContentDtoList> list) {
+    RequestHandle request = service->getContentList(channelId, [target](std::optional<ContentDtoList> list) {
         if (auto r = target.lock()) *r = std::move(list);
     });
     if (!WaitFor([&] { return service->IsContentListComplete(); })) {

@@ -23,6 +23,7 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Every object goes while this engine is still current, so scripts' OnDestroy can use it.
     gCurrent = this;
+    mPosted->Close();
     mScene->DestroyEverything();
     mScene.reset();
     gCurrent = mPrevious;
@@ -59,6 +60,7 @@ void Engine::RunFrame() {
     RunHooks(FramePhase::Input);
     // A back press already down when a scene loads belongs to the scene it left.
     const std::size_t loadsBefore = mScenes.LoadCount();
+    mPosted->Drain();
     mScenes.ApplyPending(*mScene);
     if (mScenes.LoadCount() != loadsBefore) mInput.OnSceneLoaded();
     mScene->RunStarts();

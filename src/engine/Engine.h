@@ -4,8 +4,8 @@
 // and reachability.
 //
 // One frame (RunFrame):
-//   clock → input hooks (platform events, scripted input) → pending scene load (build,
-//   creation steps, start steps) → start steps of newly woken components → per-frame steps →
+//   clock → input hooks (platform events, scripted input) → posted work → pending scene load
+//   (build, creation steps, start steps) → start steps of newly woken components → per-frame steps →
 //   frame tasks → delayed calls → late hooks (gaze, radial timer, fades) → render hooks →
 //   end-of-frame destruction.
 // The render and gaze layers plug into the hooks; without them the loop runs headless.
@@ -30,6 +30,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/Reachability.h"
 #include "engine/storage/Settings.h"
+#include "engine/tasks/MainThreadQueue.h"
 
 namespace vr360 {
 
@@ -69,6 +70,12 @@ public:
 
     void RunFrame();
 
+    // The one way a worker thread hands work to the main thread (any thread may call it): `fn`
+    // runs at the start of the next frame, before the scene load and the per-frame steps.
+    void Post(std::function<void()> fn) { mPosted->Post(std::move(fn)); }
+    // For workers that may outlive the engine: posts through a weak reference.
+    MainThreadQueue::PostFunction Poster() { return mPosted->Poster(); }
+
     void RequestQuit() { mQuitRequested = true; }
     bool IsQuitRequested() const { return mQuitRequested; }
 
@@ -87,6 +94,7 @@ private:
     Reachability mReachability;
     SceneManager mScenes;
     std::unique_ptr<Scene> mScene;
+    std::shared_ptr<MainThreadQueue> mPosted = std::make_shared<MainThreadQueue>();
     std::vector<Hook> mHooks;
     int mNextHookId = 1;
     bool mQuitRequested = false;

@@ -10,8 +10,9 @@
 namespace vr360 {
 namespace {
 
-std::mutex gSettingsMutex;
+std::mutex gSettingsMutex;  // guards gSettings and gDelivery
 BackendConfig gSettings;
+ReplyDelivery gDelivery;
 
 // A reply that is not of the expected shape; its text goes into the handler's log line.
 class ReplyError : public std::runtime_error {
@@ -80,7 +81,8 @@ std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<
         return result;
     }
     try {
-        const nlohmann::json body = nlohmann::json::parse(response.Content);
+        if (!response.Data) throw ReplyError(response.DecodeError);
+        const nlohmann::json& body = *response.Data;
         if (!body.is_object()) throw ReplyError("the reply is not a JSON object");
         auto status = body.find("status");
         if (status == body.end()) throw ReplyError("the reply has no \"status\"");
@@ -117,6 +119,10 @@ std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<
 void SortByDispOrder(ChannelDtoList& list) { SortList(list); }
 void SortByDispOrder(ContentDtoList& list) { SortList(list); }
 
+ReplyDelivery InlineDelivery() {
+    return [](std::function<void()> step) { step(); };
+}
+
 void CatalogueManager::SetSettings(BackendConfig settings) {
     std::lock_guard lock(gSettingsMutex);
     gSettings = std::move(settings);
@@ -127,63 +133,98 @@ BackendConfig CatalogueManager::Settings() {
     return gSettings;
 }
 
+void CatalogueManager::SetDelivery(ReplyDelivery delivery) {
+    std::lock_guard lock(gSettingsMutex);
+    gDelivery = std::move(delivery);
+}
+
+ReplyDelivery CatalogueManager::Delivery() {
+    std::lock_guard lock(gSettingsMutex);
+    return gDelivery ? gDelivery : InlineDelivery();
+}
+
 std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance() { return GetInstance(Settings()); }
 
-std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance(const BackendConfig& settings) {
-    return std::make_shared<CatalogueManager>(Tag{}, settings);
+std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance(const BackendConfig& settings, ReplyDelivery delivery) {
+    return std::make_shared<CatalogueManager>(Tag{}, settings, delivery ? std::move(delivery) : Delivery());
 }
 
-CatalogueManager::CatalogueManager(Tag, const BackendConfig& settings)
-    : mClient(std::make_unique<MobileServiceClient>(settings.AppURL, settings.AppKey)) {}
+CatalogueManager::CatalogueManager(Tag, const BackendConfig& settings, ReplyDelivery delivery)
+    : mClient(std::make_unique<MobileServiceClient>(settings.AppURL, settings.AppKey)), mDelivery(std::move(delivery)) {}
 
-void CatalogueManager::getChannelList(onCompleteGetChannelList callback) {
+void CatalogueManager::CancelPending(Kind kind) {
+    // Cancel waits for a step of that request running on the HTTP thread, so once it returns
+    // nothing of the old request touches the stored callback or the flag again.
+    if (auto pending = std::move(mPending[kind])) pending->Cancel();
+}
+
+RequestHandle CatalogueManager::Send(Kind kind, const std::string& api, Handler handler) {
+    CancelPending(kind);
+    auto request = std::make_shared<RequestState>();
+    mPending[kind] = request;
+    // The lambda holds the object, so it lives until the reply has been handled.
+    RequestHandle rest = mClient->InvokeApi<nlohmann::json>(
+        api, [self = shared_from_this(), request, handler](const ServiceResponse<nlohmann::json>& response) {
+            ((*self).*handler)(response, request);
+        });
+    request->Chain(rest.Release());
+    return RequestHandle(request);
+}
+
+// Reply path, step 4 (see CatalogueManager.h).
+void CatalogueManager::Deliver(const std::shared_ptr<RequestState>& request, std::function<void()> step) {
+    // The step holds the object, which its owner may have let go meanwhile; Run skips the step
+    // once the request is cancelled.
+    mDelivery([self = shared_from_this(), request, step = std::move(step)] { request->Run(step); });
+}
+
+RequestHandle CatalogueManager::getChannelList(onCompleteGetChannelList callback) {
+    CancelPending(kChannelList);
     mGetChannelListCallBack = std::move(callback);
     SetIsChannelListComplete(false);
-    // The lambda holds the object, so it lives until the reply has been handled.
-    mClient->InvokeApi<nlohmann::json>("channels", [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
-        self->completeGetChannelList(r);
-    });
+    return Send(kChannelList, "channels", &CatalogueManager::completeGetChannelList);
 }
 
-void CatalogueManager::getContentList(std::int32_t channelID, onCompleteGetContentlList callback) {
+RequestHandle CatalogueManager::getContentList(std::int32_t channelID, onCompleteGetContentlList callback) {
+    CancelPending(kContentList);
     mGetContentListCallBack = std::move(callback);
     SetIsContentListComplete(false);
-    getContentList("contents?channel_id=" + std::to_string(channelID));
+    return getContentList("contents?channel_id=" + std::to_string(channelID));
 }
 
-void CatalogueManager::getContentList(onCompleteGetContentlList callback) {
+RequestHandle CatalogueManager::getContentList(onCompleteGetContentlList callback) {
+    CancelPending(kContentList);
     mGetContentListCallBack = std::move(callback);
     SetIsContentListComplete(false);
-    getContentList(std::string("contents"));
+    return getContentList(std::string("contents"));
 }
 
-void CatalogueManager::getContentList(const std::string& api) {
-    mClient->InvokeApi<nlohmann::json>(api, [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
-        self->completeGetContentList(r);
-    });
+RequestHandle CatalogueManager::getContentList(const std::string& api) {
+    return Send(kContentList, api, &CatalogueManager::completeGetContentList);
 }
 
-void CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
-                                       onGetContentToken callback) {
+RequestHandle CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                                onGetContentToken callback) {
+    CancelPending(kToken);
     mGetContentTokenCallBack = std::move(callback);
-    getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime);
+    return getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime);
 }
 
-void CatalogueManager::getContentToken(const std::string& container, onGetContentToken callback) {
+RequestHandle CatalogueManager::getContentToken(const std::string& container, onGetContentToken callback) {
+    CancelPending(kToken);
     mGetContentTokenCallBack = std::move(callback);
-    getContentToken("blobsas?cn=" + container);
+    return getContentToken("blobsas?cn=" + container);
 }
 
-void CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
-                                       const std::string& blob, onGetContentToken callback) {
+RequestHandle CatalogueManager::getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                                const std::string& blob, onGetContentToken callback) {
+    CancelPending(kToken);
     mGetContentTokenCallBack = std::move(callback);
-    getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime + "&bn=" + blob);
+    return getContentToken("blobsas?cn=" + container + "&am=" + effectivenessTime + "&bn=" + blob);
 }
 
-void CatalogueManager::getContentToken(const std::string& api) {
-    mClient->InvokeApi<nlohmann::json>(api, [self = shared_from_this()](const ServiceResponse<nlohmann::json>& r) {
-        self->completeGetContentToken(r);
-    });
+RequestHandle CatalogueManager::getContentToken(const std::string& api) {
+    return Send(kToken, api, &CatalogueManager::completeGetContentToken);
 }
 
 namespace {
@@ -204,25 +245,35 @@ void DeliverList(std::function<void(std::optional<List>)>& callback, std::option
 
 }  // namespace
 
-void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response) {
-    DeliverList(mGetChannelListCallBack,
-                ReadList<ChannelDto>(response, "completeGetChannelList", "channels", mChannelListFailure),
-                "completeGetChannelList");
-    SetIsChannelListComplete(true);
+void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response,
+                                              const std::shared_ptr<RequestState>& request) {
+    CatalogueFailure failure;
+    auto result = ReadList<ChannelDto>(response, "completeGetChannelList", "channels", failure);
+    Deliver(request, [this, result = std::move(result), failure = std::move(failure)]() mutable {
+        mChannelListFailure = std::move(failure);
+        DeliverList(mGetChannelListCallBack, std::move(result), "completeGetChannelList");
+        SetIsChannelListComplete(true);
+    });
 }
 
-void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::json>& response) {
-    DeliverList(mGetContentListCallBack,
-                ReadList<ContentDto>(response, "completeGetContentList", "contents", mContentListFailure),
-                "completeGetContentList");
-    SetIsContentListComplete(true);
+void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::json>& response,
+                                              const std::shared_ptr<RequestState>& request) {
+    CatalogueFailure failure;
+    auto result = ReadList<ContentDto>(response, "completeGetContentList", "contents", failure);
+    Deliver(request, [this, result = std::move(result), failure = std::move(failure)]() mutable {
+        mContentListFailure = std::move(failure);
+        DeliverList(mGetContentListCallBack, std::move(result), "completeGetContentList");
+        SetIsContentListComplete(true);
+    });
 }
 
-void CatalogueManager::completeGetContentToken(const ServiceResponse<nlohmann::json>& response) {
+void CatalogueManager::completeGetContentToken(const ServiceResponse<nlohmann::json>& response,
+                                               const std::shared_ptr<RequestState>& request) {
     if (response.StatusCode != 200 || response.Content.empty()) return;
     std::optional<std::string> token;
     try {
-        const nlohmann::json body = nlohmann::json::parse(response.Content);
+        if (!response.Data) throw ReplyError(response.DecodeError);
+        const nlohmann::json& body = *response.Data;
         if (!body.is_object()) throw ReplyError("the reply is not a JSON object");
         auto status = body.find("status");
         if (status == body.end()) throw ReplyError("the reply has no \"status\"");
@@ -236,13 +287,15 @@ void CatalogueManager::completeGetContentToken(const ServiceResponse<nlohmann::j
         Log::Info(std::string("completeGetContentToken :") + e.what());
         return;
     }
-    Log::Info("mGetContentTokenCallBack callback start");
-    if (!mGetContentTokenCallBack) return;
-    try {
-        mGetContentTokenCallBack(std::move(token));
-    } catch (const std::exception& e) {
-        Log::Error(std::string("completeGetContentToken :callback failed: ") + e.what());
-    }
+    Deliver(request, [this, token = std::move(token)]() mutable {
+        Log::Info("mGetContentTokenCallBack callback start");
+        if (!mGetContentTokenCallBack) return;
+        try {
+            mGetContentTokenCallBack(std::move(token));
+        } catch (const std::exception& e) {
+            Log::Error(std::string("completeGetContentToken :callback failed: ") + e.what());
+        }
+    });
 }
 
 }  // namespace vr360

@@ -4,15 +4,37 @@
 // ChannelDto / ContentDto records in display order (disp_order as a 32-bit integer), and hands
 // the result to the caller's callback.
 //
-// Threads: requests are started on the main thread. The completion handlers, and so the
-// callbacks, run on the HTTP thread: a callback must only store what it gets, and must reach
-// scene state through a std::weak_ptr (a reply may come after its scene was unloaded). After a
-// list callback has returned, the completion flag is stored with release order; the main
-// thread reads it (IsChannelListComplete / IsContentListComplete) with acquire order, and then
-// also sees what the callback stored. No two requests of one kind may be pending at once on
-// one object.
+// Threads: requests are started on one thread (the main thread in the app). A reply is read on
+// the HTTP thread; the last step of its handling (the caller's callback, then clearing the
+// stored callback, then setting the completion flag with release order) is handed to the
+// service's delivery in one piece. In the app the delivery posts it to the engine's main-thread
+// queue, so callbacks run on the main thread at the start of a frame; the windowless
+// subcommands deliver inline on the HTTP thread (they run no frame loop). Either way a frame
+// task or poller that reads the flag with acquire order (IsChannelListComplete /
+// IsContentListComplete) then also sees what the callback stored.
 // Ownership: GetInstance() makes a new object with its own MobileServiceClient; a pending
-// request keeps its object alive until its reply has been handled.
+// request keeps its object alive until its reply has been handled. Every request returns its
+// handle: cancelling it or letting it go means that its callback never starts afterwards (and
+// its flag stays as it is). A new request of one kind cancels the one of that kind still in
+// flight on the same object, so a reload delivers only the newest reply.
+// Limits: the client's (RestClient: 60 s in total, replies of at most 16 MiB, JSON nested at
+// most 256 levels); a reply past a limit is handled as a failed request.
+//
+// The reply path, from curl to a scene, in five named steps (each marked where it happens):
+//   1. HttpWorker::Impl::CollectFinished → Job::Finish: the transfer ends on the HTTP thread
+//      and its OnDone runs (HttpWorker.cpp).
+//   2. RestClient::ExecuteAsync's OnDone: the status and body become a RestResponse, handed to
+//      the caller's callback through RequestState::Run, so a cancelled request stops here.
+//   3. MobileServiceClient::Send: the body is parsed once into a ServiceResponse; then
+//      CatalogueManager::complete* reads the records from that document, still on the HTTP
+//      thread (it logs its lines there).
+//   4. CatalogueManager::Deliver: the last step (the caller's callback, clearing it, setting the
+//      flag) goes in one piece to the service's ReplyDelivery; in the app that is
+//      Engine::Poster → MainThreadQueue::Post.
+//   5. Engine::RunFrame → MainThreadQueue::Drain: at the start of the next frame the step runs
+//      on the main thread, again through RequestState::Run, so a request cancelled meanwhile
+//      (the scene left, a reload) delivers nothing. The scene's callback stores the list, the
+//      flag is published, and the scene's frame task sees it.
 
 #include <atomic>
 #include <cstdint>
@@ -24,9 +46,16 @@
 #include "service/BackendConfig.h"
 #include "service/ChannelDto.h"
 #include "service/ContentDto.h"
+#include "engine/net/RequestHandle.h"
 #include "service/MobileServiceClient.h"
 
 namespace vr360 {
+
+// Where the service runs the last step of a reply: a function that runs the step it is given,
+// now or later, on the thread it chooses, at most once.
+using ReplyDelivery = std::function<void(std::function<void()> step)>;
+// Runs the step at once on the HTTP thread (for programs without a frame loop).
+ReplyDelivery InlineDelivery();
 
 // Why the last list request gave none (or a short list); for messages of command-line tools.
 struct CatalogueFailure {
@@ -47,32 +76,37 @@ public:
     // The process-wide AppURL / AppKey that GetInstance() uses; set once at start-up.
     static void SetSettings(BackendConfig settings);
     static BackendConfig Settings();
+    // The process-wide delivery of new service objects (inline until the app sets the engine's
+    // queue); an empty one means inline.
+    static void SetDelivery(ReplyDelivery delivery);
+    static ReplyDelivery Delivery();
 
-    // A new service object with its own client on the current settings.
+    // A new service object with its own client on the current settings and delivery.
     static std::shared_ptr<CatalogueManager> GetInstance();
-    // A new service object on the given settings.
-    static std::shared_ptr<CatalogueManager> GetInstance(const BackendConfig& settings);
+    // A new service object on the given settings; an empty delivery takes the process-wide one.
+    static std::shared_ptr<CatalogueManager> GetInstance(const BackendConfig& settings, ReplyDelivery delivery = {});
 
-    CatalogueManager(Tag, const BackendConfig& settings);
+    CatalogueManager(Tag, const BackendConfig& settings, ReplyDelivery delivery);
 
-    void getChannelList(onCompleteGetChannelList callback);
+    RequestHandle getChannelList(onCompleteGetChannelList callback);
 
     // "contents?channel_id={channelID}".
-    void getContentList(std::int32_t channelID, onCompleteGetContentlList callback);
+    RequestHandle getContentList(std::int32_t channelID, onCompleteGetContentlList callback);
     // "contents".
-    void getContentList(onCompleteGetContentlList callback);
+    RequestHandle getContentList(onCompleteGetContentlList callback);
     // Sends `api` unchanged, handled as a content list with the stored callback.
-    void getContentList(const std::string& api);
+    RequestHandle getContentList(const std::string& api);
 
     // "blobsas?cn={container}&am={effectivenessTime}" (texts inserted without encoding).
-    void getContentToken(const std::string& container, const std::string& effectivenessTime, onGetContentToken callback);
+    RequestHandle getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                  onGetContentToken callback);
     // "blobsas?cn={container}".
-    void getContentToken(const std::string& container, onGetContentToken callback);
+    RequestHandle getContentToken(const std::string& container, onGetContentToken callback);
     // "blobsas?cn={container}&am={effectivenessTime}&bn={blob}".
-    void getContentToken(const std::string& container, const std::string& effectivenessTime, const std::string& blob,
-                         onGetContentToken callback);
+    RequestHandle getContentToken(const std::string& container, const std::string& effectivenessTime,
+                                  const std::string& blob, onGetContentToken callback);
     // Sends `api` unchanged, handled as a token reply with the stored callback.
-    void getContentToken(const std::string& api);
+    RequestHandle getContentToken(const std::string& api);
 
     bool IsChannelListComplete() const { return mIsChannelListCompleteFlg.load(std::memory_order_acquire); }
     void SetIsChannelListComplete(bool value) { mIsChannelListCompleteFlg.store(value, std::memory_order_release); }
@@ -86,9 +120,17 @@ public:
     MobileServiceClient& Client() { return *mClient; }
 
 private:
-    void completeGetChannelList(const ServiceResponse<nlohmann::json>& response);
-    void completeGetContentList(const ServiceResponse<nlohmann::json>& response);
-    void completeGetContentToken(const ServiceResponse<nlohmann::json>& response);
+    enum Kind { kChannelList, kContentList, kToken, kKinds };
+    using Handler = void (CatalogueManager::*)(const ServiceResponse<nlohmann::json>&, const std::shared_ptr<RequestState>&);
+
+    // Cancels the request of `kind` still in flight, so its reply is never delivered.
+    void CancelPending(Kind kind);
+    RequestHandle Send(Kind kind, const std::string& api, Handler handler);
+    void Deliver(const std::shared_ptr<RequestState>& request, std::function<void()> step);
+
+    void completeGetChannelList(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
+    void completeGetContentList(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
+    void completeGetContentToken(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
 
     onCompleteGetChannelList mGetChannelListCallBack;
     std::atomic<bool> mIsChannelListCompleteFlg{false};
@@ -96,6 +138,8 @@ private:
     std::atomic<bool> mIsContentListCompleteFlg{false};
     onGetContentToken mGetContentTokenCallBack;
     std::unique_ptr<MobileServiceClient> mClient;
+    ReplyDelivery mDelivery;  // set at construction, read on the HTTP thread
+    std::shared_ptr<RequestState> mPending[kKinds];  // the request in flight of each kind
 
     CatalogueFailure mChannelListFailure;
     CatalogueFailure mContentListFailure;

@@ -2,8 +2,9 @@
 // Shared shape of the catalogue records: every field is the text the backend sent for its JSON
 // key, or none when the key was missing or its value was not a JSON string.
 //
-// Records are made by the catalogue service (on the HTTP thread) and read on the main thread
-// after the completion flag has been published; nothing changes a record after that.
+// Records are made by the catalogue service on the HTTP thread and handed to the caller's
+// callback (on the main thread in the app, through the main-thread queue); a poller that sees
+// the completion flag (acquire) sees them whole. Nothing changes a record after that.
 
 #include <optional>
 #include <string>

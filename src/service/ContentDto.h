@@ -1,5 +1,7 @@
 #pragma once
 // ContentDto: one content of a channel, exactly as the backend sent it.
+// Threads and ownership as for every catalogue record (CatalogueRecord.h): made by the service
+// while it reads a reply, shared by pointer with the list it belongs to, never changed after.
 
 #include <memory>
 #include <string>

@@ -11,15 +11,15 @@ MobileServiceClient::MobileServiceClient(std::string appUrl, std::string appKey)
     Log::Info("ServerCertificateValidation");
 }
 
-void MobileServiceClient::Login(MobileServiceAuthenticationProvider provider, const std::string& token,
-                                ServiceCallback<MobileServiceUser> callback) {
+RequestHandle MobileServiceClient::Login(MobileServiceAuthenticationProvider provider, const std::string& token,
+                                         ServiceCallback<MobileServiceUser> callback) {
     std::string name = ProviderName(provider);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string resource = "login/" + name;
     ServiceRequest request(*this, resource, RestMethod::Post);
     request.AddBodyAccessToken(token);
     Log::Info("Login Request Uri: " + resource);
-    Send<MobileServiceUser>(request, std::move(callback));
+    return Send<MobileServiceUser>(request, std::move(callback));
 }
 
 ServiceRequest::ServiceRequest(const MobileServiceClient& client, std::string resource, RestMethod method)

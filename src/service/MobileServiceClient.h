@@ -4,10 +4,14 @@
 // operations ("tables/", through MobileServiceTable) and logins ("login/").
 //
 // Threads: calls return at once; every callback runs later on the HTTP thread, exactly once
-// per request (an Update refused for want of an id runs none). The properties are set at
-// construction or by the owner before requests are made.
-// Ownership: a pending request copies what it needs (URL, headers, body) and keeps its
+// per request unless the request is cancelled first (an Update refused for want of an id runs
+// none). The properties are set at construction or by the owner before requests are made.
+// Ownership: every call returns the request's handle (RequestHandle), which the caller keeps
+// while it wants the reply: cancelling it, or letting it go, means no callback starts
+// afterwards. A pending request copies what it needs (URL, headers, body) and keeps its
 // callback; it does not refer to the client, so the client may go while requests are pending.
+// Limits and redirects are those of RestClient (the requests carry the application key, so
+// redirects stay on the backend's own scheme, host and port).
 
 #include <map>
 #include <memory>
@@ -31,9 +35,9 @@ class IMobileServiceClient {
 public:
     virtual ~IMobileServiceClient() = default;
     // GetTable<E>(tableName) is a template of the concrete client.
-    virtual void Login(MobileServiceAuthenticationProvider provider, const std::string& token,
-                       ServiceCallback<MobileServiceUser> callback) = 0;
-    virtual void InvokeApi(const std::string& apiName, ServiceCallback<nlohmann::json> callback) = 0;
+    virtual RequestHandle Login(MobileServiceAuthenticationProvider provider, const std::string& token,
+                                ServiceCallback<MobileServiceUser> callback) = 0;
+    virtual RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<nlohmann::json> callback) = 0;
 };
 
 class MobileServiceClient : public RestClient, public IMobileServiceClient {
@@ -52,26 +56,27 @@ public:
 
     // GET "api/" + apiName; apiName goes into the resource unchanged.
     template <typename T>
-    void InvokeApi(const std::string& apiName, ServiceCallback<T> callback);
-    void InvokeApi(const std::string& apiName, ServiceCallback<nlohmann::json> callback) override {
-        InvokeApi<nlohmann::json>(apiName, std::move(callback));
+    RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<T> callback);
+    RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<nlohmann::json> callback) override {
+        return InvokeApi<nlohmann::json>(apiName, std::move(callback));
     }
 
     // POST "api/" + apiName with every pair of postParam as a form field, in the map's order.
     template <typename T>
-    void InvokeApiPost(const std::string& apiName, const std::map<std::string, std::string>& postParam,
-                       ServiceCallback<T> callback);
+    RequestHandle InvokeApiPost(const std::string& apiName, const std::map<std::string, std::string>& postParam,
+                                ServiceCallback<T> callback);
 
     // POST "login/" + the provider's name in lower case, body {"access_token": token}. The
     // reply is delivered; it does not change User.
-    void Login(MobileServiceAuthenticationProvider provider, const std::string& token,
-               ServiceCallback<MobileServiceUser> callback) override;
+    RequestHandle Login(MobileServiceAuthenticationProvider provider, const std::string& token,
+                        ServiceCallback<MobileServiceUser> callback) override;
 
     // Sends a request built by this client and delivers the reply decoded as T.
+    // Reply path, step 3 (see CatalogueManager.h): the body is decoded once, on the HTTP thread.
     template <typename T>
-    void Send(const ServiceRequest& request, ServiceCallback<T> callback) const {
-        ExecuteAsync(request, [callback = std::move(callback)](const RestResponse& response) {
-            if (callback) callback(MakeServiceResponse<T>(response));
+    RequestHandle Send(const ServiceRequest& request, ServiceCallback<T> callback) const {
+        return ExecuteAsync(request, [callback = std::move(callback)](RestResponse response) {
+            if (callback) callback(MakeServiceResponse<T>(std::move(response)));
         });
     }
 
@@ -84,21 +89,22 @@ private:
 };
 
 template <typename T>
-void MobileServiceClient::InvokeApi(const std::string& apiName, ServiceCallback<T> callback) {
+RequestHandle MobileServiceClient::InvokeApi(const std::string& apiName, ServiceCallback<T> callback) {
     const std::string resource = std::string(URI_API) + apiName;
     ServiceRequest request(*this, resource, RestMethod::Get);
     Log::Info("Custom API Request Uri: " + resource);
-    Send<T>(request, std::move(callback));
+    return Send<T>(request, std::move(callback));
 }
 
 template <typename T>
-void MobileServiceClient::InvokeApiPost(const std::string& apiName, const std::map<std::string, std::string>& postParam,
-                                        ServiceCallback<T> callback) {
+RequestHandle MobileServiceClient::InvokeApiPost(const std::string& apiName,
+                                                 const std::map<std::string, std::string>& postParam,
+                                                 ServiceCallback<T> callback) {
     const std::string resource = std::string(URI_API) + apiName;
     ServiceRequest request(*this, resource, RestMethod::Post);
     for (const auto& [name, value] : postParam) request.AddParameter(name, value);
     Log::Info("Custom API Request Uri: " + resource);
-    Send<T>(request, std::move(callback));
+    return Send<T>(request, std::move(callback));
 }
 
 }  // namespace vr360

@@ -2,8 +2,8 @@
 // MobileServiceTable<E>: the six operations on one table of records of type E under "tables/".
 // E converts to and from JSON (nlohmann to_json / from_json found by argument lookup).
 //
-// Threads and callbacks as for MobileServiceClient. The table refers to its client, so it must
-// not outlive it; requests already sent do not need either.
+// Threads, callbacks and request handles as for MobileServiceClient. The table refers to its
+// client, so it must not outlive it; requests already sent do not need either.
 
 #include <string>
 #include <type_traits>
@@ -29,12 +29,12 @@ template <typename E>
 class IMobileServiceTable {
 public:
     virtual ~IMobileServiceTable() = default;
-    virtual void Insert(const E& item, ServiceCallback<E> callback) = 0;
-    virtual void Read(ServiceCallback<std::vector<E>> callback) = 0;
-    virtual void Update(const E& item, ServiceCallback<E> callback) = 0;
-    virtual void Delete(const std::string& id, ServiceCallback<E> callback) = 0;
-    virtual void Query(const CustomQuery& query, ServiceCallback<std::vector<E>> callback) = 0;
-    virtual void Lookup(const std::string& id, ServiceCallback<E> callback) = 0;
+    virtual RequestHandle Insert(const E& item, ServiceCallback<E> callback) = 0;
+    virtual RequestHandle Read(ServiceCallback<std::vector<E>> callback) = 0;
+    virtual RequestHandle Update(const E& item, ServiceCallback<E> callback) = 0;
+    virtual RequestHandle Delete(const std::string& id, ServiceCallback<E> callback) = 0;
+    virtual RequestHandle Query(const CustomQuery& query, ServiceCallback<std::vector<E>> callback) = 0;
+    virtual RequestHandle Lookup(const std::string& id, ServiceCallback<E> callback) = 0;
 };
 
 template <typename E>
@@ -44,56 +44,57 @@ public:
 
     MobileServiceTable(MobileServiceClient& client, std::string name) : _client(client), _name(std::move(name)) {}
 
-    void Insert(const E& item, ServiceCallback<E> callback) override {
+    RequestHandle Insert(const E& item, ServiceCallback<E> callback) override {
         const std::string resource = Resource();
         ServiceRequest request(_client, resource, RestMethod::Post);
         request.AddJsonBody(nlohmann::json(item).dump());
         Log::Info("Insert Request: " + resource);
-        Send<E>(request, std::move(callback));
+        return Send<E>(request, std::move(callback));
     }
 
-    void Read(ServiceCallback<std::vector<E>> callback) override {
+    RequestHandle Read(ServiceCallback<std::vector<E>> callback) override {
         const std::string resource = Resource();
         ServiceRequest request(_client, resource, RestMethod::Get);
         Log::Info("Read Request: " + resource);
-        Send<std::vector<E>>(request, std::move(callback));
+        return Send<std::vector<E>>(request, std::move(callback));
     }
 
     // Refused without a request when E has no "id": logs "Unable to get 'id' property" at
     // error level, and the callback never runs.
-    void Update(const E& item, ServiceCallback<E> callback) override {
+    RequestHandle Update(const E& item, ServiceCallback<E> callback) override {
         if constexpr (HasIdProperty<E>) {
             const std::string resource = Resource() + "/" + IdText(item.id);
             ServiceRequest request(_client, resource, RestMethod::Patch);
             request.AddJsonBody(nlohmann::json(item).dump());
             Log::Info("Update Request Uri: " + resource);
-            Send<E>(request, std::move(callback));
+            return Send<E>(request, std::move(callback));
         } else {
             (void)item;
             (void)callback;
             Log::Error("Unable to get 'id' property");
+            return RequestHandle();
         }
     }
 
-    void Delete(const std::string& id, ServiceCallback<E> callback) override {
+    RequestHandle Delete(const std::string& id, ServiceCallback<E> callback) override {
         const std::string resource = Resource() + "/" + id;
         ServiceRequest request(_client, resource, RestMethod::Delete);
         Log::Info("Delete Request Uri: " + resource);
-        Send<E>(request, std::move(callback));
+        return Send<E>(request, std::move(callback));
     }
 
-    void Query(const CustomQuery& query, ServiceCallback<std::vector<E>> callback) override {
+    RequestHandle Query(const CustomQuery& query, ServiceCallback<std::vector<E>> callback) override {
         const std::string resource = Resource() + query.ToString();
         ServiceRequest request(_client, resource, RestMethod::Get);
         Log::Info("Query Request: " + resource);
-        Send<std::vector<E>>(request, std::move(callback));
+        return Send<std::vector<E>>(request, std::move(callback));
     }
 
-    void Lookup(const std::string& id, ServiceCallback<E> callback) override {
+    RequestHandle Lookup(const std::string& id, ServiceCallback<E> callback) override {
         const std::string resource = Resource() + "/" + id;
         ServiceRequest request(_client, resource, RestMethod::Get);
         Log::Info("Lookup Request Uri: " + resource);
-        Send<E>(request, std::move(callback));
+        return Send<E>(request, std::move(callback));
     }
 
     std::string ToString() const { return _name; }
@@ -102,8 +103,8 @@ private:
     std::string Resource() const { return std::string(URI_TABLES) + _name; }
 
     template <typename T>
-    void Send(const ServiceRequest& request, ServiceCallback<T> callback) {
-        _client.template Send<T>(request, std::move(callback));
+    RequestHandle Send(const ServiceRequest& request, ServiceCallback<T> callback) {
+        return _client.template Send<T>(request, std::move(callback));
     }
 
     // The id's value as text: a string as it is, anything else in its JSON form.

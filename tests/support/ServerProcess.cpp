@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
@@ -197,7 +198,8 @@ FixedReplyServer::FixedReplyServer() : mServer(std::make_unique<httplib::Server>
             ++mWaiting;
             mHoldChanged.wait(lock, [&] { return !mHeld || mStopping; });
             --mWaiting;
-            reply = mReply;
+            auto it = mReplies.find(req.target);
+            reply = it != mReplies.end() ? it->second : mReply;
         }
         if (req.path == "/endless") {
             res.set_content_provider(std::size_t{1} << 30, "application/octet-stream",
@@ -214,6 +216,35 @@ FixedReplyServer::FixedReplyServer() : mServer(std::make_unique<httplib::Server>
             return;
         }
         res.status = reply.Status;
+        for (const auto& [name, value] : reply.Headers) res.set_header(name, value);
+        if (reply.StreamBytes > 0) {
+            const std::uint64_t total = reply.StreamBytes;
+            auto piece = [this, total](std::size_t offset, httplib::DataSink& sink) {
+                static const std::string kSpaces(64 * 1024, ' ');
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kSpaces.size(), total - offset));
+                if (n == 0) {
+                    sink.done();
+                    return true;
+                }
+                if (!sink.write(kSpaces.data(), n)) return false;
+                StreamedBytes += n;
+                return true;
+            };
+            if (reply.Chunked) {
+                auto offset = std::make_shared<std::uint64_t>(0);
+                res.set_chunked_content_provider(reply.ContentType, [piece, offset](std::size_t, httplib::DataSink& sink) {
+                    const std::uint64_t before = *offset;
+                    *offset += 64 * 1024;
+                    return piece(static_cast<std::size_t>(before), sink);
+                });
+            } else {
+                res.set_content_provider(static_cast<std::size_t>(total), reply.ContentType,
+                                         [piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             return piece(offset, sink);
+                                         });
+            }
+            return;
+        }
         if (!reply.Body.empty()) res.set_content(reply.Body, reply.ContentType);
     };
     mServer->Get(".*", answer);
@@ -250,6 +281,11 @@ FixedReplyServer::~FixedReplyServer() {
 void FixedReplyServer::SetReply(Reply reply) {
     std::lock_guard lock(mMutex);
     mReply = std::move(reply);
+}
+
+void FixedReplyServer::SetReplyFor(std::string target, Reply reply) {
+    std::lock_guard lock(mMutex);
+    mReplies[std::move(target)] = std::move(reply);
 }
 
 void FixedReplyServer::Hold() {

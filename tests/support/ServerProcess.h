@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -82,6 +83,11 @@ public:
         int Status = 200;
         std::string Body;
         std::string ContentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> Headers;  // e.g. {"Location", URL}
+        // When not 0: the body is this many spaces, streamed in pieces and never held (with a
+        // Content-Length, or chunked without one).
+        std::uint64_t StreamBytes = 0;
+        bool Chunked = false;
     };
     struct Recorded {
         std::string Method;
@@ -96,7 +102,14 @@ public:
     ~FixedReplyServer();
 
     void SetReply(Reply reply);
-    void SetReply(int status, std::string body) { SetReply(Reply{status, std::move(body)}); }
+    void SetReply(int status, std::string body) {
+        Reply reply;
+        reply.Status = status;
+        reply.Body = std::move(body);
+        SetReply(std::move(reply));
+    }
+    // The reply for one request target (path and query), before the common one.
+    void SetReplyFor(std::string target, Reply reply);
     // While held, replies wait until Release() (or the server stops).
     void Hold();
     void Release();
@@ -111,6 +124,8 @@ public:
     // Waits (bounded) until `count` requests have been answered.
     bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     std::atomic<bool> EndlessStopped{false};
+    // Bytes of StreamBytes bodies handed to the connection so far.
+    std::atomic<std::uint64_t> StreamedBytes{0};
 
 private:
     std::unique_ptr<httplib::Server> mServer;
@@ -122,6 +137,7 @@ private:
     bool mStopping = false;
     std::size_t mWaiting = 0;
     Reply mReply;
+    std::map<std::string, Reply> mReplies;
     std::vector<Recorded> mRequests;
 };
 

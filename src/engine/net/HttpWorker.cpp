@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -18,6 +21,9 @@ struct Job {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string ownError;        // why this side cut the transfer (a limit, a refused redirect)
+    long lineStatus = 0;         // status of the response whose header lines are arriving
+    std::uint64_t bodyBytes = 0;
     bool headersReported = false;
     bool finished = false;
 
@@ -37,7 +43,8 @@ struct Job {
         transfer.OnHeaders(status, length);
     }
 
-    // Runs the completion once; a callback that throws must not take the worker down.
+    // Runs the completion once (reply path, step 1; see service/CatalogueManager.h); a callback that throws
+    // must not take the worker down.
     void Finish(long status, const std::string& error) {
         if (finished) return;
         finished = true;
@@ -52,11 +59,105 @@ struct Job {
     }
 };
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Scheme, host and port of a URL (the port filled in from the scheme when not given).
+struct Origin {
+    std::string scheme, host, port;
+    bool operator==(const Origin& o) const {
+        return EqualsNoCase(scheme, o.scheme) && EqualsNoCase(host, o.host) && port == o.port;
+    }
+};
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+    std::string out = text;
+    curl_free(text);
+    return out;
+}
+
+Origin OriginOf(CURLU* url) {
+    return Origin{UrlPart(url, CURLUPART_SCHEME), UrlPart(url, CURLUPART_HOST),
+                  UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+}
+
+// Checks a redirect of a transfer that must stay on its origin. Returns the error text when the
+// redirect leaves it (naming the target without its query, which may carry a token).
+std::string CheckRedirect(CURL* easy, std::string_view location) {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    CURLU* url = curl_url();
+    if (!url) return "redirect refused: out of memory";
+    std::string error;
+    const std::string target(location);
+    if (!current || curl_url_set(url, CURLUPART_URL, current, 0) != CURLUE_OK) {
+        error = "redirect refused: the request's own URL does not parse";
+    } else {
+        const Origin from = OriginOf(url);
+        if (curl_url_set(url, CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+            error = "redirect to \"" + target + "\" refused: not a URL";
+        } else if (!(OriginOf(url) == from)) {
+            const Origin to = OriginOf(url);
+            error = "redirect to " + to.scheme + "://" + to.host + ":" + to.port + UrlPart(url, CURLUPART_PATH) +
+                    " refused: a request that carries the application key or a token follows redirects only "
+                    "to its own scheme, host and port";
+        }
+    }
+    curl_url_cleanup(url);
+    return error;
+}
+
+size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    const size_t bytes = size * count;
+    if (job->handle->IsAborted()) return 0;
+    const std::string_view line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        const auto space = line.find(' ');
+        job->lineStatus = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        return bytes;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return bytes;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = Trim(line.substr(colon + 1));
+    const TransferLimits& limits = job->transfer.Limits;
+    if (job->transfer.SameOriginRedirectsOnly && job->lineStatus >= 300 && job->lineStatus <= 399 &&
+        EqualsNoCase(name, "location")) {
+        job->ownError = CheckRedirect(job->easy, value);
+        if (!job->ownError.empty()) return 0;
+    } else if (limits.MaxBodyBytes > 0 && job->lineStatus >= 200 && job->lineStatus <= 299 &&
+               EqualsNoCase(name, "content-length")) {
+        // Refused before the body comes when the server says how much it will send.
+        if (std::strtoull(std::string(value).c_str(), nullptr, 10) > limits.MaxBodyBytes) {
+            job->ownError = BodyTooLargeError(limits.MaxBodyBytes);
+            return 0;
+        }
+    }
+    return bytes;
+}
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     if (job->handle->IsAborted()) return 0;
     job->ReportHeaders();
     const size_t bytes = size * count;
+    const std::uint64_t maxBytes = job->transfer.Limits.MaxBodyBytes;
+    job->bodyBytes += bytes;
+    if (maxBytes > 0 && job->bodyBytes > maxBytes) {
+        job->ownError = BodyTooLargeError(maxBytes);
+        return 0;
+    }
     if (job->transfer.OnData && !job->transfer.OnData(std::string_view(data, bytes))) return 0;
     return bytes;
 }
@@ -69,6 +170,12 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_
 }
 
 }  // namespace
+
+std::string BodyTooLargeError(std::uint64_t maxBytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string size = maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB" : std::to_string(maxBytes) + " bytes";
+    return "the reply is larger than " + size + "; nothing was kept";
+}
 
 struct HttpWorker::Impl {
     std::mutex mutex;                            // guards pending and stopping
@@ -92,6 +199,15 @@ struct HttpWorker::Impl {
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderLine);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
+        const TransferLimits& limits = t.Limits;
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.ConnectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.LowSpeedBytesPerSecond);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.LowSpeedSeconds);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits.TotalTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, limits.MaxRedirects > 0 ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits.MaxRedirects);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &job);
@@ -161,7 +277,9 @@ struct HttpWorker::Impl {
             std::string error;
             if (code != CURLE_OK) {
                 status = 0;
-                if (job.handle->IsAborted()) {
+                if (!job.ownError.empty()) {
+                    error = job.ownError;
+                } else if (job.handle->IsAborted()) {
                     error = "aborted";
                 } else {
                     error = job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(code);

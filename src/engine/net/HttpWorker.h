@@ -7,6 +7,9 @@
 // submitted transfer, also when the transfer is aborted or the worker shuts down at exit.
 // Ownership: the worker owns the curl handles. A transfer owns its callbacks, so whatever they
 // capture lives until the completion has run.
+// Limits: each transfer carries its TransferLimits; every one has a connect time-out and the
+// low-speed abort, so none hangs. Redirects are followed (at most MaxRedirects, http and https
+// only); a transfer that carries credentials stays on its origin (SameOriginRedirectsOnly).
 
 #include <atomic>
 #include <cstdint>
@@ -18,14 +21,32 @@
 
 namespace vr360 {
 
-// What a transfer asks for. Only http and https URLs are fetched; certificate and host name
-// verification are always on.
+// How long a transfer may take and how much it may bring. Every transfer ends: it fails when
+// no connection is made within the connect time-out, when fewer than LowSpeedBytesPerSecond
+// arrive for LowSpeedSeconds, when a total limit is set and passed, or when the body grows past
+// MaxBodyBytes. Each failure ends the transfer with an error text that says which rule cut it.
+struct TransferLimits {
+    long ConnectTimeoutMs = 15000;
+    long LowSpeedBytesPerSecond = 1;
+    long LowSpeedSeconds = 30;
+    long TotalTimeoutMs = 0;          // 0: no total limit (downloads, streams)
+    std::uint64_t MaxBodyBytes = 0;   // 0: no size limit (bodies that stream to a file)
+    long MaxRedirects = 5;
+};
+
+// What a transfer asks for. Only http and https URLs are fetched (also after a redirect);
+// certificate and host name verification are always on.
 struct HttpTransfer {
     std::string Url;
     std::string Method = "GET";           // GET, POST, PATCH, DELETE
     std::vector<std::string> Headers;     // "Name: value"
     std::string Body;                     // sent when not empty (or when SendBody is set)
     bool SendBody = false;
+    TransferLimits Limits;
+    // A transfer that carries credentials (the application key, an auth token) follows a
+    // redirect only to its own scheme, host and port; any other redirect fails the transfer
+    // with an error naming it, before a byte goes to the other server.
+    bool SameOriginRedirectsOnly = false;
 
     // Called with each piece of the body as it arrives; returning false fails the transfer.
     std::function<bool(std::string_view)> OnData;
@@ -37,6 +58,9 @@ struct HttpTransfer {
     // transfer that completed at the transport level (whatever its status).
     std::function<void(long status, const std::string& error)> OnDone;
 };
+
+// Error texts of the limits (curl's own texts name the time-outs).
+std::string BodyTooLargeError(std::uint64_t maxBytes);
 
 // A submitted transfer; Abort stops it promptly (its OnDone then reports "aborted").
 class HttpTransferHandle {

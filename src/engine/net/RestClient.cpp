@@ -66,8 +66,17 @@ std::string RestClient::BuildUrl(const std::string& resource) const {
     return base + "/" + resource.substr(start);
 }
 
-void RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
+TransferLimits RestTransferLimits() {
+    TransferLimits limits;
+    limits.TotalTimeoutMs = kRestTotalTimeoutMs;
+    limits.MaxBodyBytes = kRestMaxReplyBytes;
+    return limits;
+}
+
+RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
+    transfer.Limits = mLimits;
+    transfer.SameOriginRedirectsOnly = true;
     transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
     bool hasContentType = false;
@@ -99,7 +108,8 @@ void RestClient::ExecuteAsync(const RestRequest& request, Callback callback) con
         body->append(piece);
         return true;
     };
-    transfer.OnDone = [body, callback = std::move(callback)](long status, const std::string& error) {
+    auto state = std::make_shared<RequestState>();
+    transfer.OnDone = [body, state, callback = std::move(callback)](long status, const std::string& error) {
         RestResponse response;
         response.StatusCode = status;
         if (error.empty()) {
@@ -108,9 +118,14 @@ void RestClient::ExecuteAsync(const RestRequest& request, Callback callback) con
             response.StatusCode = 0;
             response.ErrorMessage = error;
         }
-        if (callback) callback(response);
+        // Reply path, step 2 (see service/CatalogueManager.h): the caller's callback, unless its owner has
+        // cancelled.
+        state->Run([&] {
+            if (callback) callback(std::move(response));
+        });
     };
-    HttpWorker::Instance().Submit(std::move(transfer));
+    state->SetTransfer(HttpWorker::Instance().Submit(std::move(transfer)));
+    return RequestHandle(state);
 }
 
 }  // namespace vr360

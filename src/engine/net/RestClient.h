@@ -3,16 +3,30 @@
 // names a method and a resource relative to it, with headers, form parameters or a JSON body.
 //
 // Threads: ExecuteAsync may be called from any thread and returns at once. The callback runs
-// later on the HTTP thread (never on the caller's), exactly once per request. A failure without
-// an HTTP response (no connection, refused certificate, bad URL) arrives as status 0 with an
-// empty body and a readable ErrorMessage. The client sets no time-out, retry or cancellation.
-// Ownership: the request is copied at ExecuteAsync; the callback is kept until it has run.
+// later on the HTTP thread (never on the caller's), at most once per request: exactly once
+// unless the request is cancelled first. A failure without an HTTP response (no connection,
+// refused certificate, bad URL, a limit passed) arrives as status 0 with an empty body and a
+// readable ErrorMessage.
+// Ownership: the request is copied at ExecuteAsync; the callback is kept until the transfer
+// has ended. ExecuteAsync returns the request's handle: cancelling it or letting it go aborts
+// the transfer and guarantees that the callback does not start afterwards (see RequestHandle).
+// Limits: every request has the connect time-out, the low-speed abort, a total limit of 60 s
+// and a reply of at most 16 MiB (SetLimits changes them for this client). Redirects (at most 5,
+// http and https only) are followed only within the base URL's scheme, host and port, because
+// every request of a REST client carries the client's credentials.
 // Nothing is logged here, so no header value (keys, tokens) can reach the log.
+//
+// Reply path, step 2: the callback below. The whole path from curl to a scene is mapped at the
+// top of service/CatalogueManager.h.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/net/HttpWorker.h"
+#include "engine/net/RequestHandle.h"
 
 namespace vr360 {
 
@@ -56,9 +70,15 @@ private:
     bool mJsonFormat = false;
 };
 
+// The limits of REST requests: catalogue and token replies are small JSON documents.
+inline constexpr long kRestTotalTimeoutMs = 60000;
+inline constexpr std::uint64_t kRestMaxReplyBytes = 16u * 1024 * 1024;
+TransferLimits RestTransferLimits();
+
 class RestClient {
 public:
-    using Callback = std::function<void(const RestResponse&)>;
+    // Receives the response by value, so a receiver may keep the body without a copy.
+    using Callback = std::function<void(RestResponse)>;
 
     explicit RestClient(std::string baseUrl) : mBaseUrl(std::move(baseUrl)) {}
     virtual ~RestClient() = default;
@@ -71,10 +91,14 @@ public:
     // and non-ASCII bytes) are percent-encoded; nothing else is.
     std::string BuildUrl(const std::string& resource) const;
 
-    void ExecuteAsync(const RestRequest& request, Callback callback) const;
+    RequestHandle ExecuteAsync(const RestRequest& request, Callback callback) const;
+
+    const TransferLimits& Limits() const { return mLimits; }
+    void SetLimits(const TransferLimits& limits) { mLimits = limits; }
 
 private:
     std::string mBaseUrl;
+    TransferLimits mLimits = RestTransferLimits();
 };
 
 // Form encoding of one value (RFC 3986 unreserved characters kept, everything else %XX).

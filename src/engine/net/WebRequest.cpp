@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/net/HttpWorker.h"
+#include "engine/net/LocalFileReader.h"
 
 namespace vr360 {
 
@@ -23,8 +24,10 @@ struct WebRequest::State {
     std::atomic<bool> failed{false};
 };
 
-std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
-    return std::unique_ptr<WebRequest>(new WebRequest(std::move(url), {}));
+std::unique_ptr<WebRequest> WebRequest::Get(std::string url, std::uint64_t maxBytes) {
+    auto request = std::unique_ptr<WebRequest>(new WebRequest(std::move(url), {}));
+    request->mLimits.MaxBodyBytes = maxBytes;
+    return request;
 }
 
 std::unique_ptr<WebRequest> WebRequest::GetToFile(std::string url, std::string filePath) {
@@ -45,6 +48,7 @@ void WebRequest::Send() {
     if (mHandle) return;
     HttpTransfer transfer;
     transfer.Url = mUrl;
+    transfer.Limits = mLimits;
     std::shared_ptr<State> state = mState;
     transfer.OnHeaders = [state](long status, std::int64_t length) {
         state->status = status;
@@ -85,6 +89,7 @@ void WebRequest::Send() {
             if (status < 200 || status > 299) state->error = "HTTP error " + std::to_string(status);
         }
         const bool failed = !state->error.empty();
+        if (failed) std::vector<std::uint8_t>().swap(state->data);  // nothing of a failed body is kept
         if (state->toFile) {
             std::error_code ignored;
             if (failed) {
@@ -97,7 +102,8 @@ void WebRequest::Send() {
         state->failed.store(failed, std::memory_order_relaxed);
         state->done.store(true, std::memory_order_release);
     };
-    mHandle = HttpWorker::Instance().Submit(std::move(transfer));
+    mHandle = LocalFileReader::IsFileUrl(mUrl) ? LocalFileReader::Instance().Submit(std::move(transfer))
+                                               : HttpWorker::Instance().Submit(std::move(transfer));
 }
 
 void WebRequest::Abort() {

@@ -1,17 +1,28 @@
 #pragma once
 // WebRequest: the engine's HTTP GET for thumbnails, packages and local files' bytes. The body
-// goes to memory or streams to a file (packages of several GB never sit in memory).
+// goes to memory or streams to a file (packages of several GB never sit in memory). A file://
+// URL is read from disk on a reader thread (LocalFileReader) with the same progress, completion
+// and error interface; curl itself fetches only http and https.
 //
 // Threads: made, started, polled, aborted and destroyed on one thread (the main thread); the
-// transfer runs on the HTTP worker. Progress(), IsDone() and ReceivedBytes() are atomics the
-// frame reads without blocking. Error(), ResponseCode(), Data() and Text() are valid once
-// IsDone() has returned true (the worker publishes them before the done flag, release/acquire).
+// transfer runs on the HTTP worker (or the file reader). Progress(), IsDone() and
+// ReceivedBytes() are atomics the frame reads without blocking. Error(), ResponseCode(), Data()
+// and Text() are valid once IsDone() has returned true (the worker publishes them before the
+// done flag, release/acquire).
 // Ownership: the request owns its transfer; destroying a request that is not done aborts it.
 // A request is an awaitable of frame tasks through IsDone().
 //
+// Limits: a connect time-out of 15 s and a low-speed abort (below 1 byte/s for 30 s), no total
+// limit (a package may take long on a slow line, as long as it moves); a body kept in memory may
+// be given a size limit (Get's maxBytes: thumbnails pass kThumbnailMaxBytes). Redirects are
+// followed (at most 5, http and https only) also to other hosts, as CDNs answer: these GETs
+// carry no credentials beyond what their URL already holds.
+//
 // Failure: an HTTP status outside 200..299 is an error with the text "HTTP error <status>";
-// a transport failure carries curl's text; an abort gives "aborted". When the body streams to a
-// file, a failed or aborted transfer removes the file, so a partial body never looks complete.
+// a transport failure carries curl's text (which names a time-out or a stalled transfer); a
+// body past its limit gives "the reply is larger than ..." and keeps nothing; an abort gives
+// "aborted". When the body streams to a file, a failed or aborted transfer removes the file,
+// so a partial body never looks complete. A file:// read that succeeds reports status 200.
 
 #include <atomic>
 #include <cstdint>
@@ -19,14 +30,18 @@
 #include <string>
 #include <vector>
 
-namespace vr360 {
+#include "engine/net/HttpWorker.h"
 
-class HttpTransferHandle;
+namespace vr360 {
 
 class WebRequest {
 public:
-    // A GET of `url` whose body is kept in memory.
-    static std::unique_ptr<WebRequest> Get(std::string url);
+    // The size limit of a thumbnail image.
+    static constexpr std::uint64_t kThumbnailMaxBytes = 32u * 1024 * 1024;
+
+    // A GET of `url` whose body is kept in memory; a body over `maxBytes` (0: no limit) fails
+    // the request and nothing is kept.
+    static std::unique_ptr<WebRequest> Get(std::string url, std::uint64_t maxBytes = 0);
     // A GET of `url` whose body is written to `filePath` (created or truncated when the
     // response starts).
     static std::unique_ptr<WebRequest> GetToFile(std::string url, std::string filePath);
@@ -34,6 +49,10 @@ public:
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
+
+    // The transfer's limits (see the top of this file); set before Send().
+    void SetLimits(const TransferLimits& limits) { mLimits = limits; }
+    const TransferLimits& Limits() const { return mLimits; }
 
     // Starts the transfer; a second call does nothing.
     void Send();
@@ -61,6 +80,7 @@ private:
 
     std::string mUrl;
     std::string mFilePath;
+    TransferLimits mLimits;
     std::shared_ptr<State> mState;
     std::shared_ptr<HttpTransferHandle> mHandle;
 };

@@ -4,7 +4,8 @@
 //
 // Decoding takes a limit on the longest side: a larger image is scaled down (keeping its aspect)
 // so that it fits, never rejected. JPEG is scaled while it is decoded where the codec can, so a
-// 16384×8192 photo never needs its full size in memory.
+// 16384×8192 photo never needs its full size in memory. Decoders write straight into the image's
+// uninitialised storage (PixelBuffer).
 //
 // Pure functions; any thread. Results are owned by the caller.
 
@@ -15,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/PixelBuffer.h"
+
 namespace vr360 {
 
 struct PixelImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, top row first
+    PixelBuffer rgba;  // width * height * 4 bytes, top row first
 
     bool IsEmpty() const { return width <= 0 || height <= 0; }
     const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }

@@ -97,6 +97,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 Window::~Window() {
     if (mContext) {
+        MakeCurrent();
+        for (void* fence : mFrameFences) glDeleteSync(static_cast<GLsync>(fence));
         GpuContext::End();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
     }
@@ -248,6 +250,20 @@ bool Window::PumpEvents(Input& input) {
     return quit;
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow)); }
+void Window::Swap() {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow));
+    if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
+        mFrameFences.push_back(fence);
+        glFlush();  // the fence must reach the GPU, or waiting on it could wait forever
+    }
+    while (mFrameFences.size() > kFramesInFlight) {
+        auto* oldest = static_cast<GLsync>(mFrameFences.front());
+        mFrameFences.pop_front();
+        // Bounded: a GPU that never signals (a lost context) costs a second, not a hang.
+        constexpr GLuint64 kWaitNanoseconds = 1'000'000'000;
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+        glDeleteSync(oldest);
+    }
+}
 
 }  // namespace vr360

@@ -10,9 +10,15 @@
 // with finger id 0, so finger-drag scenes and UI work with a mouse. Positions are in pixels of
 // the drawable area, origin bottom left. A resize updates Screen's size at once.
 //
+// Frames in flight: Swap lets the GPU fall at most kFramesInFlight frames behind, waiting on the
+// fence of an older frame when it would fall further. Offscreen nothing else paces the frames
+// (no vsync), and the software rasteriser's queued frames would otherwise pile up without bound.
+//
 // Threads: main thread only (the context is bound to it). One window at a time; the GL
 // resources of the scene are made lazily in its context and outlive it harmlessly.
 
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +51,8 @@ public:
 
     // Reads the platform's events into `input`; true when the user asked to close the window.
     bool PumpEvents(Input& input);
+    // Shows the back buffer; waits first when kFramesInFlight frames are still being drawn.
+    static constexpr std::size_t kFramesInFlight = 2;
     void Swap();
     void MakeCurrent();
 
@@ -63,6 +71,7 @@ private:
     void* mContext = nullptr;  // SDL_GLContext
     bool mOffscreen = false;
     int mMaxTextureSize = 0;
+    std::deque<void*> mFrameFences;  // GLsync of the frames not known to be finished, oldest first
     std::map<long long, Finger> mFingers;
     bool mReportedTouches = false;
 };

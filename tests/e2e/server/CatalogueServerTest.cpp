@@ -60,7 +60,7 @@ protected:
         auto service = Service(key);
         auto out = std::make_shared<std::optional<ChannelDtoList>>();
         std::weak_ptr<std::optional<ChannelDtoList>> target = out;
-        service->getChannelList([target](std::optional<ChannelDtoList> list) {
+        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
             if (auto t = target.lock()) *t = std::move(list);
         });
         EXPECT_TRUE(test::WaitUntil([&] { return service->IsChannelListComplete(); }));
@@ -71,7 +71,7 @@ protected:
         auto service = Service();
         auto out = std::make_shared<std::optional<ContentDtoList>>();
         std::weak_ptr<std::optional<ContentDtoList>> target = out;
-        service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
+        RequestHandle request = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
             if (auto t = target.lock()) *t = std::move(list);
         });
         EXPECT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
@@ -82,7 +82,7 @@ protected:
         auto service = Service();
         auto token = std::make_shared<std::optional<std::string>>();
         auto done = std::make_shared<std::atomic<bool>>(false);
-        service->getContentToken(container, ms, [token, done](std::optional<std::string> t) {
+        RequestHandle request = service->getContentToken(container, ms, [token, done](std::optional<std::string> t) {
             *token = std::move(t);
             done->store(true, std::memory_order_release);
         });
@@ -279,6 +279,13 @@ TEST_F(CatalogueServerTest, BadTokenRequestsAreRefused) {
     }
 }
 
+// {"channels":[{"channel_id":"1","title":"One","extra":[[[...]]]}]} with `depth` levels in all.
+std::string DeepCatalogue(std::size_t depth) {
+    const std::size_t inner = depth - 3;
+    return R"({"channels":[{"channel_id":"1","title":"One","extra":)" + std::string(inner, '[') +
+           std::string(inner, ']') + "}]}";
+}
+
 TEST(CatalogueServerReloadTest, ReloadsOnChangeAndKeepsTheLastGoodCatalogue) {
     test::ScratchDir dir;
     dir.Write("catalogue.json", R"({"channels":[{"channel_id":"1","title":"One"}]})");
@@ -300,6 +307,11 @@ TEST(CatalogueServerReloadTest, ReloadsOnChangeAndKeepsTheLastGoodCatalogue) {
     EXPECT_EQ(titles(), "One;Two;");
     EXPECT_TRUE(server.WaitForLog("catalogue.json:2:"));
     EXPECT_TRUE(server.WaitForLog("keeping the last good catalogue"));
+    // A file nested 100,000 deep is refused by the nesting limit; the server stays up and
+    // keeps serving the last good catalogue.
+    dir.Write("catalogue.json", DeepCatalogue(100000));
+    EXPECT_EQ(titles(), "One;Two;");
+    EXPECT_TRUE(server.WaitForLog("nested deeper than 256 levels (keeping the last good catalogue)"));
 }
 
 TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
@@ -308,6 +320,8 @@ TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
     test::ScratchDir empty;
     test::ScratchDir good;
     good.Write("catalogue.json", R"({"channels":[]})");
+    test::ScratchDir deep;
+    deep.Write("catalogue.json", DeepCatalogue(100000));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -317,6 +331,8 @@ TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
         {{"serve", broken.Path().string(), "--port", "0", "--app-key", "k"}, "catalogue.json:3:"},
         {{"serve", empty.Path().string(), "--port", "0", "--app-key", "k"}, "catalogue.json"},
         {{"serve", good.Path().string(), "--port", "0"}, "no application key"},
+        {{"serve", deep.Path().string(), "--port", "0", "--app-key", "k"},
+         "catalogue.json: the JSON is nested deeper than 256 levels"},
     };
     unsetenv("VR360_APP_KEY");
     for (const Case& c : cases) {
@@ -338,7 +354,7 @@ TEST(CatalogueServerApiTest, EmbeddedServerStartsOnAFreePortWithAGeneratedKey) {
     EXPECT_EQ(embedded.AppKey().size(), 32u);
     auto service = CatalogueManager::GetInstance(BackendConfig{embedded.BaseUrl(), embedded.AppKey()});
     auto titles = std::make_shared<std::string>();
-    service->getChannelList([titles](std::optional<ChannelDtoList> list) {
+    RequestHandle request = service->getChannelList([titles](std::optional<ChannelDtoList> list) {
         if (list)
             for (auto& c : *list) *titles += c->Title().value_or("?");
     });

@@ -157,7 +157,7 @@ TEST(RestClientTest, FailureWithoutResponseIsStatusZeroAndEmptyBody) {
     RestClient client("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/");
     std::atomic<int> calls{0};
     RestResponse got;
-    client.ExecuteAsync(RestRequest("api/x", RestMethod::Get), [&](const RestResponse& r) {
+    RequestHandle request = client.ExecuteAsync(RestRequest("api/x", RestMethod::Get), [&](const RestResponse& r) {
         got = r;
         calls.fetch_add(1, std::memory_order_release);
     });
@@ -173,7 +173,7 @@ TEST(RestClientTest, CallbackRunsOnTheHttpThread) {
     RestClient client(server.BaseUrl());
     std::atomic<bool> done{false};
     std::thread::id callbackThread;
-    client.ExecuteAsync(RestRequest("x", RestMethod::Get), [&](const RestResponse&) {
+    RequestHandle request = client.ExecuteAsync(RestRequest("x", RestMethod::Get), [&](const RestResponse&) {
         callbackThread = std::this_thread::get_id();
         done.store(true, std::memory_order_release);
     });

@@ -49,7 +49,7 @@ protected:
         auto service = Service();
         auto received = std::make_shared<Received<ChannelDtoList>>();
         std::weak_ptr<Received<ChannelDtoList>> target = received;
-        service->getChannelList([target](std::optional<ChannelDtoList> list) {
+        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
             if (auto r = target.lock()) {
                 r->list = std::move(list);
                 r->calls++;
@@ -64,7 +64,7 @@ protected:
         auto service = Service();
         auto received = std::make_shared<Received<ContentDtoList>>();
         std::weak_ptr<Received<ContentDtoList>> target = received;
-        service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
+        RequestHandle request = service->getContentList(channel, [target](std::optional<ContentDtoList> list) {
             if (auto r = target.lock()) {
                 r->list = std::move(list);
                 r->calls++;
@@ -193,14 +193,16 @@ TEST_F(CatalogueManagerTest, ContentListReplies) {
 TEST_F(CatalogueManagerTest, RequestOverloadsSendTheirApiText) {
     server.SetReply(200, R"({"status":"OK","contents":[],"token":"t"})");
     auto service = Service();
-    service->getContentList(-7, [](std::optional<ContentDtoList>) {});
+    RequestHandle contentsOfChannel = service->getContentList(-7, [](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
-    service->getContentList([](std::optional<ContentDtoList>) {});
+    RequestHandle contents = service->getContentList([](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsContentListComplete(); }));
-    service->getContentToken("box 1", "60000", [](std::optional<std::string>) {});
-    service->getContentToken("box", [](std::optional<std::string>) {});
-    service->getContentToken("box", "5", "b.zip", [](std::optional<std::string>) {});
-    service->getChannelList([](std::optional<ChannelDtoList>) {});
+    // One service object per token request: a new request of a kind cancels the one in flight.
+    auto tokens1 = Service(), tokens2 = Service(), tokens3 = Service();
+    RequestHandle tokenWithTime = tokens1->getContentToken("box 1", "60000", [](std::optional<std::string>) {});
+    RequestHandle token = tokens2->getContentToken("box", [](std::optional<std::string>) {});
+    RequestHandle tokenOfBlob = tokens3->getContentToken("box", "5", "b.zip", [](std::optional<std::string>) {});
+    RequestHandle channels = service->getChannelList([](std::optional<ChannelDtoList>) {});
     ASSERT_TRUE(server.WaitForRequests(6));
     std::multiset<std::string> targets;
     for (const auto& r : server.Requests()) targets.insert(r.Target);
@@ -237,7 +239,7 @@ TEST_F(CatalogueManagerTest, TokenReplies) {
         auto service = Service();
         auto calls = std::make_shared<std::atomic<int>>(0);
         auto token = std::make_shared<std::optional<std::string>>();
-        service->getContentToken("box", "60000", [calls, token](std::optional<std::string> t) {
+        RequestHandle request = service->getContentToken("box", "60000", [calls, token](std::optional<std::string> t) {
             *token = std::move(t);
             calls->fetch_add(1, std::memory_order_release);
         });
@@ -246,7 +248,7 @@ TEST_F(CatalogueManagerTest, TokenReplies) {
         // one HTTP thread, so its flag bounds the wait for a callback that must not come.
         server.SetReply(200, R"({"status":"OK","channels":[]})");
         auto probe = Service();
-        probe->getChannelList([](std::optional<ChannelDtoList>) {});
+        RequestHandle probeRequest = probe->getChannelList([](std::optional<ChannelDtoList>) {});
         ASSERT_TRUE(test::WaitUntil([&] { return probe->IsChannelListComplete(); }));
         EXPECT_EQ(calls->load(std::memory_order_acquire), c.called ? 1 : 0);
         if (c.called) {
@@ -263,8 +265,8 @@ TEST_F(CatalogueManagerTest, TwoInstancesNeverShareAFlag) {
     auto second = Service();
     EXPECT_NE(first.get(), second.get());
     EXPECT_NE(&first->Client(), &second->Client());
-    first->getChannelList([](std::optional<ChannelDtoList>) {});
-    first->getContentList(1, [](std::optional<ContentDtoList>) {});
+    RequestHandle channels = first->getChannelList([](std::optional<ChannelDtoList>) {});
+    RequestHandle contents = first->getContentList(1, [](std::optional<ContentDtoList>) {});
     ASSERT_TRUE(test::WaitUntil([&] { return first->IsChannelListComplete() && first->IsContentListComplete(); }));
     EXPECT_FALSE(second->IsChannelListComplete());
     EXPECT_FALSE(second->IsContentListComplete());
@@ -276,7 +278,7 @@ TEST_F(CatalogueManagerTest, FlagIsFalseUntilTheCallbackHasReturned) {
     auto service = Service();
     auto flagSeenInCallback = std::make_shared<std::atomic<int>>(-1);
     std::weak_ptr<CatalogueManager> weak = service;
-    service->getChannelList([flagSeenInCallback, weak](std::optional<ChannelDtoList>) {
+    RequestHandle request = service->getChannelList([flagSeenInCallback, weak](std::optional<ChannelDtoList>) {
         if (auto s = weak.lock()) flagSeenInCallback->store(s->IsChannelListComplete() ? 1 : 0);
     });
     EXPECT_FALSE(service->IsChannelListComplete());
@@ -285,19 +287,21 @@ TEST_F(CatalogueManagerTest, FlagIsFalseUntilTheCallbackHasReturned) {
     EXPECT_EQ(flagSeenInCallback->load(), 0);
     // A new request clears the flag again.
     server.Hold();
-    service->getChannelList([](std::optional<ChannelDtoList>) {});
+    RequestHandle again = service->getChannelList([](std::optional<ChannelDtoList>) {});
     EXPECT_FALSE(service->IsChannelListComplete());
     server.Release();
     ASSERT_TRUE(test::WaitUntil([&] { return service->IsChannelListComplete(); }));
 }
 
-// A scene that asked for the list is gone when the reply comes: the callback finds nothing to
-// touch, and the pending request alone kept the service object alive until then. Run under
-// AddressSanitizer, any touch of the freed scene state fails the test.
+// A scene that asked for the list is gone when the reply comes: its request handle went with
+// it, so the callback never starts, and the service object that the pending request kept alive
+// is freed once the transfer has ended. Run under AddressSanitizer, any touch of the freed
+// scene state fails the test.
 TEST_F(CatalogueManagerTest, ReplyAfterItsOwnerIsGoneDoesNothing) {
     struct SceneState {
         std::optional<ChannelDtoList> list;
         int stores = 0;
+        RequestHandle request;
     };
     server.SetReply(200, R"({"status":"OK","channels":[{"channel_id":"1"}]})");
     server.Hold();
@@ -307,20 +311,17 @@ TEST_F(CatalogueManagerTest, ReplyAfterItsOwnerIsGoneDoesNothing) {
         auto scene = std::make_shared<SceneState>();
         auto service = Service();
         weakService = service;
-        std::weak_ptr<SceneState> target = scene;
-        service->getChannelList([target, ran](std::optional<ChannelDtoList> list) {
+        SceneState* raw = scene.get();  // what a careless callback would keep
+        scene->request = service->getChannelList([raw, ran](std::optional<ChannelDtoList> list) {
             ran->fetch_add(1);
-            if (auto s = target.lock()) {
-                s->list = std::move(list);
-                s->stores++;
-            }
+            raw->list = std::move(list);
+            raw->stores++;
         });
         ASSERT_TRUE(server.WaitUntilHeld(1));
-    }  // the scene and its reference to the service end here
-    EXPECT_FALSE(weakService.expired()) << "a pending request keeps its service object alive";
+    }  // the scene, its request handle and its reference to the service end here
     server.Release();
     ASSERT_TRUE(test::WaitUntil([&] { return weakService.expired(); }));
-    EXPECT_EQ(ran->load(), 1);
+    EXPECT_EQ(ran->load(), 0);
 }
 
 TEST(SortByDispOrderTest, StableForEqualAndUnreadableOrders) {

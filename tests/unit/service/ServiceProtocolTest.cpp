@@ -62,36 +62,36 @@ protected:
 TEST_F(ServiceProtocolTest, EveryOperationSendsItsResourceHeadersAndLogLine) {
     struct Case {
         const char* name;
-        std::function<void(MobileServiceClient&, std::shared_ptr<Calls>)> send;
+        std::function<RequestHandle(MobileServiceClient&, std::shared_ptr<Calls>)> send;
         const char* method;
         const char* target;
         const char* logLine;
     };
     const std::vector<Case> cases = {
-        {"InvokeApi", [](auto& c, auto calls) { c.template InvokeApi<nlohmann::json>("contents?channel_id=3", Count<nlohmann::json>(calls)); },
+        {"InvokeApi", [](auto& c, auto calls) { return c.template InvokeApi<nlohmann::json>("contents?channel_id=3", Count<nlohmann::json>(calls)); },
          "GET", "/api/contents?channel_id=3", "Custom API Request Uri: api/contents?channel_id=3"},
-        {"InvokeApiPost", [](auto& c, auto calls) { c.template InvokeApiPost<nlohmann::json>("vote", {{"a", "1"}}, Count<nlohmann::json>(calls)); },
+        {"InvokeApiPost", [](auto& c, auto calls) { return c.template InvokeApiPost<nlohmann::json>("vote", {{"a", "1"}}, Count<nlohmann::json>(calls)); },
          "POST", "/api/vote", "Custom API Request Uri: api/vote"},
-        {"Login", [](auto& c, auto calls) { c.Login(MobileServiceAuthenticationProvider::Google, "tok", Count<MobileServiceUser>(calls)); },
+        {"Login", [](auto& c, auto calls) { return c.Login(MobileServiceAuthenticationProvider::Google, "tok", Count<MobileServiceUser>(calls)); },
          "POST", "/login/google", "Login Request Uri: login/google"},
-        {"Insert", [](auto& c, auto calls) { c.template GetTable<Item>("items").Insert(Item{"7", "t"}, Count<Item>(calls)); },
+        {"Insert", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Insert(Item{"7", "t"}, Count<Item>(calls)); },
          "POST", "/tables/items", "Insert Request: tables/items"},
-        {"Read", [](auto& c, auto calls) { c.template GetTable<Item>("items").Read(Count<std::vector<Item>>(calls)); },
+        {"Read", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Read(Count<std::vector<Item>>(calls)); },
          "GET", "/tables/items", "Read Request: tables/items"},
-        {"Update", [](auto& c, auto calls) { c.template GetTable<Item>("items").Update(Item{"7", "t"}, Count<Item>(calls)); },
+        {"Update", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Update(Item{"7", "t"}, Count<Item>(calls)); },
          "PATCH", "/tables/items/7", "Update Request Uri: tables/items/7"},
-        {"Delete", [](auto& c, auto calls) { c.template GetTable<Item>("items").Delete("7", Count<Item>(calls)); },
+        {"Delete", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Delete("7", Count<Item>(calls)); },
          "DELETE", "/tables/items/7", "Delete Request Uri: tables/items/7"},
-        {"Query", [](auto& c, auto calls) { c.template GetTable<Item>("items").Query(CustomQuery("title eq 'a b'", ""), Count<std::vector<Item>>(calls)); },
+        {"Query", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Query(CustomQuery("title eq 'a b'", ""), Count<std::vector<Item>>(calls)); },
          "GET", "/tables/items?$filter=(title%20eq%20'a%20b')", "Query Request: tables/items?$filter=(title%20eq%20'a%20b')"},
-        {"Lookup", [](auto& c, auto calls) { c.template GetTable<Item>("items").Lookup("a1", Count<Item>(calls)); },
+        {"Lookup", [](auto& c, auto calls) { return c.template GetTable<Item>("items").Lookup("a1", Count<Item>(calls)); },
          "GET", "/tables/items/a1", "Lookup Request Uri: tables/items/a1"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         auto calls = std::make_shared<Calls>();
-        c.send(client, calls);
+        RequestHandle request = c.send(client, calls);
         ASSERT_TRUE(test::WaitUntil([&] { return calls->count.load() == 1; }));
         EXPECT_EQ(calls->status.load(), 200);
         ASSERT_TRUE(server.WaitForRequests(i + 1));
@@ -110,9 +110,9 @@ TEST_F(ServiceProtocolTest, EveryOperationSendsItsResourceHeadersAndLogLine) {
 TEST_F(ServiceProtocolTest, AuthHeaderOnlyWithAUserToken) {
     auto calls = std::make_shared<Calls>();
     client.SetUser(MobileServiceUser{"", User{"u0"}});
-    client.InvokeApi<nlohmann::json>("a", Count<nlohmann::json>(calls));
+    RequestHandle first = client.InvokeApi<nlohmann::json>("a", Count<nlohmann::json>(calls));
     client.SetUser(MobileServiceUser{"secret-token", User{"u1"}});
-    client.InvokeApi<nlohmann::json>("b", Count<nlohmann::json>(calls));
+    RequestHandle second = client.InvokeApi<nlohmann::json>("b", Count<nlohmann::json>(calls));
     ASSERT_TRUE(test::WaitUntil([&] { return calls->count.load() == 2; }));
     ASSERT_TRUE(server.WaitForRequests(2));
     std::map<std::string, test::FixedReplyServer::Recorded> byTarget;
@@ -128,7 +128,7 @@ TEST_F(ServiceProtocolTest, LoginPostsOnlyTheAccessTokenAndDecodesTheUser) {
     server.SetReply(200, R"({"authenticationToken":"abc","user":{"userId":"Google:42"}})");
     std::atomic<bool> done{false};
     std::optional<MobileServiceUser> user;
-    client.Login(MobileServiceAuthenticationProvider::EnterpriseDirectory, "the-token",
+    RequestHandle request = client.Login(MobileServiceAuthenticationProvider::EnterpriseDirectory, "the-token",
                  [&](const ServiceResponse<MobileServiceUser>& r) {
                      user = r.Data;
                      done.store(true, std::memory_order_release);
@@ -147,7 +147,7 @@ TEST_F(ServiceProtocolTest, LoginPostsOnlyTheAccessTokenAndDecodesTheUser) {
 
 TEST_F(ServiceProtocolTest, PostSendsFormFieldsInMapOrder) {
     auto calls = std::make_shared<Calls>();
-    client.InvokeApiPost<nlohmann::json>("form", {{"b", "2 & 3"}, {"a", "x=y"}}, Count<nlohmann::json>(calls));
+    RequestHandle request = client.InvokeApiPost<nlohmann::json>("form", {{"b", "2 & 3"}, {"a", "x=y"}}, Count<nlohmann::json>(calls));
     ASSERT_TRUE(server.WaitForRequests(1));
     const auto recorded = server.Requests()[0];
     EXPECT_EQ(recorded.Body, "a=x%3Dy&b=2%20%26%203");
@@ -156,11 +156,11 @@ TEST_F(ServiceProtocolTest, PostSendsFormFieldsInMapOrder) {
 
 TEST_F(ServiceProtocolTest, UpdateWithoutIdSendsNothingAndNeverCallsBack) {
     auto calls = std::make_shared<Calls>();
-    client.GetTable<NoId>("items").Update(NoId{"t"}, Count<NoId>(calls));
+    RequestHandle update = client.GetTable<NoId>("items").Update(NoId{"t"}, Count<NoId>(calls));
     EXPECT_TRUE(Log::Contains("Unable to get 'id' property"));
     // A request sent afterwards is the only one the server sees.
     auto after = std::make_shared<Calls>();
-    client.GetTable<NoId>("items").Read(Count<std::vector<NoId>>(after));
+    RequestHandle read = client.GetTable<NoId>("items").Read(Count<std::vector<NoId>>(after));
     ASSERT_TRUE(test::WaitUntil([&] { return after->count.load() == 1; }));
     ASSERT_TRUE(server.WaitForRequests(1));
     EXPECT_EQ(server.RequestCount(), 1u);
@@ -173,13 +173,13 @@ TEST_F(ServiceProtocolTest, TypedBodyIsDecodedOrNone) {
     std::optional<std::vector<Item>> list;
     std::optional<Item> item;
     server.SetReply(200, R"([{"id":"1","title":"a"},{"id":"2","title":"b"}])");
-    client.GetTable<Item>("items").Read([&](const ServiceResponse<std::vector<Item>>& r) {
+    RequestHandle read = client.GetTable<Item>("items").Read([&](const ServiceResponse<std::vector<Item>>& r) {
         list = r.Data;
         done++;
     });
     ASSERT_TRUE(test::WaitUntil([&] { return done.load() == 1; }));
     server.SetReply(200, "not json");
-    client.GetTable<Item>("items").Lookup("1", [&](const ServiceResponse<Item>& r) {
+    RequestHandle lookup = client.GetTable<Item>("items").Lookup("1", [&](const ServiceResponse<Item>& r) {
         item = r.Data;
         EXPECT_EQ(r.Content, "not json");
         done++;
@@ -195,7 +195,7 @@ TEST(ServiceClientTest, UnreachableHostGivesNon200AndEmptyBodyOnce) {
     MobileServiceClient client("http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/", kKey);
     auto calls = std::make_shared<Calls>();
     std::string body = "unset";
-    client.InvokeApi<nlohmann::json>("channels", [calls, &body](const ServiceResponse<nlohmann::json>& r) {
+    RequestHandle request = client.InvokeApi<nlohmann::json>("channels", [calls, &body](const ServiceResponse<nlohmann::json>& r) {
         body = r.Content;
         calls->status = r.StatusCode;
         calls->count++;
@@ -213,8 +213,10 @@ TEST(ServiceClientTest, OverlappingRequestsEachCallBackOnce) {
     MobileServiceClient client(server.BaseUrl(), kKey);
     constexpr int kRequests = 24;
     std::vector<std::atomic<int>> counts(kRequests);
+    std::vector<RequestHandle> requests;
     for (int i = 0; i < kRequests; ++i)
-        client.InvokeApi<nlohmann::json>("n" + std::to_string(i), [&counts, i](const ServiceResponse<nlohmann::json>&) { counts[i]++; });
+        requests.push_back(client.InvokeApi<nlohmann::json>(
+            "n" + std::to_string(i), [&counts, i](const ServiceResponse<nlohmann::json>&) { counts[i]++; }));
     ASSERT_TRUE(test::WaitUntil([&] {
         for (auto& c : counts)
             if (c.load() == 0) return false;

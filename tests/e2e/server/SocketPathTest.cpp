@@ -1,0 +1,169 @@
+// The server's own socket path: its listening socket and accept loop (backlog, TCP_NODELAY) and
+// file bodies sent with sendfile, checked on an embedded server whose sockets this process can
+// inspect, and through real HTTP clients on loopback for bodies that must arrive intact.
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/CatalogueServer.h"
+#include "support/ServerProcess.h"
+
+namespace vr360 {
+namespace {
+
+// Longer than one sendfile slice of the server (8 MiB), so that a body takes several.
+constexpr std::size_t kBigBytes = (8u << 20) * 2 + 12345;
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    return bytes;
+}
+
+class SocketPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mBig = Pattern(kBigBytes);
+        mDir.Write("catalogue.json", R"({"channels":[{"channel_id":"1","title":"T","contents":[
+            {"content_id":"1","channel_id":"1","title":"Big","streaming_url":"media/big.bin",
+             "thumbnail_url":"media/small.txt"}]}]})");
+        mDir.Write("media/big.bin", mBig);
+        mDir.Write("media/small.txt", "SMALL");
+        server::CatalogueServerOptions options;
+        options.Directory = mDir.Path().string();
+        options.AppKey = "socket-path-test-key";
+        mServer.emplace(options);
+        ASSERT_TRUE(mServer->Start()) << mServer->Error();
+    }
+
+    // This process's sockets whose local port is the server's: the listening socket
+    // (listening = true) or the server's side of its connections.
+    std::vector<int> ServerSockets(bool listening) const {
+        std::vector<int> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+            if (address.ss_family != AF_INET) continue;
+            if (ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port) != mServer->Port()) continue;
+            int accepting = 0;
+            socklen_t size = sizeof accepting;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0) continue;
+            if ((accepting != 0) == listening) found.push_back(fd);
+        }
+        return found;
+    }
+
+    httplib::Client Client() const {
+        httplib::Client client("127.0.0.1", mServer->Port());
+        client.set_keep_alive(true);
+        return client;
+    }
+
+    test::ScratchDir mDir;
+    std::string mBig;
+    std::optional<server::CatalogueServer> mServer;
+};
+
+TEST_F(SocketPathTest, ListensWithALargeBacklog) {
+    const std::vector<int> listening = ServerSockets(true);
+    ASSERT_EQ(listening.size(), 1u);
+    // For a listening socket Linux reports its accept queue's limit in tcpi_sacked.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    ASSERT_EQ(::getsockopt(listening[0], IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+    EXPECT_GE(info.tcpi_sacked, 128u);
+}
+
+TEST_F(SocketPathTest, ConnectionsSendWithoutNagleDelay) {
+    httplib::Client client = Client();
+    auto res = client.Get("/files/media/small.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "SMALL");
+    std::vector<int> connections;
+    ASSERT_TRUE(test::WaitUntil([&] { return !(connections = ServerSockets(false)).empty(); }));
+    for (int fd : connections) {
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        EXPECT_NE(noDelay, 0) << "server connection socket " << fd;
+    }
+}
+
+TEST_F(SocketPathTest, FileBodiesArriveIntactAndTheConnectionGoesOn) {
+    httplib::Client client = Client();
+    struct Case {
+        std::string range;  // empty: the whole file
+        std::size_t first, length;
+        int status;
+    };
+    const std::size_t slice = 8u << 20;
+    const std::vector<Case> cases = {
+        {"", 0, kBigBytes, 200},
+        {"bytes=" + std::to_string(slice - 10) + "-" + std::to_string(slice + 9), slice - 10, 20, 206},  // across a slice
+        {"bytes=-100", kBigBytes - 100, 100, 206},
+        {"bytes=5-", 5, kBigBytes - 5, 206},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers headers;
+        if (!c.range.empty()) headers.emplace("Range", c.range);
+        auto res = client.Get("/files/media/big.bin", headers);
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        ASSERT_EQ(res->body.size(), c.length) << c.range;
+        EXPECT_TRUE(res->body == mBig.substr(c.first, c.length)) << c.range;
+        // The next reply on the same connection starts where this body ended.
+        auto api = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", "socket-path-test-key"}});
+        ASSERT_TRUE(api) << c.range;
+        EXPECT_EQ(api->status, 200);
+        EXPECT_NE(api->body.find("\"status\":\"OK\""), std::string::npos) << api->body;
+    }
+    // Two ranges: a multipart body whose parts are the file's bytes.
+    auto res = client.Get("/files/media/big.bin", {{"Range", "bytes=0-3,10000000-10000003"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 206);
+    EXPECT_NE(res->body.find(mBig.substr(0, 4)), std::string::npos);
+    EXPECT_NE(res->body.find(mBig.substr(10000000, 4)), std::string::npos);
+    auto head = client.Head("/files/media/big.bin");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(kBigBytes));
+    EXPECT_TRUE(head->body.empty());
+}
+
+TEST_F(SocketPathTest, AClientLeavingMidBodyHarmsNoOne) {
+    {
+        // A raw client asks for the big file, reads a little and hangs up.
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(mServer->Port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "GET /files/media/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        ASSERT_EQ(::send(s, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+        char buffer[4096];
+        ASSERT_GT(::recv(s, buffer, sizeof buffer, 0), 0);
+        ::close(s);
+    }
+    httplib::Client client = Client();
+    auto res = client.Get("/files/media/big.bin", {{"Range", "bytes=0-9"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, mBig.substr(0, 10));
+    mServer->Stop();  // returns although a reply was abandoned
+    EXPECT_FALSE(mServer->IsRunning());
+}
+
+}  // namespace
+}  // namespace vr360
