@@ -67,7 +67,8 @@ Task ChannelListScene::Init() {
     auto store = [weak = std::weak_ptr<ChannelListReply>(reply)](std::optional<ChannelDtoList> list) {
         if (auto target = weak.lock()) target->list = std::move(list);
     };
-    service->getChannelList(std::move(store));
+    // Held by this task: a reload or leaving the scene stops the task, which cancels the request.
+    const RequestHandle request = service->getChannelList(std::move(store));
     const ListRequestDone done{service, &CatalogueManager::IsChannelListComplete};
     co_await NextFrame{};
     co_await done;

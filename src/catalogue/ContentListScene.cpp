@@ -98,7 +98,8 @@ Task ContentListScene::Init() {
         auto store = [weak = std::weak_ptr<ContentListReply>(reply)](std::optional<ContentDtoList> list) {
             if (auto target = weak.lock()) target->list = std::move(list);
         };
-        service->getContentList(*channelId, std::move(store));
+        // Held by this task: a reload or leaving the scene stops the task, which cancels the request.
+        const RequestHandle request = service->getContentList(*channelId, std::move(store));
         const ListRequestDone done{service, &CatalogueManager::IsContentListComplete};
         co_await NextFrame{};
         co_await done;

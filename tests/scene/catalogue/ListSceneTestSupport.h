@@ -32,6 +32,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         RegisterAllScenes(E().Scenes());
+        // Replies reach the scenes on the main thread, as in the app.
+        CatalogueManager::SetDelivery(E().Poster());
         SetNetwork(true);
         E().Scenes().Register("TestStart", BuildBareScene);
         LoadAndRun("TestStart");
@@ -42,6 +44,7 @@ protected:
         AppObject::isVRMode = false;
     }
     void TearDown() override {
+        CatalogueManager::SetDelivery({});
         EngineTest::TearDown();
         server.Stop();
     }
