@@ -59,11 +59,13 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
     struct InlineAgain {
         ~InlineAgain() { CatalogueManager::SetDelivery({}); }
     } inlineAgain;
-    // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
-    // config.json, whichever gives it first.
+    // The list scenes ask the backend that the flags, the environment or config.json give,
+    // whichever gives each value first; a backend on loopback counts as reachable.
     std::vector<std::string> backendArgs;
     if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
+    if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
     if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+        CatalogueManager::SetSettings(*backend.Config);
         engine.GetReachability().SetBackendUrl(backend.Config->AppURL);
     } else if (options.backendUrl) {
         engine.GetReachability().SetBackendUrl(*options.backendUrl);

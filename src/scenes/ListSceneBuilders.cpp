@@ -16,9 +16,9 @@ using namespace listui;
 namespace {
 
 constexpr float kControlsZ = 6.0f;
-constexpr float kTopRowY = 1.75f;
+constexpr float kTopRowY = 2.05f;
 constexpr float kPagingY = -1.68f;
-constexpr float kTitleWidthUnits = 6.5f;
+constexpr float kTitleWidthUnits = 5.6f;
 
 // What both list scenes have: camera, titles, the controls group with the paging controls, the
 // holders of the cards and alerts, and the alert templates.
