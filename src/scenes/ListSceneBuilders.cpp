@@ -2,7 +2,9 @@
 
 #include "catalogue/ChannelListScene.h"
 #include "catalogue/ContentListScene.h"
+#include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/Reticle.h"
+#include "engine/gaze/ScreenFade.h"
 #include "engine/text/TextMesh.h"
 #include "scenes/ListSceneKit.h"
 #include "scenes/SceneBuilders.h"
@@ -57,6 +59,17 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     TextMesh* pageText = MakeText3D(scene, paging, "PageText", {-0.3f, kPagingY, kControlsZ}, 0.22f, "",
                                     TextAnchor::MiddleLeft);
     script.mPageText = pageText->GetSceneObject();
+
+    // The controls are gazed at through the camera's ring, as the scene editor would wire them;
+    // the cards and alerts are wired by the scene's code.
+    for (VRButton* button : {back, reload, prev, next}) {
+        button->m_RadialTimer = camera->GetComponent<RadialTimer>();
+        button->m_CameraFade = camera->GetComponent<ScreenFade>();
+    }
+    if (SceneObject* previous = script.mPreviousSceneBtn.Get()) {
+        previous->GetComponent<VRButton>()->m_RadialTimer = camera->GetComponent<RadialTimer>();
+        previous->GetComponent<VRButton>()->m_CameraFade = camera->GetComponent<ScreenFade>();
+    }
 
     script.mItemObj = scene.CreateObject("ItemObj");
     script.mAlertObj = scene.CreateObject("AlertObject");
