@@ -5,6 +5,7 @@
 
 #include <glm/trigonometric.hpp>
 
+#include "core/AppObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 
@@ -17,7 +18,9 @@ float FitListView::VerticalDegreesFor(float aspect) {
 }
 
 void FitListView::Update() {
-    if (auto* camera = GetSceneObject()->GetComponent<Camera>()) camera->fieldOfView = VerticalDegreesFor(camera->GetAspect());
+    auto* camera = GetSceneObject()->GetComponent<Camera>();
+    if (!camera) return;
+    camera->fieldOfView = AppObject::isVRMode ? kStereoVerticalDegrees : VerticalDegreesFor(camera->GetAspect());
 }
 
 }  // namespace vr360

@@ -36,15 +36,15 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     script.mPageTitleText = pageTitle->GetSceneObject();
 
     SceneObject* controls = scene.CreateObject("Controller");
-    VRButton* back = MakeIconButton(scene, controls, "BackBtn", {-4.1f, kTopRowY, kControlsZ}, 0.42f,
+    VRButton* back = MakeIconButton(scene, controls, "BackBtn", {-2.6f, kTopRowY, kControlsZ}, 0.42f,
                                     IconMaterial(IconTexture(Icon::Home, kRaised), "Menu"), "Menu");
     script.mBackBtn = back->GetSceneObject();
     if (withPreviousScene) {
-        VRButton* previous = MakeIconButton(scene, controls, "PreviousSceneBtn", {-3.4f, kTopRowY, kControlsZ}, 0.42f,
+        VRButton* previous = MakeIconButton(scene, controls, "PreviousSceneBtn", {-1.9f, kTopRowY, kControlsZ}, 0.42f,
                                             IconMaterial(IconTexture(Icon::BackArrow, kRaised), "Channels"), "Channels");
         script.mPreviousSceneBtn = previous->GetSceneObject();
     }
-    VRButton* reload = MakeIconButton(scene, controls, "ListReloadBtn", {4.1f, kTopRowY, kControlsZ}, 0.42f,
+    VRButton* reload = MakeIconButton(scene, controls, "ListReloadBtn", {2.6f, kTopRowY, kControlsZ}, 0.42f,
                                       IconMaterial(IconTexture(Icon::Reload, kRaised), "Reload"), "Reload");
     script.mListReloadBtn = reload->GetSceneObject();
 
