@@ -82,6 +82,12 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
     }
     // Stereo mode draws through the render system; it goes before the window does.
     StereoRenderer stereo(window->GetGraphics());
+    // The scene's objects go first, while the GL context is still there: a movie's player
+    // releases its render context and frame texture in the context that made them.
+    struct SceneTeardown {
+        Engine& engine;
+        ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
+    } sceneTeardown{engine};
     const bool windowed = !options.offscreen;  // a visible window paces the frames by its swap
     if (options.demo) Log::Info("vr360: the demo catalogue is not built in yet; showing the scenes without it");
     if (!windowed) Log::Info("vr360: drawing offscreen");

@@ -1,5 +1,6 @@
 #include "app/AppWindow.h"
 
+#include "engine/media/AudioDevice.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiLayer.h"
@@ -15,6 +16,7 @@ std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int w
     if (!window) return nullptr;
     std::unique_ptr<AppWindow> app(new AppWindow());
     app->mWindow = std::move(window);
+    app->mAudio = AudioDevice::Open(app->mWindow->IsOffscreen());
     app->mGraphics = std::make_unique<Graphics>(engine, app->mWindow.get());
     InstallUiLayer(*app->mGraphics);
     return app;
@@ -30,6 +32,7 @@ std::unique_ptr<AppWindow> AppWindow::Headless(Engine& engine) {
 AppWindow::~AppWindow() {
     mGraphics.reset();
     mWindow.reset();
+    mAudio.reset();
 }
 
 bool AppWindow::CloseRequested() const { return mGraphics && mGraphics->QuitRequested(); }

@@ -3,12 +3,14 @@
 // driver (no display needed); otherwise a display is required and Open fails without one.
 // `--window WxH` sets the size. Headless() gives the render system without a window, for runs
 // that want no picture: scenes still get UI events and visibility notices.
+// The audio device opens with the window (SDL's dummy driver when offscreen) and closes after it.
 
 #include <memory>
 #include <string>
 
 namespace vr360 {
 
+class AudioDevice;
 class Engine;
 class Graphics;
 class Window;
@@ -26,6 +28,7 @@ public:
 
 private:
     AppWindow() = default;
+    std::unique_ptr<AudioDevice> mAudio;  // may be none: the app then plays no sound
     std::unique_ptr<Window> mWindow;
     std::unique_ptr<Graphics> mGraphics;  // goes before the window
 };

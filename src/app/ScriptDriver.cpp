@@ -1,6 +1,7 @@
 #include "app/ScriptDriver.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,8 @@ std::string ScriptFailure::Describe() const {
 }
 
 namespace {
+
+using WallClock = std::chrono::steady_clock;
 
 bool ParseSeconds(const std::string& text, double& out) {
     const char* begin = text.data();
@@ -241,13 +244,20 @@ void ScriptDriver::RegisterBuiltins() {
             return std::nullopt;
         }
         const std::string target = args[base - 1];
-        return [sceneForm, target, limit, start = -1.0](ScriptContext& ctx) mutable {
+        return [sceneForm, target, limit, start = -1.0, wallStart = WallClock::time_point()](ScriptContext& ctx) mutable {
             const double now = ctx.engine.GetClock().Time();
-            if (start < 0) start = now;
+            if (start < 0) {
+                start = now;
+                wallStart = WallClock::now();
+            }
             const bool reached = sceneForm ? (ctx.engine.Scenes().CurrentName() == target && !ctx.engine.Scenes().HasPendingLoad())
                                            : ctx.Resolve(target) != nullptr;
             if (reached) return ScriptStatus::Done();
-            if (now - start >= limit) {
+            // What the app waits for may run in wall-clock time (a movie decoding, a server
+            // answering) while a fixed-step run counts frames faster or slower than that: the
+            // wait ends only when both the app's time and the wall clock have passed the limit.
+            const double wallSeconds = std::chrono::duration<double>(WallClock::now() - wallStart).count();
+            if (now - start >= limit && wallSeconds >= limit) {
                 std::ostringstream why;
                 why << (sceneForm ? "scene \"" + target + "\" was not reached" : "no active object at \"" + target + "\"")
                     << " within " << limit << " s";

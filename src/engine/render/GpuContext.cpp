@@ -1,6 +1,7 @@
 #include "engine/render/GpuContext.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vr360 {
 
@@ -11,6 +12,16 @@ std::uint64_t GpuContext::Begin(int maxTextureSize) {
 }
 
 void GpuContext::End() {
+    // Listeners run in the order added; one that a listener removed is skipped.
+    std::vector<int> ids;
+    for (const auto& [id, listener] : sEndingListeners) ids.push_back(id);
+    for (int id : ids) {
+        auto it = sEndingListeners.find(id);
+        if (it == sEndingListeners.end()) continue;
+        std::function<void()> release = std::move(it->second);
+        sEndingListeners.erase(it);
+        release();
+    }
     sAlive = false;
     sGpuMaxTextureSize = 0;
 }
@@ -20,6 +31,14 @@ int GpuContext::MaxTextureSize() {
     if (sAlive && sGpuMaxTextureSize > 0) return std::min(sGpuMaxTextureSize, kTextureSideCap);
     return kTextureSideCap;
 }
+
+int GpuContext::AddEndingListener(std::function<void()> release) {
+    const int id = sNextListenerId++;
+    sEndingListeners.emplace(id, std::move(release));
+    return id;
+}
+
+void GpuContext::RemoveEndingListener(int id) { sEndingListeners.erase(id); }
 
 void GpuContext::OverrideMaxTextureSize(int side) { sOverrideMaxTextureSize = side; }
 

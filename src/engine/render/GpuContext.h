@@ -7,9 +7,15 @@
 // Without a context (headless runs) nothing here touches GL; textures, meshes and materials
 // still work as data.
 //
+// Objects that hold GL resources outside that lazy scheme (a video player's render context and
+// framebuffer) listen for the context's end: End() tells them first, while the context is still
+// current, so they release what they hold in the context that made it.
+//
 // Threads: main thread only (GL is bound to it).
 
 #include <cstdint>
+#include <functional>
+#include <map>
 
 namespace vr360 {
 
@@ -17,7 +23,13 @@ class GpuContext {
 public:
     // The window: a context became current (returns its generation) or went away.
     static std::uint64_t Begin(int maxTextureSize);
+    // Tells the ending listeners (the context is still current), then marks it gone.
     static void End();
+
+    // `release` runs once in End(), before the context goes; the id removes it earlier. A
+    // listener may remove itself or others while it runs.
+    static int AddEndingListener(std::function<void()> release);
+    static void RemoveEndingListener(int id);
 
     static bool IsAlive() { return sAlive; }
     static std::uint64_t Generation() { return sGeneration; }
@@ -36,6 +48,8 @@ private:
     static inline std::uint64_t sGeneration = 0;
     static inline int sGpuMaxTextureSize = 0;
     static inline int sOverrideMaxTextureSize = 0;
+    static inline std::map<int, std::function<void()>> sEndingListeners;
+    static inline int sNextListenerId = 1;
 };
 
 }  // namespace vr360

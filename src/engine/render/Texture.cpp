@@ -29,6 +29,19 @@ std::shared_ptr<Texture> Texture::Create(int width, int height) {
     return std::shared_ptr<Texture>(new Texture(width, height));
 }
 
+std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height) {
+    auto texture = Create(width, height);
+    texture->mRenderTarget = true;
+    texture->mMipmaps = false;
+    return texture;
+}
+
+std::uint32_t Texture::GlName() {
+    if (!GpuContext::IsAlive()) return 0;
+    Bind();
+    return mGlTexture;
+}
+
 const std::shared_ptr<Texture>& Texture::White() {
     static const std::shared_ptr<Texture> white = [] {
         PixelImage image;
@@ -105,10 +118,11 @@ void Texture::Bind() {
     if (mNeedsUpload) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool hasPixels = mImage.width == mWidth && mImage.height == mHeight && !mImage.rgba.empty();
+        // A render target's storage is written by the GPU; the others start transparent black.
         std::vector<std::uint8_t> blank;
-        if (!hasPixels) blank.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
+        if (!hasPixels && !mRenderTarget) blank.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mWidth, mHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     hasPixels ? mImage.rgba.data() : blank.data());
+                     hasPixels ? mImage.rgba.data() : (mRenderTarget ? nullptr : blank.data()));
         std::size_t bytes = static_cast<std::size_t>(mWidth) * mHeight * 4;
         if (mMipmaps) {
             glGenerateMipmap(GL_TEXTURE_2D);

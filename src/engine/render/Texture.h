@@ -27,6 +27,10 @@ public:
     // A blank texture (transparent black) of the given size; sizes below 1 count as 1.
     static std::shared_ptr<Texture> Create(int width, int height);
     static std::shared_ptr<Texture> FromImage(PixelImage image);
+    // A texture that something draws into on the GPU (a video frame through a framebuffer): its
+    // storage is allocated uninitialised at the first Bind, without mipmaps, and it has no
+    // pixels in memory.
+    static std::shared_ptr<Texture> CreateRenderTarget(int width, int height);
     // One white pixel, shared: bound where a textured shader draws a material without a
     // texture, so that only its colour shows.
     static const std::shared_ptr<Texture>& White();
@@ -57,6 +61,14 @@ public:
 
     // Renderer: binds the texture to the current texture unit, uploading it first if needed.
     void Bind();
+    // The GL texture name, made (and its storage allocated) if needed; 0 without a context.
+    // Binds it to the current texture unit.
+    std::uint32_t GlName();
+    bool IsRenderTarget() const { return mRenderTarget; }
+    // Frees the GL texture now (a holder whose context is about to end); the next Bind makes
+    // a new one.
+    void ReleaseGpuNow() { ReleaseGpu(); }
+
     // Renderer: replaces a rectangle of the pixels (glyph atlases), uploaded with the next Bind.
     void UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba);
 
@@ -77,6 +89,7 @@ private:
     bool mMipmaps = true;
     bool mParamsDirty = true;
     bool mKeepCpu = false;    // glyph atlases keep their pixels for later updates
+    bool mRenderTarget = false;
     bool mNeedsUpload = true;
     std::uint32_t mGlTexture = 0;
     std::uint64_t mGeneration = 0;

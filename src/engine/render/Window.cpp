@@ -97,6 +97,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 Window::~Window() {
     if (mContext) {
+        // Holders of GL objects release them now, in their own context.
         MakeCurrent();
         for (void* fence : mFrameFences) glDeleteSync(static_cast<GLsync>(fence));
         GpuContext::End();

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/ScriptDriver.h"
@@ -56,7 +60,12 @@ protected:
         ScriptDriver driver(E());
         if (!driver.LoadText(text)) return driver.Failure()->Describe();
         driver.Attach();
-        for (int i = 0; i < maxFrames && !driver.IsFinished(); ++i) E().RunFrame();
+        // Bounded by frames and by the wall clock: `until` also waits for wall-clock time.
+        const auto wallStart = std::chrono::steady_clock::now();
+        for (int i = 0; !driver.IsFinished() && (i < maxFrames || std::chrono::steady_clock::now() - wallStart < std::chrono::seconds(20));
+             ++i) {
+            E().RunFrame();
+        }
         if (!driver.IsFinished()) return "did not finish";
         return driver.HasFailed() ? driver.Failure()->Describe() : std::string();
     }
@@ -103,6 +112,40 @@ TEST_F(Scripts, UntilWaitsForASceneLoadAndAnObject) {
     E().RunFrame();
     E().Scenes().LoadScene("Next");
     EXPECT_EQ(RunScript("until scene Next\nuntil Arrived\nexpect scene Next\n"), "");
+}
+
+// Makes "Decoded" once a worker thread says so, like a movie's first frame that comes in
+// wall-clock time however fast the fixed-step frames run.
+class WallClockArrival : public Behaviour {
+    VR360_CLONEABLE(WallClockArrival)
+public:
+    static inline std::atomic<bool> ready{false};
+    void Update() override {
+        if (!mMade && ready.load(std::memory_order_acquire)) {
+            mMade = true;
+            GetScene()->CreateObject("Decoded");
+        }
+    }
+
+private:
+    bool mMade = false;
+};
+
+TEST_F(Scripts, UntilWaitsInWallClockTimeAsWellAsAppTime) {
+    // Frames run far faster than 60 a second here; app time passes 2 s within a few
+    // milliseconds, long before the worker is done.
+    WallClockArrival::ready = false;
+    E().RunFrame();  // the scene load of SetUp
+    S().CreateObject("Arrival")->AddComponent<WallClockArrival>();
+    std::thread worker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        WallClockArrival::ready.store(true, std::memory_order_release);
+    });
+    const double appStart = E().GetClock().Time();
+    const std::string failure = RunScript("until Decoded 2\nexpect exists Decoded\n", 100000);
+    worker.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(E().GetClock().Time() - appStart, 2.0) << "the frames should have outrun the wall clock";
 }
 
 TEST_F(Scripts, WaitAndFramesAdvanceAppTime) {

@@ -87,7 +87,9 @@ TEST_F(SceneLifetime, UnloadingWalksASnapshotWhileOnDisableChangesTheRoots) {
         EXPECT_EQ(S().Find("Meddler", true), nullptr);
         // Whatever the old scene's scripts made while it went, went with it.
         EXPECT_EQ(S().Find("Spawned", true), nullptr);
-        if (c.kind == Meddler::Kind::CreateRoots) EXPECT_EQ(gDestroyedSpawns, 65);  // 64 spawned and Other
+        if (c.kind == Meddler::Kind::CreateRoots) {
+            EXPECT_EQ(gDestroyedSpawns, 65);  // 64 spawned and Other
+        }
         EXPECT_EQ(S().Find("Other", true) != nullptr, c.otherSurvives);
         EXPECT_EQ(S().Find("KeptChild", true) != nullptr, c.keptChildSurvives);
         EXPECT_NE(S().Find("Keeper"), nullptr);

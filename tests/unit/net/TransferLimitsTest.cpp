@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -137,8 +139,11 @@ TEST(TransferLimitsTest, AConnectionThatIsNeverAcceptedEndsAtTheConnectTimeOut) 
     ASSERT_TRUE(Wait(*out, std::chrono::seconds(10)));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(out->response.StatusCode, 0);
-    EXPECT_NE(out->response.ErrorMessage.find("Failed to connect"), std::string::npos) << out->response.ErrorMessage;
-    EXPECT_NE(out->response.ErrorMessage.find("Timeout was reached"), std::string::npos);
+    // curl words it "Connection timeout after N ms" or "Failed to connect ... Timeout was reached",
+    // depending on how far the handshake got before the limit.
+    std::string message = out->response.ErrorMessage;
+    std::transform(message.begin(), message.end(), message.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(message.find("timeout"), std::string::npos) << out->response.ErrorMessage;
 }
 
 // A download has no total limit, but one that stops moving ends by the low-speed rule.

@@ -1,0 +1,262 @@
+#include "engine/media/MpvSession.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <array>
+#include <filesystem>
+
+#include "engine/Log.h"
+
+namespace vr360 {
+namespace {
+
+constexpr const char* kNetworkTimeoutSeconds = "15";
+
+enum PropertyId : std::uint64_t { kWidth = 1, kHeight, kEofReached, kPlaybackTime };
+
+// The system's CA bundle, where the common distributions keep it.
+std::string SystemCaFile() {
+    static const std::array<const char*, 4> kCandidates = {
+        "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/cert.pem",
+        "/etc/ssl/ca-bundle.pem"};
+    std::error_code ignored;
+    for (const char* path : kCandidates) {
+        if (std::filesystem::is_regular_file(path, ignored)) return path;
+    }
+    return {};
+}
+
+void* GetProcAddress(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace
+
+std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::string& error) {
+    std::unique_ptr<MpvSession> session(new MpvSession());
+    session->mMpv = mpv_create();
+    if (!session->mMpv) {
+        error = "libmpv could not start";
+        return nullptr;
+    }
+    mpv_handle* mpv = session->mMpv;
+    const std::string caFile = SystemCaFile();
+    const std::pair<const char*, std::string> options[] = {
+        {"config", "no"},
+        {"terminal", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"vo", draw ? "libmpv" : "null"},
+        {"ao", audio ? "" : "null"},
+        {"hwdec", "auto-safe"},
+        {"vd-lavc-threads", "0"},
+        {"tls-verify", "yes"},
+        {"tls-ca-file", caFile},
+        {"network-timeout", kNetworkTimeoutSeconds},
+        {"load-unsafe-playlists", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+    };
+    for (const auto& [name, value] : options) {
+        if (value.empty()) continue;
+        if (mpv_set_option_string(mpv, name, value.c_str()) < 0) Log::Info(std::string("mpv: option ") + name + " not taken");
+    }
+    if (caFile.empty()) Log::Error("mpv: no system CA file found; https streams will not verify");
+    mpv_request_log_messages(mpv, "error");
+    if (const int status = mpv_initialize(mpv); status < 0) {
+        error = std::string("libmpv could not start: ") + mpv_error_string(status);
+        return nullptr;
+    }
+    mpv_observe_property(mpv, kWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(mpv, kHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
+
+    if (draw) {
+        mpv_opengl_init_params glInit{&GetProcAddress, nullptr};
+        int advanced = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+            {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (const int status = mpv_render_context_create(&session->mRender, mpv, params); status < 0) {
+            error = std::string("libmpv cannot draw with this GL context: ") + mpv_error_string(status);
+            session->mRender = nullptr;
+            return nullptr;
+        }
+        mpv_render_context_set_update_callback(session->mRender, &MpvSession::OnRenderUpdate, session.get());
+    }
+    return session;
+}
+
+MpvSession::~MpvSession() {
+    ReleaseRenderer();
+    if (mMpv) {
+        mpv_set_wakeup_callback(mMpv, nullptr, nullptr);
+        mpv_terminate_destroy(mMpv);
+    }
+}
+
+void MpvSession::ReleaseRenderer() {
+    if (!mRender) return;
+    mpv_render_context_set_update_callback(mRender, nullptr, nullptr);
+    mpv_render_context_free(mRender);
+    mRender = nullptr;
+}
+
+void MpvSession::OnWakeup(void* self) { static_cast<MpvSession*>(self)->mEventsPending.store(true, std::memory_order_release); }
+
+void MpvSession::OnRenderUpdate(void* self) {
+    static_cast<MpvSession*>(self)->mFramePending.store(true, std::memory_order_release);
+}
+
+void MpvSession::Load(const std::string& target, const std::string& protocols, const std::string& shown) {
+    mTarget = target;
+    mShownTarget = shown;
+    // Which protocols FFmpeg may open is set per file: a stream may not reach local files, a
+    // local file may not reach the network.
+    const std::string lavf = "protocol_whitelist=[" + protocols + "]";
+    if (const int status = mpv_set_property_string(mMpv, "demuxer-lavf-o", lavf.c_str()); status < 0) {
+        Log::Error(std::string("mpv: cannot limit the demuxer's protocols: ") + mpv_error_string(status));
+    }
+    mpv_set_property_string(mMpv, "pause", "no");
+    const char* command[] = {"loadfile", target.c_str(), "replace", nullptr};
+    if (const int status = mpv_command(mMpv, command); status < 0) {
+        Log::Error(std::string("mpv: loadfile refused: ") + mpv_error_string(status));
+    }
+}
+
+void MpvSession::Stop() {
+    const char* command[] = {"stop", nullptr};
+    mpv_command(mMpv, command);
+}
+
+void MpvSession::SetPaused(bool paused) { mpv_set_property_string(mMpv, "pause", paused ? "yes" : "no"); }
+
+void MpvSession::SeekTo(double seconds) {
+    const std::string position = std::to_string(seconds);
+    const char* command[] = {"seek", position.c_str(), "absolute+exact", nullptr};
+    mpv_command_async(mMpv, 0, command);
+}
+
+bool MpvSession::HasVideo() const {
+    char* vid = mpv_get_property_string(mMpv, "vid");
+    const bool has = vid && std::string(vid) != "no";
+    mpv_free(vid);
+    return has;
+}
+
+std::vector<MpvNotice> MpvSession::TakeNotices() {
+    std::vector<MpvNotice> notices;
+    if (!mEventsPending.exchange(false, std::memory_order_acq_rel)) return notices;
+    while (true) {
+        mpv_event* event = mpv_wait_event(mMpv, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        switch (event->event_id) {
+            case MPV_EVENT_START_FILE: notices.emplace_back(MpvNotice::Kind::StartedLoading); break;
+            case MPV_EVENT_FILE_LOADED: notices.emplace_back(MpvNotice::Kind::Loaded); break;
+            case MPV_EVENT_PLAYBACK_RESTART: notices.emplace_back(MpvNotice::Kind::Restarted); break;
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<mpv_event_end_file*>(event->data);
+                if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                    notices.emplace_back(MpvNotice::Kind::Error, mpv_error_string(end->error));
+                } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+                    notices.emplace_back(MpvNotice::Kind::Ended);
+                }
+                break;
+            }
+            case MPV_EVENT_PROPERTY_CHANGE: {
+                const auto* property = static_cast<mpv_event_property*>(event->data);
+                if (property->format == MPV_FORMAT_NONE || !property->data) {
+                    if (event->reply_userdata == kWidth || event->reply_userdata == kHeight) {
+                        notices.emplace_back(MpvNotice::Kind::Size);
+                    }
+                    break;
+                }
+                switch (event->reply_userdata) {
+                    case kWidth:
+                    case kHeight: {
+                        MpvNotice notice(MpvNotice::Kind::Size);
+                        std::int64_t w = 0, h = 0;
+                        mpv_get_property(mMpv, "dwidth", MPV_FORMAT_INT64, &w);
+                        mpv_get_property(mMpv, "dheight", MPV_FORMAT_INT64, &h);
+                        notice.width = static_cast<int>(w);
+                        notice.height = static_cast<int>(h);
+                        notices.push_back(notice);
+                        break;
+                    }
+                    case kEofReached:
+                        notices.emplace_back(MpvNotice::Kind::EofReached).flag = *static_cast<int*>(property->data) != 0;
+                        break;
+                    case kPlaybackTime: {
+                        MpvNotice notice(MpvNotice::Kind::Time);
+                        notice.seconds = *static_cast<double*>(property->data);
+                        notices.push_back(notice);
+                        break;
+                    }
+                    default: break;
+                }
+                break;
+            }
+            case MPV_EVENT_LOG_MESSAGE: {
+                const auto* message = static_cast<mpv_event_log_message*>(event->data);
+                std::string text = message->text ? message->text : "";
+                while (!text.empty() && text.back() == '\n') text.pop_back();
+                if (!mTarget.empty() && mTarget != mShownTarget) {
+                    for (auto at = text.find(mTarget); at != std::string::npos; at = text.find(mTarget, at + mShownTarget.size())) {
+                        text.replace(at, mTarget.size(), mShownTarget);
+                    }
+                }
+                Log::Info(std::string("mpv: ") + (message->prefix ? message->prefix : "") + ": " + text);
+                break;
+            }
+            default: break;
+        }
+    }
+    return notices;
+}
+
+bool MpvSession::RenderIfNew(std::uint32_t fbo, int width, int height) {
+    if (!mRender || !mFramePending.exchange(false, std::memory_order_acq_rel)) return false;
+    if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
+    GLint previousFbo = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // mpv expects GL's default state for what it does not set itself.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    mpv_opengl_fbo target{static_cast<int>(fbo), width, height, 0};
+    // Unflipped, mpv writes the image's top row at the framebuffer's row 0, which is where the
+    // engine's textures keep it (decoded images are uploaded top row first).
+    int flipY = 0;
+    int block = 0;  // draw the frame that is due now; never wait for a display time
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(mRender, params);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
+}
+
+}  // namespace vr360

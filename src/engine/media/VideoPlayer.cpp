@@ -1,0 +1,218 @@
+#include "engine/media/VideoPlayer.h"
+
+#include "engine/Log.h"
+#include "engine/media/AudioDevice.h"
+#include "engine/media/MpvSession.h"
+#include "engine/media/VideoSource.h"
+#include "engine/render/GpuContext.h"
+
+namespace vr360 {
+
+VideoPlayer::VideoPlayer() = default;
+
+VideoPlayer::VideoPlayer(const VideoPlayer& other)
+    : Component(other),
+      playOnAwake(other.playOnAwake),
+      isLooping(other.isLooping),
+      targetRenderer(other.targetRenderer),
+      fileRoot(other.fileRoot),
+      mSource(other.mSource) {}
+
+VideoPlayer::~VideoPlayer() { CloseSession(); }
+
+void VideoPlayer::SetSource(std::string url) {
+    if (url == mSource) return;
+    Stop();
+    mSource = std::move(url);
+    if (mStarted && playOnAwake && !mSource.empty()) Open();
+}
+
+void VideoPlayer::Start() {
+    mStarted = true;
+    if (playOnAwake && !mSource.empty()) Open();
+}
+
+void VideoPlayer::Play() {
+    switch (mState) {
+        case State::Idle:
+        case State::Failed: Open(); break;
+        case State::Opening: break;
+        case State::Playing:
+        case State::Paused:
+            if (mAtEnd) {
+                mAtEnd = false;
+                mSession->SeekTo(0.0);
+            }
+            mSession->SetPaused(false);
+            mState = State::Playing;
+            break;
+    }
+}
+
+void VideoPlayer::Pause() {
+    if (mState != State::Playing) return;
+    mSession->SetPaused(true);
+    mState = State::Paused;
+}
+
+void VideoPlayer::Stop() {
+    if (mSession && mState != State::Idle) mSession->Stop();
+    mState = State::Idle;
+    mLoaded = false;
+    mAtEnd = false;
+    mFirstFrameShown = false;
+    mErrorPending = false;
+    mTime = 0.0;
+}
+
+void VideoPlayer::Seek(double seconds) {
+    if (!IsPrepared()) return;
+    mAtEnd = false;
+    mSession->SeekTo(seconds);
+}
+
+void VideoPlayer::Open() {
+    Stop();
+    const VideoSourceCheck check = CheckVideoSource(mSource, fileRoot);
+    mShownSource = check.shown;
+    if (!check.accepted) return Fail(check.error);
+    if (!mSession) {
+        std::string error;
+        mSession = MpvSession::Create(GpuContext::IsAlive(), AudioDevice::OutputsSound(), error);
+        if (!mSession) return Fail(error);
+        ListenForContextEnd();
+    }
+    mLastError.clear();
+    mErrorPending = false;
+    mState = State::Opening;
+    mSession->Load(check.target, check.protocols, check.shown);
+}
+
+void VideoPlayer::Update() {
+    if (mErrorPending) {
+        // Raised here, not where the failure was found (a source refused in a start step), so
+        // that every component of the scene has subscribed by then.
+        mErrorPending = false;
+        const std::string reason = mLastError;
+        OnError.Raise(*this, reason);
+    }
+    if (!mSession) return;
+    MpvSession* session = mSession.get();
+    for (const MpvNotice& notice : session->TakeNotices()) {
+        Handle(notice);
+        // A handler may have closed the session (a scene change destroying this player).
+        if (mSession.get() != session) return;
+    }
+    DrawFrame();
+}
+
+void VideoPlayer::Handle(const MpvNotice& notice) {
+    switch (notice.kind) {
+        case MpvNotice::Kind::StartedLoading: break;
+        case MpvNotice::Kind::Loaded:
+            if (mState != State::Opening) break;
+            if (!mSession->HasVideo()) return Fail("it has no video that can be decoded");
+            mLoaded = true;
+            mState = State::Playing;
+            break;
+        case MpvNotice::Kind::Error:
+            if (mState == State::Opening || IsPrepared()) Fail(notice.text);
+            break;
+        case MpvNotice::Kind::Ended:
+        case MpvNotice::Kind::EofReached: {
+            const bool atEnd = notice.kind == MpvNotice::Kind::Ended || notice.flag;
+            if (!atEnd) {
+                mAtEnd = false;
+                break;
+            }
+            if (!IsPrepared() || mAtEnd) break;
+            mAtEnd = true;
+            if (OnEnd) {
+                // Kept: the handler may assign another one while it runs.
+                const auto handler = OnEnd.Get();
+                handler(*this);
+            }
+            if (isLooping && IsPrepared() && mAtEnd) {
+                mAtEnd = false;
+                if (notice.kind == MpvNotice::Kind::Ended) {
+                    Open();
+                } else {
+                    mSession->SeekTo(0.0);
+                    mSession->SetPaused(mState == State::Paused);
+                }
+            }
+            break;
+        }
+        case MpvNotice::Kind::Size:
+            mVideoWidth = notice.width;
+            mVideoHeight = notice.height;
+            break;
+        case MpvNotice::Kind::Time:
+            if (IsPrepared()) mTime = notice.seconds;
+            break;
+        case MpvNotice::Kind::Restarted:
+            // Headless there is nothing to draw: playback running is the first frame.
+            if (!mSession->Draws() && mLoaded && !mFirstFrameShown) ShowFirstFrame();
+            break;
+    }
+}
+
+void VideoPlayer::DrawFrame() {
+    if (!mSession->Draws() || !mLoaded || mVideoWidth <= 0 || mVideoHeight <= 0) return;
+    const TexturePtr before = mTarget.GetTexture();
+    if (!mTarget.Prepare(mVideoWidth, mVideoHeight)) return;
+    if (!mSession->RenderIfNew(mTarget.Framebuffer(), mTarget.Width(), mTarget.Height())) return;
+    if (!mFirstFrameShown) {
+        ShowFirstFrame();
+    } else if (mTarget.GetTexture() != before) {
+        // The video changed size: the material shows the new texture.
+        if (MeshRenderer* renderer = targetRenderer.Get()) renderer->GetMaterial()->SetMainTexture(mTarget.GetTexture());
+    }
+}
+
+void VideoPlayer::ShowFirstFrame() {
+    mFirstFrameShown = true;
+    if (MeshRenderer* renderer = targetRenderer.Get(); renderer && mTarget.GetTexture()) {
+        renderer->GetMaterial()->SetMainTexture(mTarget.GetTexture());
+    }
+    OnFirstFrameReady.Raise(*this);
+}
+
+void VideoPlayer::Fail(std::string reason) {
+    // One failure, one event: a second one before the event ran replaces the first's text.
+    if (mSession && mState != State::Idle) mSession->Stop();
+    mState = State::Failed;
+    mLoaded = false;
+    mAtEnd = false;
+    mLastError = "cannot play \"" + mShownSource + "\": " + reason;
+    Log::Info("VideoPlayer: " + mLastError);
+    mErrorPending = true;
+}
+
+void VideoPlayer::OnDisable() { Stop(); }
+
+void VideoPlayer::OnDestroy() { CloseSession(); }
+
+void VideoPlayer::CloseSession() {
+    if (mContextListener != 0) {
+        GpuContext::RemoveEndingListener(mContextListener);
+        mContextListener = 0;
+    }
+    mSession.reset();
+    mTarget.Release();
+    mState = State::Idle;
+    mLoaded = false;
+    mAtEnd = false;
+}
+
+void VideoPlayer::ListenForContextEnd() {
+    if (mContextListener != 0 || !mSession->Draws()) return;
+    // The listener is removed by CloseSession, which the destructor runs, so `this` is alive
+    // whenever it runs.
+    mContextListener = GpuContext::AddEndingListener([this] {
+        mContextListener = 0;
+        CloseSession();
+    });
+}
+
+}  // namespace vr360

@@ -1,0 +1,18 @@
+#pragma once
+// Test media made on the machine: movies encoded with ffmpeg from a generated equirectangular
+// pattern, and WAV tones written directly.
+
+#include <filesystem>
+#include <string>
+
+namespace vr360::test {
+
+// An H.264 MP4 of `seconds` at 25 fps, 256x128: the upper half red (0xE00000), the lower half
+// blue (0x0000E0), a white 16x16 marker moving right along the top. False (with ffmpeg's output
+// on stderr) when ffmpeg fails.
+bool MakeTestMovie(const std::filesystem::path& file, double seconds);
+
+// A mono 16-bit PCM WAV of a 440 Hz tone.
+std::string ToneWav(double seconds, int sampleRate = 22050);
+
+}  // namespace vr360::test
