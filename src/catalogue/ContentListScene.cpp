@@ -19,6 +19,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
+#include "engine/tasks/JobRunner.h"
 #include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
 #include "vr/VRButton.h"
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGradation = "ListItemBackgroundGradation/";
+// A deleted content's directory until it is removed; no content id starts with "." (SafeName).
+constexpr const char* kDeletingPrefix = ".deleting-";
 
 struct ContentListReply {
     std::optional<ContentDtoList> list;
@@ -67,6 +70,10 @@ void ContentListScene::Start() {
     mCheckPath = Constants::DOWNLOAD_PATH() + "/" + Constants::CONTENTS_DIR;
     std::error_code ec;
     Utils::IsCreateDirectory(mCheckPath, ec);
+    // What a delete left half-removed (the app ended while it ran) goes now.
+    if (std::vector<fs::path> leftovers = LeftoverDeletes(); !leftovers.empty()) {
+        StartTask("RemoveDeleted", RemoveDeleted(std::move(leftovers)));
+    }
     StartTask("Init", Init());
 }
 
@@ -304,19 +311,44 @@ void ContentListScene::OKBtn_Click(SceneObject* /*senderObj*/) {
     std::error_code ec;
     if (fs::exists(*directory, ec)) {
         // Moved aside first (a rename within "Downlords"), so that a removal that stops half-way
-        // leaves nothing under the content's own name.
-        const fs::path aside = fs::path(mCheckPath) / (".deleting-" + *content->ContentID());
+        // leaves nothing under the content's own name; the removal itself runs on the job
+        // runner, since a package of many files takes longer than a frame.
+        const fs::path aside = fs::path(mCheckPath) / (std::string(kDeletingPrefix) + *content->ContentID());
         fs::remove_all(aside, ec);
         fs::rename(*directory, aside, ec);
         if (ec) {
             Log::Info("ContentList: cannot delete " + SafeName::Quote(*directory) + ": " + ec.message());
             return;
         }
-        fs::remove_all(aside, ec);
-        if (ec) Log::Info("ContentList: left behind " + SafeName::Quote(aside.string()) + ": " + ec.message());
+        StartTask("RemoveDeleted", RemoveDeleted({aside}));
     }
     SetButtonMaterial(mContentDLButtonObj, mDownlordMaterial);
     SetActive(mDeleteButtonObj, false);
+}
+
+Task ContentListScene::RemoveDeleted(std::vector<fs::path> directories) {
+    auto remove = [directories = std::move(directories)] {
+        std::vector<std::string> failures;
+        for (const fs::path& directory : directories) {
+            std::error_code ec;
+            fs::remove_all(directory, ec);
+            if (ec) failures.push_back("ContentList: left behind " + SafeName::Quote(directory.string()) + ": " + ec.message());
+        }
+        return failures;
+    };
+    auto job = RunJob(std::move(remove), "RemoveDeleted");
+    co_await job;
+    if (!job.Succeeded()) co_return;
+    for (const std::string& line : job.Value()) Log::Info(line);
+}
+
+std::vector<fs::path> ContentListScene::LeftoverDeletes() const {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(mCheckPath, ec)) {
+        if (entry.path().filename().string().starts_with(kDeletingPrefix)) found.push_back(entry.path());
+    }
+    return found;
 }
 
 void ContentListScene::CancelBtn_Click(SceneObject* /*senderObj*/) { DestroyAlert("DeleteAlert"); }

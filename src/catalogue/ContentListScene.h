@@ -15,7 +15,9 @@
 //
 // Threads: main thread only.
 
+#include <filesystem>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "catalogue/BaseListScene.h"
@@ -69,6 +71,9 @@ private:
     void PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName);
     void StartContentDownload(SceneObject* senderObj);
     void ShowDeleteAlert();
+    // Removes directories moved aside by a delete, on the job runner.
+    Task RemoveDeleted(std::vector<std::filesystem::path> directories);
+    std::vector<std::filesystem::path> LeftoverDeletes() const;
     // The record at the sender's TagNo, or none.
     ContentDtoPtr RecordOf(SceneObject* senderObj) const;
     // The content's directory under "Downlords", or none when its id is no safe name (logged).

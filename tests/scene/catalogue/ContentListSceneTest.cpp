@@ -43,6 +43,12 @@ protected:
         return dir;
     }
     ContentListScene* Scene() { return S().FindComponent<ContentListScene>(); }
+    std::size_t DownlordsEntries() {
+        std::size_t entries = 0;
+        std::error_code ec;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(mDataDir.Path() / "Downlords", ec)) ++entries;
+        return entries;
+    }
     std::string Card(int index, const std::string& part) {
         return "ListItem[" + std::to_string(index) + "]/ListItemBackgroundGradation/" + part;
     }
@@ -185,10 +191,17 @@ TEST_F(ContentListTest, DeleteAsksFirstCancelKeepsAndOkRemovesTheContent) {
     EXPECT_TRUE(fs::exists(mDataDir.Path() / "Downlords" / "c0"));
     EXPECT_EQ(DownloadButtonMaterial(0), PlayLook());
     EXPECT_TRUE(Shown(Card(0, "DeleteButton")));
-    // Nothing is left in "Downlords" under another name either.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(mDataDir.Path() / "Downlords")) ++entries;
-    EXPECT_EQ(entries, 1u);
+    // Nothing is left in "Downlords" under another name either, once the removal has run.
+    EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 1; })) << DownlordsEntries();
+}
+
+TEST_F(ContentListTest, WhatADeleteLeftHalfRemovedGoesWhenTheListOpens) {
+    ServeChannel(nlohmann::json::array({Content("c1", "video", false, true)}));
+    fs::create_directories(mDataDir.Path() / "Downlords" / ".deleting-c1" / "tour");
+    std::ofstream(mDataDir.Path() / "Downlords" / ".deleting-c1" / "tour" / "a.jpg") << "half";
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    EXPECT_FALSE(Shown(Card(0, "DeleteButton"))) << "a half-removed content counts as installed";
+    EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; }));
 }
 
 TEST_F(ContentListTest, ADeleteThatCannotMoveTheDirectoryKeepsThePlayLook) {
