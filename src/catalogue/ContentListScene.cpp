@@ -235,6 +235,12 @@ void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
     const std::optional<std::string> directory = ContentDirectory(*content);
     if (!directory) return;
     mFilename = PackagePaths::PackageFileName(content->DownloadURL().value_or(""));
+    if (auto broken = SafeName::CheckComponent(mFilename)) {
+        // The name becomes a path on disk and the player's source: one that leaves the
+        // content's directory (or is none) opens nothing.
+        Log::Info("ContentList: the package name " + SafeName::Quote(mFilename) + " is refused: " + *broken);
+        return;
+    }
     mContentIDPath = *directory;
     const std::string playType = content->PlayType().value_or("");
     if (playType == Constants::FILE_TYPE_VIDEO) {

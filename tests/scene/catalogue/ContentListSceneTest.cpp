@@ -239,6 +239,16 @@ TEST_F(ContentListTest, AContentIdThatIsNoSafeNameOffersNoDownloadPlayOrDelete) 
     EXPECT_FALSE(AppObject::movieURL.has_value());
 }
 
+TEST_F(ContentListTest, APackageNameThatIsNoFileNameOpensNothing) {
+    ServeChannel(nlohmann::json::array({Content("c1", "slideshow", false, true, "pkgs/..")}));
+    Installed("c1");
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
+    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
+    EXPECT_FALSE(AppObject::movieURL.has_value()) << *AppObject::movieURL;
+    EXPECT_TRUE(Log::Contains("ContentList: the package name \"..\" is refused"));
+}
+
 TEST_F(ContentListTest, AChannelIdThatIsNoDecimalIntegerGetsTheReloadAlertAndNoRequest) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", true, true)}));
     AppObject::selectedChannelDto->SetChannelID("7x");
