@@ -7,6 +7,8 @@
 
 #include "catalogue/ContentListItem.h"
 #include "catalogue/LayoutConstants.h"
+#include "catalogue/ContentLibrary.h"
+#include "catalogue/InstallStaging.h"
 #include "catalogue/PackagePaths.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
@@ -32,8 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGradation = "ListItemBackgroundGradation/";
-// A deleted content's directory until it is removed; no content id starts with "." (SafeName).
-constexpr const char* kDeletingPrefix = ".deleting-";
 
 struct ContentListReply {
     std::optional<ContentDtoList> list;
@@ -70,10 +70,8 @@ void ContentListScene::Start() {
     mCheckPath = Constants::DOWNLOAD_PATH() + "/" + Constants::CONTENTS_DIR;
     std::error_code ec;
     Utils::IsCreateDirectory(mCheckPath, ec);
-    // What a delete left half-removed (the app ended while it ran) goes now.
-    if (std::vector<fs::path> leftovers = LeftoverDeletes(); !leftovers.empty()) {
-        StartTask("RemoveDeleted", RemoveDeleted(std::move(leftovers)));
-    }
+    // What an install or a delete left half-done (the app ended while it ran) goes now.
+    StartTask("SweepContents", SweepContents());
     StartTask("Init", Init());
 }
 
@@ -232,20 +230,22 @@ void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
 void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
     const ContentDtoPtr content = AppObject::selectedContentDto;
     if (!content) return;
-    const std::optional<std::string> directory = ContentDirectory(*content);
-    if (!directory) return;
-    mFilename = PackagePaths::PackageFileName(content->DownloadURL().value_or(""));
-    if (auto broken = SafeName::CheckComponent(mFilename)) {
-        // The name becomes a path on disk and the player's source: one that leaves the
-        // content's directory (or is none) opens nothing.
-        Log::Info("ContentList: the package name " + SafeName::Quote(mFilename) + " is refused: " + *broken);
+    if (!ContentDirectory(*content)) return;
+    const std::optional<PackagePaths> paths =
+        PackagePaths::Resolve(mCheckPath, content->ContentID().value_or(""), content->DownloadURL().value_or(""));
+    if (!paths) {
+        // The name becomes a path on disk and the player's source: one that is no file name
+        // (or would leave the content's directory) opens nothing.
+        Log::Info("ContentList: the package name of " + SafeName::Quote(content->DownloadURL().value_or("")) +
+                  " is refused");
         return;
     }
-    mContentIDPath = *directory;
+    mFilename = paths->Filename;
+    mContentIDPath = paths->ContentDir.string();
     const std::string playType = content->PlayType().value_or("");
     if (playType == Constants::FILE_TYPE_VIDEO) {
         if (Utils::IsExists(mContentIDPath, false)) {
-            AppObject::movieURL = PackagePaths::PlayPath(mContentIDPath, mFilename, playType);
+            AppObject::movieURL = paths->MovieURL(playType);
             LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
         } else {
             StartContentDownload(senderObj);
@@ -259,8 +259,11 @@ void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
 
 void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName) {
     if (Utils::IsExists(mContentIDPath, false)) {
-        const std::string playType = AppObject::selectedContentDto->PlayType().value_or("");
-        AppObject::movieURL = PackagePaths::PlayPath(mContentIDPath, mFilename, playType);
+        const ContentDtoPtr& content = AppObject::selectedContentDto;
+        const std::optional<PackagePaths> paths =
+            PackagePaths::Resolve(mCheckPath, content->ContentID().value_or(""), content->DownloadURL().value_or(""));
+        if (!paths) return;
+        AppObject::movieURL = paths->MovieURL(content->PlayType().value_or(""));
         LoadScene(LoadSceneName);
     } else {
         StartContentDownload(senderObj);
@@ -311,50 +314,36 @@ void ContentListScene::ShowDeleteAlert() {
 void ContentListScene::OKBtn_Click(SceneObject* /*senderObj*/) {
     DestroyAlert("DeleteAlert");
     const ContentDtoPtr content = AppObject::selectedContentDto;
-    if (!content) return;
-    const std::optional<std::string> directory = ContentDirectory(*content);
-    if (!directory) return;
-    std::error_code ec;
-    if (fs::exists(*directory, ec)) {
-        // Moved aside first (a rename within "Downlords"), so that a removal that stops half-way
-        // leaves nothing under the content's own name; the removal itself runs on the job
-        // runner, since a package of many files takes longer than a frame.
-        const fs::path aside = fs::path(mCheckPath) / (std::string(kDeletingPrefix) + *content->ContentID());
-        fs::remove_all(aside, ec);
-        fs::rename(*directory, aside, ec);
-        if (ec) {
-            Log::Info("ContentList: cannot delete " + SafeName::Quote(*directory) + ": " + ec.message());
-            return;
-        }
-        StartTask("RemoveDeleted", RemoveDeleted({aside}));
-    }
-    SetButtonMaterial(mContentDLButtonObj, mDownlordMaterial);
-    SetActive(mDeleteButtonObj, false);
+    if (!content || !ContentDirectory(*content)) return;
+    StartTask("RemoveContent", RemoveContent(*content->ContentID(), mContentDLButtonObj, mDeleteButtonObj));
 }
 
-Task ContentListScene::RemoveDeleted(std::vector<fs::path> directories) {
-    auto remove = [directories = std::move(directories)] {
-        std::vector<std::string> failures;
-        for (const fs::path& directory : directories) {
-            std::error_code ec;
-            fs::remove_all(directory, ec);
-            if (ec) failures.push_back("ContentList: left behind " + SafeName::Quote(directory.string()) + ": " + ec.message());
-        }
-        return failures;
+Task ContentListScene::RemoveContent(std::string contentId, ObjectRef downloadButton, ObjectRef deleteButton) {
+    // The content library moves the directory aside within "Downlords" first (it stops counting
+    // as installed at once and whole) and then deletes it; that blocks on the disk, so it runs
+    // on the job runner.
+    auto remove = [contentsDir = fs::path(mCheckPath), contentId] {
+        std::string error;
+        const ContentLibrary::RemoveResult result = ContentLibrary::Remove(contentsDir, contentId, error);
+        return std::make_pair(result, error);
     };
-    auto job = RunJob(std::move(remove), "RemoveDeleted");
+    auto job = RunJob(std::move(remove), "RemoveContent");
     co_await job;
     if (!job.Succeeded()) co_return;
-    for (const std::string& line : job.Value()) Log::Info(line);
+    const auto& [result, error] = job.Value();
+    if (result == ContentLibrary::RemoveResult::Failed) {
+        // Still installed: the card keeps its play look.
+        Log::Info("ContentList: cannot delete " + SafeName::Quote(contentId) + ": " + error);
+        co_return;
+    }
+    SetButtonMaterial(downloadButton, mDownlordMaterial);
+    SetActive(deleteButton, false);
 }
 
-std::vector<fs::path> ContentListScene::LeftoverDeletes() const {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(mCheckPath, ec)) {
-        if (entry.path().filename().string().starts_with(kDeletingPrefix)) found.push_back(entry.path());
-    }
-    return found;
+Task ContentListScene::SweepContents() {
+    auto sweep = [contentsDir = fs::path(mCheckPath)] { return StagingDirectory::Sweep(contentsDir); };
+    auto job = RunJob(std::move(sweep), "SweepContents");
+    co_await job;
 }
 
 void ContentListScene::CancelBtn_Click(SceneObject* /*senderObj*/) { DestroyAlert("DeleteAlert"); }

@@ -71,9 +71,10 @@ private:
     void PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName);
     void StartContentDownload(SceneObject* senderObj);
     void ShowDeleteAlert();
-    // Removes directories moved aside by a delete, on the job runner.
-    Task RemoveDeleted(std::vector<std::filesystem::path> directories);
-    std::vector<std::filesystem::path> LeftoverDeletes() const;
+    // Removes an installed content on the job runner, then shows the card's download look.
+    Task RemoveContent(std::string contentId, ObjectRef downloadButton, ObjectRef deleteButton);
+    // Removes the leftovers of installs and deletes that did not finish.
+    Task SweepContents();
     // The record at the sender's TagNo, or none.
     ContentDtoPtr RecordOf(SceneObject* senderObj) const;
     // The content's directory under "Downlords", or none when its id is no safe name (logged).

@@ -1,32 +1,43 @@
 #include "catalogue/PackagePaths.h"
 
 #include "core/Constants.h"
+#include "engine/storage/SafeName.h"
 
 namespace vr360 {
 
-std::string PackagePaths::LastSegment(std::string_view url) {
-    const std::size_t slash = url.rfind('/');
-    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+namespace {
+constexpr std::string_view kZipSuffix = ".zip";
 }
 
-std::string PackagePaths::PackageFileName(std::string_view downloadUrl) {
-    // The query and fragment are no part of the name on disk; cut them before taking the
-    // segment, since a query may itself contain "/".
-    const std::size_t end = downloadUrl.find_first_of("?#");
-    return LastSegment(downloadUrl.substr(0, end));
+std::optional<std::string> PackagePaths::FilenameOf(std::string_view downloadUrl) {
+    std::string_view path = downloadUrl.substr(0, downloadUrl.find_first_of("?#"));
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!SafeName::IsSafeComponent(name)) return std::nullopt;
+    return std::string(name);
 }
 
-bool PackagePaths::IsZipName(std::string_view fileName) {
-    constexpr std::string_view kZip = ".zip";
-    return fileName.size() > kZip.size() && fileName.substr(fileName.size() - kZip.size()) == kZip;
+std::optional<PackagePaths> PackagePaths::Resolve(const std::filesystem::path& contentsDir, std::string_view contentId,
+                                                  std::string_view downloadUrl) {
+    if (!SafeName::IsSafeComponent(contentId)) return std::nullopt;
+    std::optional<std::string> filename = FilenameOf(downloadUrl);
+    if (!filename) return std::nullopt;
+    PackagePaths paths;
+    paths.ContentId = std::string(contentId);
+    paths.Filename = std::move(*filename);
+    paths.ContentDir = contentsDir / paths.ContentId;
+    paths.PackageFile = paths.ContentDir / paths.Filename;
+    const std::string_view name = paths.Filename;
+    // A leading "." is no safe name, so a zip's name always keeps something before ".zip".
+    paths.IsZip = name.size() > kZipSuffix.size() && name.substr(name.size() - kZipSuffix.size()) == kZipSuffix;
+    if (paths.IsZip) paths.PlayDirectory = paths.ContentDir / std::string(name.substr(0, name.size() - kZipSuffix.size()));
+    return paths;
 }
 
-std::optional<std::string> PackagePaths::PlayPath(const std::string& contentDir, const std::string& fileName,
-                                                  const std::string& playType) {
-    if (playType == Constants::FILE_TYPE_VIDEO) return "file://" + contentDir + "/" + fileName;
+std::optional<std::string> PackagePaths::MovieURL(std::string_view playType) const {
+    if (playType == Constants::FILE_TYPE_VIDEO) return "file://" + PackageFile.string();
     if (playType == Constants::FILE_TYPE_SLIDESHOW || playType == Constants::FILE_TYPE_PICTURE) {
-        const std::string name = IsZipName(fileName) ? fileName.substr(0, fileName.size() - 4) : fileName;
-        return contentDir + "/" + name;
+        return IsZip ? PlayDirectory.string() : PackageFile.string();
     }
     return std::nullopt;
 }

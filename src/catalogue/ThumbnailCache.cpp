@@ -5,7 +5,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "catalogue/PackagePaths.h"
 #include "engine/storage/AtomicFile.h"
 #include "engine/storage/SafeName.h"
 
@@ -15,6 +14,12 @@ namespace {
 
 // Room for the hash and the atomic writer's ".tmp-XXXXXX" within a file name's 255 bytes.
 constexpr std::size_t kMaxSegmentBytes = 160;
+
+// Everything after the last "/" (the whole string when there is none), query included.
+std::string LastSegment(std::string_view url) {
+    const std::size_t slash = url.rfind('/');
+    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
 
 std::uint64_t Fnv1a64(std::string_view text) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -37,7 +42,7 @@ std::string CutUtf8(std::string text, std::size_t limit) {
 }  // namespace
 
 std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, std::string* why) {
-    const std::string segment = PackagePaths::LastSegment(url);
+    const std::string segment = LastSegment(url);
     if (auto broken = SafeName::CheckComponent(segment)) {
         if (why) *why = *broken;
         return std::nullopt;

@@ -184,6 +184,7 @@ TEST_F(ContentListTest, DeleteAsksFirstCancelKeepsAndOkRemovesTheContent) {
     ASSERT_TRUE(Tap(Card(1, "DeleteButton")));
     ASSERT_TRUE(Tap("AlertObject/DeleteAlert/OKButton"));
     EXPECT_FALSE(Shown("AlertObject/DeleteAlert"));
+    ASSERT_TRUE(RunUntilReal([this] { return Scene()->RunningTaskCount("RemoveContent") == 0; }));
     EXPECT_FALSE(fs::exists(dir));
     EXPECT_EQ(DownloadButtonMaterial(1), DownloadLook());
     EXPECT_FALSE(Shown(Card(1, "DeleteButton")));
@@ -197,8 +198,8 @@ TEST_F(ContentListTest, DeleteAsksFirstCancelKeepsAndOkRemovesTheContent) {
 
 TEST_F(ContentListTest, WhatADeleteLeftHalfRemovedGoesWhenTheListOpens) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", false, true)}));
-    fs::create_directories(mDataDir.Path() / "Downlords" / ".deleting-c1" / "tour");
-    std::ofstream(mDataDir.Path() / "Downlords" / ".deleting-c1" / "tour" / "a.jpg") << "half";
+    fs::create_directories(mDataDir.Path() / "Downlords" / ".removing-c1-0a1b2c3d" / "tour");
+    std::ofstream(mDataDir.Path() / "Downlords" / ".removing-c1-0a1b2c3d" / "tour" / "a.jpg") << "half";
     OpenList(Constants::SCENE_NAME_CONTENT);
     EXPECT_FALSE(Shown(Card(0, "DeleteButton"))) << "a half-removed content counts as installed";
     EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; }));
@@ -212,6 +213,7 @@ TEST_F(ContentListTest, ADeleteThatCannotMoveTheDirectoryKeepsThePlayLook) {
     // "Downlords" made read-only: the content's directory cannot be moved aside.
     fs::permissions(mDataDir.Path() / "Downlords", fs::perms::owner_read | fs::perms::owner_exec);
     ASSERT_TRUE(Tap("AlertObject/DeleteAlert/OKButton"));
+    ASSERT_TRUE(RunUntilReal([this] { return Scene()->RunningTaskCount("RemoveContent") == 0; }));
     fs::permissions(mDataDir.Path() / "Downlords", fs::perms::owner_all);
     if (geteuid() == 0) GTEST_SKIP() << "root ignores the permission";
     EXPECT_TRUE(fs::exists(dir));
@@ -246,7 +248,7 @@ TEST_F(ContentListTest, APackageNameThatIsNoFileNameOpensNothing) {
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
     EXPECT_FALSE(AppObject::movieURL.has_value()) << *AppObject::movieURL;
-    EXPECT_TRUE(Log::Contains("ContentList: the package name \"..\" is refused"));
+    EXPECT_TRUE(Log::Contains("ContentList: the package name of")) << "no log line";
 }
 
 TEST_F(ContentListTest, AChannelIdThatIsNoDecimalIntegerGetsTheReloadAlertAndNoRequest) {

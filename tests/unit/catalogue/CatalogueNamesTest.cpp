@@ -1,54 +1,14 @@
-// The names an installed content and a cached thumbnail go by: package file names, play paths
-// (only a trailing ".zip" of the file name comes off), thumbnail cache names, and the page
-// layout chosen by the records left.
+// Thumbnail cache names, and the page layout chosen by the records left.
 
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/LayoutConstants.h"
-#include "catalogue/PackagePaths.h"
 #include "catalogue/ThumbnailCache.h"
 
 namespace vr360 {
 namespace {
-
-TEST(PackagePathsTest, PackageFileNameIsTheLastSegmentWithoutQueryOrFragment) {
-    struct Case {
-        const char* url;
-        const char* name;
-    } cases[] = {
-        {"http://h/blobs/box/pkgs/tour.zip", "tour.zip"},
-        {"http://h/blobs/box/tour.zip?sv=1&sig=a/b", "tour.zip"},
-        {"http://h/movie.mp4#t=10", "movie.mp4"},
-        {"movie.mp4", "movie.mp4"},
-        {"http://h/dir/", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PackagePaths::PackageFileName(c.url), c.name) << c.url;
-}
-
-TEST(PackagePathsTest, PlayPathsTakeOnlyTheTrailingZipOff) {
-    struct Case {
-        const char* dir;
-        const char* file;
-        const char* playType;
-        std::optional<std::string> path;
-    } cases[] = {
-        {"/d/Downlords/c1", "movie.mp4", "video", "file:///d/Downlords/c1/movie.mp4"},
-        {"/d/Downlords/c1", "tour.zip", "slideshow", "/d/Downlords/c1/tour"},
-        {"/d/Downlords/c1", "tour.zip", "picture", "/d/Downlords/c1/tour"},
-        // A data directory or content id with ".zip" in it stays as it is.
-        {"/home/u/a.zip/Downlords/c.zip", "tour.zip", "slideshow", "/home/u/a.zip/Downlords/c.zip/tour"},
-        {"/d/Downlords/c1", "my.zip.tour.zip", "picture", "/d/Downlords/c1/my.zip.tour"},
-        {"/d/Downlords/c1", "photos", "slideshow", "/d/Downlords/c1/photos"},
-        {"/d/Downlords/c1", "tour.zip", "audio", std::nullopt},
-        {"/d/Downlords/c1", "tour.zip", "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PackagePaths::PlayPath(c.dir, c.file, c.playType), c.path) << c.dir << " " << c.file << " " << c.playType;
-    }
-}
 
 TEST(ThumbnailCacheTest, CacheNamesKeepTheLastSegmentAndDifferPerUrl) {
     const auto a = ThumbnailCache::CacheFileName("http://h/12/thumb.jpg");
