@@ -7,7 +7,6 @@
 
 #include "catalogue/ContentListItem.h"
 #include "catalogue/LayoutConstants.h"
-#include "catalogue/ContentLibrary.h"
 #include "catalogue/InstallStaging.h"
 #include "catalogue/PackagePaths.h"
 #include "core/AppObject.h"
@@ -314,30 +313,38 @@ void ContentListScene::ShowDeleteAlert() {
 void ContentListScene::OKBtn_Click(SceneObject* /*senderObj*/) {
     DestroyAlert("DeleteAlert");
     const ContentDtoPtr content = AppObject::selectedContentDto;
-    if (!content || !ContentDirectory(*content)) return;
-    StartTask("RemoveContent", RemoveContent(*content->ContentID(), mContentDLButtonObj, mDeleteButtonObj));
+    if (!content) return;
+    const std::optional<std::string> directory = ContentDirectory(*content);
+    if (!directory) return;
+    std::error_code ec;
+    if (fs::exists(*directory, ec)) {
+        // Moved aside first, within "Downlords" and under the name the library's sweep knows
+        // (ContentLibrary), so the content stops counting as installed at once and whole; the
+        // deletion blocks on the disk and runs on the job runner, and what it cannot remove is
+        // swept later.
+        const fs::path aside =
+            fs::path(mCheckPath) / (".removing-" + *content->ContentID() + "-" + StagingDirectory::RandomSuffix());
+        fs::rename(*directory, aside, ec);
+        if (ec) {
+            // Still installed: the card keeps its play look.
+            Log::Info("ContentList: cannot delete " + SafeName::Quote(*directory) + ": " + ec.message());
+            return;
+        }
+        StartTask("RemoveContent", RemoveContent(aside));
+    }
+    SetButtonMaterial(mContentDLButtonObj, mDownlordMaterial);
+    SetActive(mDeleteButtonObj, false);
 }
 
-Task ContentListScene::RemoveContent(std::string contentId, ObjectRef downloadButton, ObjectRef deleteButton) {
-    // The content library moves the directory aside within "Downlords" first (it stops counting
-    // as installed at once and whole) and then deletes it; that blocks on the disk, so it runs
-    // on the job runner.
-    auto remove = [contentsDir = fs::path(mCheckPath), contentId] {
-        std::string error;
-        const ContentLibrary::RemoveResult result = ContentLibrary::Remove(contentsDir, contentId, error);
-        return std::make_pair(result, error);
+Task ContentListScene::RemoveContent(fs::path aside) {
+    auto remove = [aside] {
+        std::error_code ec;
+        fs::remove_all(aside, ec);
+        return ec ? "ContentList: left behind " + SafeName::Quote(aside.string()) + ": " + ec.message() : std::string();
     };
     auto job = RunJob(std::move(remove), "RemoveContent");
     co_await job;
-    if (!job.Succeeded()) co_return;
-    const auto& [result, error] = job.Value();
-    if (result == ContentLibrary::RemoveResult::Failed) {
-        // Still installed: the card keeps its play look.
-        Log::Info("ContentList: cannot delete " + SafeName::Quote(contentId) + ": " + error);
-        co_return;
-    }
-    SetButtonMaterial(downloadButton, mDownlordMaterial);
-    SetActive(deleteButton, false);
+    if (job.Succeeded() && !job.Value().empty()) Log::Info(job.Value());
 }
 
 Task ContentListScene::SweepContents() {

@@ -71,8 +71,8 @@ private:
     void PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName);
     void StartContentDownload(SceneObject* senderObj);
     void ShowDeleteAlert();
-    // Removes an installed content on the job runner, then shows the card's download look.
-    Task RemoveContent(std::string contentId, ObjectRef downloadButton, ObjectRef deleteButton);
+    // Deletes a content's directory that was moved aside, on the job runner.
+    Task RemoveContent(std::filesystem::path aside);
     // Removes the leftovers of installs and deletes that did not finish.
     Task SweepContents();
     // The record at the sender's TagNo, or none.

@@ -184,8 +184,7 @@ TEST_F(ContentListTest, DeleteAsksFirstCancelKeepsAndOkRemovesTheContent) {
     ASSERT_TRUE(Tap(Card(1, "DeleteButton")));
     ASSERT_TRUE(Tap("AlertObject/DeleteAlert/OKButton"));
     EXPECT_FALSE(Shown("AlertObject/DeleteAlert"));
-    ASSERT_TRUE(RunUntilReal([this] { return Scene()->RunningTaskCount("RemoveContent") == 0; }));
-    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(fs::exists(dir)) << "still counts as installed";
     EXPECT_EQ(DownloadButtonMaterial(1), DownloadLook());
     EXPECT_FALSE(Shown(Card(1, "DeleteButton")));
     // The other card, built later on the page, is untouched.
@@ -213,7 +212,6 @@ TEST_F(ContentListTest, ADeleteThatCannotMoveTheDirectoryKeepsThePlayLook) {
     // "Downlords" made read-only: the content's directory cannot be moved aside.
     fs::permissions(mDataDir.Path() / "Downlords", fs::perms::owner_read | fs::perms::owner_exec);
     ASSERT_TRUE(Tap("AlertObject/DeleteAlert/OKButton"));
-    ASSERT_TRUE(RunUntilReal([this] { return Scene()->RunningTaskCount("RemoveContent") == 0; }));
     fs::permissions(mDataDir.Path() / "Downlords", fs::perms::owner_all);
     if (geteuid() == 0) GTEST_SKIP() << "root ignores the permission";
     EXPECT_TRUE(fs::exists(dir));
