@@ -1,6 +1,8 @@
 #include "catalogue/ContentListScene.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "catalogue/ContentListItem.h"
 #include "catalogue/LayoutConstants.h"
 #include "catalogue/InstallStaging.h"
+#include "catalogue/Installer.h"
 #include "catalogue/PackagePaths.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
@@ -269,18 +272,95 @@ void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string
     }
 }
 
-void ContentListScene::StartContentDownload(SceneObject* /*senderObj*/) {
+void ContentListScene::StartContentDownload(SceneObject* senderObj) {
     SetActive(mController, false);
     if (!Utils::IsNetWorkConnect()) {
         ShowNetworkAlert();
         SetActive(mController, true);
         return;
     }
-    // Downloads and installs are not built yet: the user learns that this content cannot be
-    // fetched, and the controls come back.
-    Log::Info("ContentList: downloading contents is not available yet");
-    ShowDownloadAlert();
+    mWaitingFlg = true;
+    ShowDownloadPopup();
+    StartTask("StartDownload", StartDownload(senderObj));
+}
+
+void ContentListScene::ShowDownloadPopup() {
+    SceneObject* source = mDownloadPopupItemPrefab.Get();
+    if (!source) return;
+    WireForGaze(source->FindChild("DownloarCancelButton"), false);
+    SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    popup->SetName("DownloadPopup");
+    if (SceneObject* name = popup->FindChild("GameObject/ContentName")) {
+        if (auto* text = name->GetComponent<TextHolder>()) text->SetText(AppObject::selectedContentDto->Title().value_or(""));
+    }
+    Bind(popup->FindChild("DownloarCancelButton"),
+         [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).DownloarCancelBtn_Click(o); });
+    if (AppObject::isVRMode) {
+        popup->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});
+        if (SceneObject* text = popup->FindChild("Percentage")) text->GetTransform().SetPosition({-0.08f, 0.01f, 2.7f});
+        if (SceneObject* label = popup->FindChild("DownloarCancelButton/DownlaodCancel")) {
+            label->GetTransform().SetPosition({1.22f, -0.48f, 2.5f});
+        }
+    }
+    // The token is asked for by the installer that StartDownload runs.
+}
+
+namespace {
+// Shows a fraction 0..1 on the popup: the bar's width and the percentage, rounded up.
+void ShowProgress(SceneObject* bar, SceneObject* text, float fraction) {
+    if (bar) {
+        glm::vec3 scale = bar->GetTransform().GetLocalScale();
+        scale.x = std::max(fraction, 0.0001f);
+        bar->GetTransform().SetLocalScale(scale);
+    }
+    if (auto* holder = text ? text->GetComponent<TextHolder>() : nullptr) {
+        holder->SetText(std::to_string(static_cast<int>(std::ceil(fraction * 100.0f))) + "%");
+    }
+}
+}  // namespace
+
+Task ContentListScene::StartDownload(SceneObject* senderObj) {
+    const ObjectRef sender(senderObj);
+    const ObjectRef bar = GetScene()->Find("DownloadPopup/DownloadAlertBack/Canvas/ProgressBar", true);
+    const ObjectRef percentage = GetScene()->Find("DownloadPopup/Percentage", true);
+    ShowProgress(bar.Get(), percentage.Get(), 0.0f);
+    InstallerOptions options;
+    options.ContentsDir = mCheckPath;
+    options.EffectivenessTime = EFFECTIVENESS_TIME;
+    // Held by this task: a cancel (stopping the task) or leaving the scene cancels the install,
+    // which then leaves nothing that counts as installed.
+    std::unique_ptr<Installer> installer = Installer::Start(*AppObject::selectedContentDto, options);
+    while (!installer->Poll()) {
+        if (installer->Phase() != InstallPhase::WaitingForToken) mWaitingFlg = false;
+        ShowProgress(bar.Get(), percentage.Get(), installer->Progress());
+        co_await NextFrame{};
+    }
+    mWaitingFlg = false;
+    if (installer->Phase() == InstallPhase::Installed) {
+        ShowProgress(bar.Get(), percentage.Get(), 1.0f);
+        if (SceneObject* button = sender.Get()) {
+            if (auto* renderer = button->GetComponent<Renderer>()) renderer->SetSharedMaterial(mPlayMaterial);
+            if (SceneObject* card = button->GetParent()) {
+                mDeleteButtonObj = card->FindChild("DeleteButton");
+                SetActive(mDeleteButtonObj, true);
+            }
+        }
+        SetActive(mController, true);
+        DestroyAlert("DownloadPopup");
+        ContentDownLoad(sender.Get());
+        co_return;
+    }
+    Log::Info("ContentList: " + installer->Error());
     SetActive(mController, true);
+    DestroyAlert("DownloadPopup");
+    ShowDownloadAlert();
+}
+
+void ContentListScene::DownloarCancelBtn_Click(SceneObject* /*senderObj*/) {
+    StopTask("StartDownload");
+    mWaitingFlg = false;
+    SetActive(mController, true);
+    DestroyAlert("DownloadPopup");
 }
 
 void ContentListScene::DeleteButton_Click(SceneObject* senderObj) {

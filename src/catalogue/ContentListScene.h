@@ -2,8 +2,8 @@
 // ContentListScene: the scene "ContentList". It shows the contents of the channel chosen in the
 // channel list (AppObject::selectedChannelDto) four to a page under the channel's title. Each
 // card offers up to three buttons: stream (a video straight from its streaming URL), download
-// or play (an installed content opens in its player; the download itself is not built yet, so
-// an uninstalled content shows the download alert), and delete (after a confirmation).
+// or play (an installed content opens in its player; one that is not is installed first, with
+// a popup that shows the progress and can cancel), and delete (after a confirmation).
 //
 // A content counts as installed when "Downlords/<content_id>" exists. A content id that is no
 // safe file name offers no download, play or delete; a channel id that is not a decimal integer
@@ -55,6 +55,7 @@ public:
     void SceneBackBtn_Click(SceneObject* senderObj) override;
     virtual void CancelBtn_Click(SceneObject* senderObj);
     virtual void OKBtn_Click(SceneObject* senderObj);
+    virtual void DownloarCancelBtn_Click(SceneObject* senderObj);
 
     void StreamingButton_Click(SceneObject* senderObj);
     void ContentDLButton_Click(SceneObject* senderObj);
@@ -70,6 +71,10 @@ private:
     void ContentDownLoad(SceneObject* senderObj);
     void PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName);
     void StartContentDownload(SceneObject* senderObj);
+    void ShowDownloadPopup();
+    // Installs the selected content (token, download, extraction) while the popup shows its
+    // progress; then opens it, or shows the download alert when it failed.
+    Task StartDownload(SceneObject* senderObj);
     void ShowDeleteAlert();
     // Deletes a content's directory that was moved aside, on the job runner.
     Task RemoveContent(std::filesystem::path aside);

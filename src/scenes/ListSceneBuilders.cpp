@@ -117,6 +117,7 @@ void BuildContentListScene(Scene& scene) {
     script->mDownlordMaterial = IconMaterial(IconTexture(Icon::Download, kAccent), "Download");
     script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial);
     script->mDeleteAlertItemPrefab = MakeDeleteAlertTemplate(scene);
+    script->mDownloadPopupItemPrefab = MakeDownloadPopupTemplate(scene);
 }
 
 }  // namespace vr360

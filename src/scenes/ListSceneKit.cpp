@@ -225,3 +225,36 @@ SceneObject* MakeDeleteAlertTemplate(Scene& scene) {
 }
 
 }  // namespace vr360::listui
+
+namespace vr360::listui {
+
+SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
+    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 1.9f});
+    SceneObject* heading = scene.CreateObject("GameObject", popup);
+    TextMesh* name = MakeText3D(scene, heading, "ContentName", {0.0f, 0.7f, kLayer}, 0.16f, "", TextAnchor::UpperCenter);
+    WrapText3D(*name, 2.6f, 2);
+    MakeText3D(scene, popup, "Downloading", {0.0f, 0.25f, kLayer}, 0.12f, "Downloading…", TextAnchor::MiddleCenter,
+               kDimText);
+    constexpr float kBarWidth = 2.4f;
+    SceneObject* track = MakePanel(scene, popup, "DownloadAlertBack", {0.0f, 0.0f, kLayer}, {kBarWidth, 0.12f}, kRaised);
+    SceneObject* canvas = scene.CreateObject("Canvas", track);
+    canvas->GetTransform().SetLocalPosition({-kBarWidth / 2, 0.0f, -0.005f});
+    // The bar grows to the right from the track's left end: its mesh starts at its origin and
+    // its x scale is the fraction done.
+    SceneObject* bar = scene.CreateObject("ProgressBar", canvas);
+    MeshPtr mesh = Mesh::CreateQuad(kBarWidth, 0.12f);
+    for (Vertex& v : mesh->vertices) v.position.x += kBarWidth / 2;
+    mesh->MarkChanged();
+    MaterialPtr fill = Material::Create("Unlit/Color");
+    fill->SetColor(kAccent);
+    bar->AddComponent<MeshRenderer>(mesh, fill);
+    bar->GetTransform().SetLocalScale({0.0001f, 1.0f, 1.0f});
+    MakeText3D(scene, popup, "Percentage", {0.0f, -0.22f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
+    VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {0.0f, -0.6f, kLayer}, 0.36f,
+                                      IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"));
+    MakeText3D(scene, cancel->GetSceneObject(), "DownlaodCancel", {0.0f, -0.22f, kLayer}, 0.11f, "Cancel",
+               TextAnchor::UpperCenter, kDimText);
+    return popup;
+}
+
+}  // namespace vr360::listui

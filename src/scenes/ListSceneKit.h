@@ -64,5 +64,7 @@ SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon pic
                                         const std::string& buttonName, Icon buttonIcon, const std::string& buttonLabel);
 SceneObject* MakeLoadingAlertTemplate(Scene& scene);
 SceneObject* MakeDeleteAlertTemplate(Scene& scene);
+// The download popup: the content's name, a progress bar and percentage, and a cancel button.
+SceneObject* MakeDownloadPopupTemplate(Scene& scene);
 
 }  // namespace vr360::listui

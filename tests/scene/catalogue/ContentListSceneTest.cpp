@@ -141,21 +141,50 @@ TEST_F(ContentListTest, InstalledVideoPlaysWithoutNetwork) {
     EXPECT_TRUE(Log::Contains("Description channel_id :7")) << "the record's description is logged";
 }
 
-TEST_F(ContentListTest, AnUninstalledContentShowsTheDownloadAlertAndTheControlsComeBack) {
+TEST_F(ContentListTest, AnUninstalledContentIsInstalledWithThePopupAndThenPlays) {
+    catalogueDir.Write("pkgs/movie.mp4", std::string(300000, 'm'));
     ServeChannel(nlohmann::json::array({Content("c1", "video", false, true)}));
     OpenList(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
-    EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
+    EXPECT_TRUE(Shown("AlertObject/DownloadPopup"));
+    EXPECT_EQ(Text("DownloadPopup/GameObject/ContentName"), "Content c1");
+    EXPECT_FALSE(Shown("Controller")) << "the controls stay usable during the download";
+    ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == "MoviePlayer"; }));
+    const fs::path file = mDataDir.Path() / "Downlords" / "c1" / "movie.mp4";
+    EXPECT_EQ(AppObject::movieURL, "file://" + file.string());
+    EXPECT_EQ(fs::file_size(file), 300000u);
+}
+
+TEST_F(ContentListTest, AFailedDownloadShowsTheDownloadAlertAndLeavesNothingInstalled) {
+    ServeChannel(nlohmann::json::array({Content("c1", "video", false, true, "pkgs/missing.mp4")}));
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
+    ASSERT_TRUE(RunUntilReal([this] { return Shown("AlertObject/DownloadAlert"); }));
+    EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
     EXPECT_TRUE(Shown("Controller"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
+    EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; })) << DownlordsEntries();
     ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
     EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
-    // Without network the network alert instead.
+    // Without network the network alert instead, and nothing is asked.
     SetNetwork(false);
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
     EXPECT_TRUE(Shown("AlertObject/NetworkAlert"));
-    EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
+    EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
     EXPECT_TRUE(Shown("Controller"));
+}
+
+TEST_F(ContentListTest, ACancelledDownloadLeavesNothingAndGivesTheControlsBack) {
+    catalogueDir.Write("pkgs/movie.mp4", std::string(300000, 'm'));
+    ServeChannel(nlohmann::json::array({Content("c1", "video", false, true)}));
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
+    ASSERT_TRUE(Tap("AlertObject/DownloadPopup/DownloarCancelButton"));
+    EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
+    EXPECT_TRUE(Shown("Controller"));
+    RunUntilReal([] { return false; }, 0.5);
+    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
+    EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; })) << DownlordsEntries();
 }
 
 TEST_F(ContentListTest, StreamingWithoutNetworkShowsTheNetworkAlert) {
