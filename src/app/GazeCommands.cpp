@@ -25,6 +25,9 @@ struct GazeState {
     ComponentRef<RadialTimer> timer;
     int subscription = 0;
     ObjectRef target;
+    // The gaze rested on the target at the last cast: a button whose selection removes it (an
+    // alert's close button) is gone by the time this command hears of the selection.
+    bool targetGazed = false;
 
     void Finish() {
         if (RadialTimer* t = timer.Get()) t->OnSelectionComplete.Unsubscribe(subscription);
@@ -62,6 +65,8 @@ ScriptStatus GazeStep(const std::shared_ptr<GazeState>& state, ScriptContext& co
     SceneObject* target = context.Resolve(state->path);
     if (!raycaster || !target) return ScriptStatus::Running();  // may still appear
     state->target = target;
+    const GazeTarget* current = raycaster->CurrentTarget();
+    state->targetGazed = current && current->GetSceneObject() == target;
     SceneObject* camera = raycaster->GetSceneObject();
     RadialTimer* timer = camera->GetComponentInChildren<RadialTimer>();
     if (timer && state->timer.Get() != timer) {
@@ -73,7 +78,8 @@ ScriptStatus GazeStep(const std::shared_ptr<GazeState>& state, ScriptContext& co
             auto s = weak.lock();
             if (!s || !ray) return;
             const GazeTarget* current = ray->CurrentTarget();
-            if (current && current->GetSceneObject() == s->target.Get()) s->selected = true;
+            SceneObject* target = s->target.Get();
+            if (target ? current && current->GetSceneObject() == target : s->targetGazed) s->selected = true;
         });
     }
     const glm::quat look = LookRotation(*camera, target->GetTransform().GetPosition());

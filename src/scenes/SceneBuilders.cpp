@@ -9,6 +9,7 @@
 #include "core/SceneRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "scenes/ListSceneBuilders.h"
 #include "scenes/MenuSceneBuilders.h"
 
 namespace vr360 {
@@ -33,6 +34,8 @@ void RegisterAllScenes(SceneManager& scenes) {
         {Constants::SCENE_NAME_SELECT_VR, BuildSelectVRScene},
         {Constants::SCENE_NAME_HELP, BuildHelpScene},
         {Constants::SCENE_NAME_LICENSE, BuildLicenseScene},
+        {Constants::SCENE_NAME_CHANNEL, BuildChannelListScene},
+        {Constants::SCENE_NAME_CONTENT, BuildContentListScene},
     };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);

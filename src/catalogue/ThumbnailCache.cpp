@@ -1,0 +1,95 @@
+#include "catalogue/ThumbnailCache.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/storage/AtomicFile.h"
+#include "engine/storage/SafeName.h"
+
+namespace vr360 {
+
+namespace {
+
+// Room for the hash and the atomic writer's ".tmp-XXXXXX" within a file name's 255 bytes.
+constexpr std::size_t kMaxSegmentBytes = 160;
+
+// Everything after the last "/" (the whole string when there is none), query included.
+std::string LastSegment(std::string_view url) {
+    const std::size_t slash = url.rfind('/');
+    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+std::uint64_t Fnv1a64(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, std::string* why) {
+    const std::string segment = LastSegment(url);
+    if (auto broken = SafeName::CheckComponent(segment)) {
+        if (why) *why = *broken;
+        return std::nullopt;
+    }
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(url)));
+    return std::string(hash) + "-" + CutUtf8(segment, kMaxSegmentBytes);
+}
+
+ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& file) {
+    Loaded loaded;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        loaded.logLines.push_back("ThumbnailCache: cannot read " + SafeName::Quote(file.string()));
+        return loaded;
+    }
+    std::string error;
+    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
+    if (!loaded.image) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
+    return loaded;
+}
+
+ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uint8_t>& bytes,
+                                                      const std::optional<std::filesystem::path>& file,
+                                                      std::stop_token stop) {
+    Loaded loaded;
+    std::string error;
+    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
+    if (!loaded.image) {
+        loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
+        return loaded;
+    }
+    if (!file || stop.stop_requested()) return loaded;
+    std::error_code ec;
+    std::filesystem::create_directories(file->parent_path(), ec);
+    if (ec) {
+        loaded.logLines.push_back("ThumbnailCache: cannot make " + SafeName::Quote(file->parent_path().string()) + ": " +
+                                  ec.message());
+        return loaded;
+    }
+    if (std::error_code written = AtomicFile::Write(*file, bytes)) {
+        loaded.logLines.push_back("ThumbnailCache: not cached " + SafeName::Quote(file->string()) + ": " + written.message());
+        return loaded;
+    }
+    loaded.stored = true;
+    return loaded;
+}
+
+}  // namespace vr360

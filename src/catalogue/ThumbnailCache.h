@@ -1,0 +1,54 @@
+#pragma once
+// ThumbnailCache: the files of "Thumbnails" under the data directory. A thumbnail is downloaded
+// once, stored, and read from its file whenever its card is shown again, in this or a later
+// run; it is never compared with the server or refreshed.
+//
+// The cache name of a URL is its last segment, kept recognisable, behind a hash of the whole
+// URL ("<16 hex digits>-thumb.jpg"): two URLs that end in the same file name (".../12/thumb.jpg",
+// ".../13/thumb.jpg") get files of their own. A last segment that is no safe file name (empty,
+// ".", "..", a leading ".", control bytes) gets no cache name: the picture is shown but not kept.
+//
+// Storing: only bytes that decode as an image are written (a captive portal's page or an error
+// body sent with status 200 is not kept, so the next showing tries again), and they are written
+// atomically, so a crash never leaves a truncated file that would be shown from then on.
+//
+// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the cards run on
+// the job runner (they touch only the files and the bytes they are given).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/PixelImage.h"
+
+namespace vr360 {
+
+class ThumbnailCache {
+public:
+    // Thumbnails larger than this on their longer side are scaled down when decoded.
+    static constexpr int kMaxSidePixels = 1024;
+
+    // The cache file name of `url`, or none (with the reason in `why`) when it is not cached.
+    static std::optional<std::string> CacheFileName(std::string_view url, std::string* why = nullptr);
+
+    // What a job hands back to its card: the decoded picture (none when the bytes were no
+    // image) and the log lines to write on the main thread.
+    struct Loaded {
+        std::optional<PixelImage> image;
+        std::vector<std::string> logLines;
+        bool stored = false;  // the bytes were written to the cache file
+    };
+
+    // Reads and decodes a cached file.
+    static Loaded ReadCached(const std::filesystem::path& file);
+    // Decodes downloaded bytes and, when they are an image and `file` is set, writes them
+    // atomically to `file` (creating its directory). Nothing is written once `stop` is asked.
+    static Loaded DecodeAndStore(const std::vector<std::uint8_t>& bytes, const std::optional<std::filesystem::path>& file,
+                                 std::stop_token stop);
+};
+
+}  // namespace vr360

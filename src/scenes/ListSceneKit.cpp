@@ -1,0 +1,260 @@
+#include "scenes/ListSceneKit.h"
+
+#include "catalogue/ChannelListItem.h"
+#include "catalogue/ContentListItem.h"
+#include "core/AppObject.h"
+#include "engine/gaze/EyeRaycaster.h"
+#include "engine/gaze/GazeTarget.h"
+#include "engine/gaze/RadialTimer.h"
+#include "engine/gaze/Reticle.h"
+#include "engine/gaze/ScreenFade.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Collider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/text/TextMesh.h"
+#include "engine/xr/TrackedCamera.h"
+#include "scenes/FitListView.h"
+#include "vr/CameraRotateGesture.h"
+#include "vr/VRButton.h"
+#include "vr/WrapTextMesh.h"
+
+namespace vr360::listui {
+
+namespace {
+constexpr int kFontSize = 48;
+constexpr float kFontLinePixels = 1.17f * kFontSize;  // the line box of the default font at that size
+
+float CharacterSizeFor(float lineHeight) { return lineHeight / (kFontLinePixels * TextMesh::kUnitsPerPixel); }
+
+// In the card templates the visible parts hang one level down, so the groups that the stereo
+// mode moves ("ListItemBackground", "ListItemBackgroundGradation", "ContentListItem") already
+// stand where it puts them, and the card looks the same in every mode.
+constexpr glm::vec3 kChannelBackOffset{0.0f, 0.3f, 0.0f};
+constexpr glm::vec3 kChannelFrontOffset{0.0f, 0.3f, -0.1f};
+constexpr glm::vec3 kContentBackOffset{-1.72f, 0.1f, 4.1f};
+constexpr glm::vec3 kContentFrontOffset{-1.72f, 0.1f, 4.0f};
+constexpr float kLayer = -0.01f;  // towards the camera: in front of the card's plate
+}  // namespace
+
+MaterialPtr IconMaterial(TexturePtr texture, std::string name) {
+    MaterialPtr material = Material::Create("Unlit/Transparent");
+    material->SetMainTexture(std::move(texture));
+    material->SetColor(glm::vec4(1.0f));
+    material->name = std::move(name);
+    return material;
+}
+
+SceneObject* MakeListCamera(Scene& scene) {
+    SceneObject* cameraObject = scene.CreateObject("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->backgroundColor = kBackground;
+    cameraObject->AddComponent<EyeRaycaster>();
+    cameraObject->AddComponent<RadialTimer>();
+    cameraObject->AddComponent<Reticle>();
+    cameraObject->AddComponent<ScreenFade>();
+    cameraObject->AddComponent<TrackedCamera>()->SetEnabled(AppObject::isGyroFlg || AppObject::isVRMode);
+    cameraObject->AddComponent<CameraRotateGesture>();
+    cameraObject->AddComponent<FitListView>();
+    return cameraObject;
+}
+
+TextMesh* MakeText3D(Scene& scene, SceneObject* parent, std::string name, glm::vec3 localPosition, float lineHeight,
+                     std::string text, TextAnchor anchor, glm::vec4 colour) {
+    SceneObject* object = scene.CreateObject(std::move(name), parent);
+    object->GetTransform().SetLocalPosition(localPosition);
+    auto* mesh = object->AddComponent<TextMesh>();
+    mesh->SetFontSize(kFontSize);
+    mesh->SetCharacterSize(CharacterSizeFor(lineHeight));
+    mesh->SetAnchor(anchor);
+    const bool centred = anchor == TextAnchor::UpperCenter || anchor == TextAnchor::MiddleCenter ||
+                         anchor == TextAnchor::LowerCenter;
+    mesh->SetAlignment(centred ? TextAlignment::Center : TextAlignment::Left);
+    mesh->SetColor(colour);
+    mesh->SetText(std::move(text));
+    return mesh;
+}
+
+void WrapText3D(TextMesh& text, float widthUnits, int lines) {
+    auto* wrap = text.GetSceneObject()->AddComponent<WrapTextMesh>();
+    wrap->LineNum = lines;
+    wrap->WrapWidth = widthUnits / (text.GetCharacterSize() * TextMesh::kUnitsPerPixel);
+    wrap->IsWrapOnStart = true;
+}
+
+SceneObject* MakePanel(Scene& scene, SceneObject* parent, std::string name, glm::vec3 localPosition, glm::vec2 size,
+                       glm::vec4 colour) {
+    SceneObject* object = scene.CreateObject(std::move(name), parent);
+    object->GetTransform().SetLocalPosition(localPosition);
+    MaterialPtr material = Material::Create("Unlit/Color");
+    material->SetColor(colour);
+    object->AddComponent<MeshRenderer>(Mesh::CreateQuad(size.x, size.y), material);
+    return object;
+}
+
+VRButton* MakeIconButton(Scene& scene, SceneObject* parent, std::string name, glm::vec3 localPosition, float diameter,
+                         const MaterialPtr& material, const std::string& label) {
+    SceneObject* object = scene.CreateObject(std::move(name), parent);
+    object->GetTransform().SetLocalPosition(localPosition);
+    object->AddComponent<MeshRenderer>(Mesh::CreateQuad(diameter, diameter), material);
+    auto* collider = object->AddComponent<BoxCollider>();
+    collider->size = glm::vec3(diameter, diameter, 0.05f);
+    auto* target = object->AddComponent<GazeTarget>();
+    auto* button = object->AddComponent<VRButton>();
+    button->m_InteractiveItem = target;
+    if (!label.empty()) {
+        MakeText3D(scene, object, "Label", {0.0f, -diameter * 0.5f - 0.04f, kLayer}, 0.11f, label, TextAnchor::UpperCenter,
+                   kDimText);
+    }
+    return button;
+}
+
+SceneObject* MakeChannelCardTemplate(Scene& scene) {
+    SceneObject* card = scene.CreateTemplate("ChannelListItemPrefab");
+    card->AddComponent<ChannelListItem>();
+    SceneObject* back = scene.CreateObject("ListItemBackground", card);
+    back->GetTransform().SetLocalPosition(kChannelBackOffset);
+    MakePanel(scene, back, "Plate", glm::vec3(0.0f, 0.0f, 0.02f) - kChannelBackOffset, {2.1f, 2.0f}, kCardColor);
+
+    SceneObject* front = scene.CreateObject("ListItemBackgroundGradation", card);
+    front->GetTransform().SetLocalPosition(kChannelFrontOffset);
+    const glm::vec3 o = -kChannelFrontOffset;
+    SceneObject* thumbnail = scene.CreateObject("Thumbnail", front);
+    thumbnail->GetTransform().SetLocalPosition(o + glm::vec3(0.0f, 0.42f, kLayer));
+    MaterialPtr picture = Material::Create("Unlit/Texture");
+    picture->SetMainTexture(PlaceholderTexture());
+    thumbnail->AddComponent<MeshRenderer>(Mesh::CreateQuad(1.9f, 0.95f), picture);
+    thumbnail->AddComponent<BoxCollider>()->size = glm::vec3(1.9f, 0.95f, 0.05f);
+    auto* target = thumbnail->AddComponent<GazeTarget>();
+    thumbnail->AddComponent<VRButton>()->m_InteractiveItem = target;
+
+    TextMesh* title = MakeText3D(scene, front, "Title", o + glm::vec3(-0.95f, -0.12f, kLayer), 0.17f, "",
+                                 TextAnchor::UpperLeft);
+    WrapText3D(*title, 1.9f, 2);
+    TextMesh* summary = MakeText3D(scene, front, "Sammary", o + glm::vec3(-0.95f, -0.52f, kLayer), 0.12f, "",
+                                   TextAnchor::UpperLeft, kDimText);
+    WrapText3D(*summary, 1.9f, 3);
+    return card;
+}
+
+SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook) {
+    SceneObject* card = scene.CreateTemplate("ContentListItemPrefab");
+    auto* item = card->AddComponent<ContentListItem>();
+    SceneObject* back = scene.CreateObject("ContentListItem", card);
+    back->GetTransform().SetLocalPosition(kContentBackOffset);
+    MakePanel(scene, back, "Plate", glm::vec3(0.0f, 0.05f, 0.02f) - kContentBackOffset, {2.1f, 2.5f}, kCardColor);
+
+    SceneObject* front = scene.CreateObject("ListItemBackgroundGradation", card);
+    front->GetTransform().SetLocalPosition(kContentFrontOffset);
+    const glm::vec3 o = -kContentFrontOffset;
+    SceneObject* thumbnail = scene.CreateObject("Thumbnail", front);
+    thumbnail->GetTransform().SetLocalPosition(o + glm::vec3(0.0f, 0.72f, kLayer));
+    MaterialPtr picture = Material::Create("Unlit/Texture");
+    picture->SetMainTexture(PlaceholderTexture());
+    thumbnail->AddComponent<MeshRenderer>(Mesh::CreateQuad(1.9f, 0.95f), picture);
+
+    TextMesh* title = MakeText3D(scene, front, "Title", o + glm::vec3(-0.95f, 0.16f, kLayer), 0.15f, "",
+                                 TextAnchor::UpperLeft);
+    WrapText3D(*title, 1.9f, 2);
+    TextMesh* author = MakeText3D(scene, front, "Author", o + glm::vec3(-0.95f, -0.18f, kLayer), 0.11f, "",
+                                  TextAnchor::UpperLeft, kAccent);
+    WrapText3D(*author, 1.9f, 1);
+    TextMesh* summary = MakeText3D(scene, front, "Sammary", o + glm::vec3(-0.95f, -0.33f, kLayer), 0.11f, "",
+                                   TextAnchor::UpperLeft, kDimText);
+    WrapText3D(*summary, 1.9f, 2);
+
+    const float y = -0.88f;
+    VRButton* stream = MakeIconButton(scene, front, "StreamingPlayButton", o + glm::vec3(-0.62f, y, kLayer), 0.34f,
+                                      IconMaterial(IconTexture(Icon::Stream, kAccent), "Stream"), "Stream");
+    VRButton* download = MakeIconButton(scene, front, "ContentDLButton", o + glm::vec3(0.0f, y, kLayer), 0.34f,
+                                        downloadLook, "Get / Play");
+    VRButton* remove = MakeIconButton(scene, front, "DeleteButton", o + glm::vec3(0.62f, y, kLayer), 0.34f,
+                                      IconMaterial(IconTexture(Icon::Delete, kDanger), "Delete"), "Delete");
+    item->mStreamingButtonObj = stream->GetSceneObject();
+    item->mDownlordButtonObj = download->GetSceneObject();
+    item->mDeleteButton = remove->GetSceneObject();
+    return card;
+}
+
+namespace {
+// The plate of an alert, with a collider so that taps on it do not reach the cards behind.
+SceneObject* MakeAlertRoot(Scene& scene, std::string name, glm::vec2 size) {
+    SceneObject* alert = scene.CreateTemplate(std::move(name));
+    alert->GetTransform().SetLocalPosition({0.0f, 0.35f, 4.4f});
+    SceneObject* plate = MakePanel(scene, alert, "Panel", {0.0f, 0.0f, 0.0f}, size, kAlertColor);
+    plate->AddComponent<BoxCollider>()->size = glm::vec3(size, 0.02f);
+    return alert;
+}
+}  // namespace
+
+SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon picture, const std::string& message,
+                                        const std::string& buttonName, Icon buttonIcon, const std::string& buttonLabel) {
+    SceneObject* alert = MakeAlertRoot(scene, std::move(name), {3.0f, 1.9f});
+    SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
+    icon->GetComponent<MeshRenderer>()->SetSharedMaterial(IconMaterial(IconTexture(picture, glm::vec4(0.0f), kAccent), "AlertIcon"));
+    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, message, TextAnchor::UpperCenter);
+    WrapText3D(*text, 2.6f, 2);
+    MakeIconButton(scene, alert, buttonName, {0.0f, -0.5f, kLayer}, 0.36f,
+                   IconMaterial(IconTexture(buttonIcon, kAccent), buttonName), buttonLabel);
+    return alert;
+}
+
+SceneObject* MakeLoadingAlertTemplate(Scene& scene) {
+    SceneObject* alert = MakeAlertRoot(scene, "LoadingAlert", {2.2f, 1.1f});
+    SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.15f, kLayer}, {0.45f, 0.45f}, kText);
+    icon->GetComponent<MeshRenderer>()->SetSharedMaterial(
+        IconMaterial(IconTexture(Icon::Loading, glm::vec4(0.0f), kAccent), "Loading"));
+    MakeText3D(scene, alert, "AlertText", {0.0f, -0.25f, kLayer}, 0.15f, "Loading…", TextAnchor::MiddleCenter);
+    return alert;
+}
+
+SceneObject* MakeDeleteAlertTemplate(Scene& scene) {
+    SceneObject* alert = MakeAlertRoot(scene, "DeleteAlertItemPrefab", {3.0f, 1.9f});
+    SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
+    icon->GetComponent<MeshRenderer>()->SetSharedMaterial(
+        IconMaterial(IconTexture(Icon::Delete, glm::vec4(0.0f), kDanger), "DeleteIcon"));
+    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f,
+                                "Delete this content from the device?", TextAnchor::UpperCenter);
+    WrapText3D(*text, 2.6f, 2);
+    MakeIconButton(scene, alert, "OKButton", {-0.55f, -0.5f, kLayer}, 0.36f,
+                   IconMaterial(IconTexture(Icon::Check, kDanger), "OK"), "Delete");
+    MakeIconButton(scene, alert, "CancelButton", {0.55f, -0.5f, kLayer}, 0.36f,
+                   IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"), "Cancel");
+    return alert;
+}
+
+}  // namespace vr360::listui
+
+namespace vr360::listui {
+
+SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
+    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 1.9f});
+    SceneObject* heading = scene.CreateObject("GameObject", popup);
+    TextMesh* name = MakeText3D(scene, heading, "ContentName", {0.0f, 0.7f, kLayer}, 0.16f, "", TextAnchor::UpperCenter);
+    WrapText3D(*name, 2.6f, 2);
+    MakeText3D(scene, popup, "Downloading", {0.0f, 0.25f, kLayer}, 0.12f, "Downloading…", TextAnchor::MiddleCenter,
+               kDimText);
+    constexpr float kBarWidth = 2.4f;
+    SceneObject* track = MakePanel(scene, popup, "DownloadAlertBack", {0.0f, 0.0f, kLayer}, {kBarWidth, 0.12f}, kRaised);
+    SceneObject* canvas = scene.CreateObject("Canvas", track);
+    canvas->GetTransform().SetLocalPosition({-kBarWidth / 2, 0.0f, -0.005f});
+    // The bar grows to the right from the track's left end: its mesh starts at its origin and
+    // its x scale is the fraction done.
+    SceneObject* bar = scene.CreateObject("ProgressBar", canvas);
+    MeshPtr mesh = Mesh::CreateQuad(kBarWidth, 0.12f);
+    for (Vertex& v : mesh->vertices) v.position.x += kBarWidth / 2;
+    mesh->MarkChanged();
+    MaterialPtr fill = Material::Create("Unlit/Color");
+    fill->SetColor(kAccent);
+    bar->AddComponent<MeshRenderer>(mesh, fill);
+    bar->GetTransform().SetLocalScale({0.0001f, 1.0f, 1.0f});
+    MakeText3D(scene, popup, "Percentage", {0.0f, -0.22f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
+    VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {0.0f, -0.6f, kLayer}, 0.36f,
+                                      IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"));
+    MakeText3D(scene, cancel->GetSceneObject(), "DownlaodCancel", {0.0f, -0.22f, kLayer}, 0.11f, "Cancel",
+               TextAnchor::UpperCenter, kDimText);
+    return popup;
+}
+
+}  // namespace vr360::listui
