@@ -118,7 +118,10 @@ TEST_F(ThumbnailSceneTest, AUrlWhoseLastSegmentIsNoFileNameIsShownButNotCached) 
     std::ifstream in(catalogueDir.Path() / "picture.png", std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     test::FixedReplyServer pictures;
-    pictures.SetReply(test::FixedReplyServer::Reply{200, png, "image/png"});
+    test::FixedReplyServer::Reply picture;
+    picture.Body = png;
+    picture.ContentType = "image/png";
+    pictures.SetReply(picture);
     ServeThumbnails({pictures.BaseUrl() + "thumbs/dir/..", pictures.BaseUrl() + "thumbs/dir/", pictures.BaseUrl() + "thumbs/."});
     OpenAndWaitForThumbnails();
     for (int card = 0; card < 3; ++card) EXPECT_EQ(ThumbnailColour(card), glm::ivec3(10, 20, 200)) << card;
