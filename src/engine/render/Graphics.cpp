@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -49,7 +50,19 @@ void Graphics::OnRenderPhase() {
         mPendingShots.clear();
         return;
     }
-    Render();
+    FrameSignature signature = Prepare();
+    if (mSkipUnchanged && !mRedrawRequested && mPendingShots.empty() && !mWindow->HadEvents() &&
+        !signature.IsChanging() && mHaveShownSignature && signature.Value() == mShownSignature) {
+        // The screen already shows this frame.
+        mLastFrameDrawn = false;
+        return;
+    }
+    mRedrawRequested = false;
+    mShownSignature = signature.Value();
+    mHaveShownSignature = !signature.IsChanging();
+    DrawPrepared();
+    mLastFrameDrawn = true;
+    ++mFramesDrawn;
     std::vector<PendingShot> shots = std::move(mPendingShots);
     mPendingShots.clear();
     for (PendingShot& shot : shots) {
@@ -89,7 +102,54 @@ void Graphics::UpdateVisibility() {
     }
 }
 
+FrameSignature Graphics::Prepare() {
+    FrameSignature signature;
+    const glm::ivec2 size = mWindow ? mWindow->DrawableSize() : glm::ivec2(0);
+    signature.Add(size);
+    signature.Add(mEngine.Scenes().LoadCount());
+    for (Camera* camera : Camera::AllCameras()) {
+        signature.Add(camera);
+        signature.Add(camera->GetViewMatrix());
+        signature.Add(camera->GetProjectionMatrix());
+        signature.Add(camera->GetPixelRect());
+        signature.Add(camera->clearFlags);
+        signature.Add(camera->backgroundColor);
+        for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
+            if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
+            if (!camera->SeesBounds(r->GetBounds())) continue;
+            const Material& material = *r->GetSharedMaterial();
+            const Mesh* mesh = r->GetDrawMesh();
+            signature.Add(r);
+            signature.Add(r->sortingOrder);
+            signature.Add(r->AsComponent().GetTransform().LocalToWorldMatrix());
+            signature.Add(&material);
+            signature.Add(material.Version());
+            signature.Add(material.GetColor());
+            const TexturePtr texture = material.GetMainTexture();
+            signature.Add(texture.get());
+            signature.Add(texture ? texture->ContentVersion() : 0);
+            signature.Add(mesh);
+            signature.Add(mesh->Version());
+        }
+    }
+    for (const Layer& layer : mLayers) {
+        signature.Add(layer.id);
+        if (layer.prepare) {
+            layer.prepare(signature);
+        } else {
+            signature.MarkChanging();
+        }
+    }
+    return signature;
+}
+
 bool Graphics::Render() {
+    if (!mWindow) return false;
+    Prepare();
+    return DrawPrepared();
+}
+
+bool Graphics::DrawPrepared() {
     if (!mWindow) return false;
     mWindow->MakeCurrent();
     const glm::ivec2 size = mWindow->DrawableSize();
@@ -236,11 +296,11 @@ void Graphics::RequestScreenshot(std::filesystem::path file, std::function<void(
     mPendingShots.push_back({std::move(file), std::move(done)});
 }
 
-int Graphics::AddDrawLayer(int order, DrawLayer layer) {
+int Graphics::AddDrawLayer(int order, DrawLayer layer, PrepareLayer prepare) {
     const int id = mNextLayerId++;
     const auto after = std::upper_bound(mLayers.begin(), mLayers.end(), order,
                                         [](int o, const Layer& l) { return o < l.order; });
-    mLayers.insert(after, Layer{id, order, std::move(layer)});
+    mLayers.insert(after, Layer{id, order, std::move(layer), std::move(prepare)});
     return id;
 }
 

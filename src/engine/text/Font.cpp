@@ -220,6 +220,7 @@ void Font::ClearAtlas() {
     std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
     mAtlas->UpdateRegion(0, 0, kAtlasSize, kAtlasSize, clear.data());
     ++mAtlasVersion;
+    ++sAtlasClears;
 }
 
 bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style) {

@@ -68,6 +68,8 @@ public:
     const Glyph* GetGlyph(char32_t character, int size, FontStyle style);
     const TexturePtr& Atlas() const { return mAtlas; }
     std::uint64_t AtlasVersion() const { return mAtlasVersion; }
+    // How many times any font's atlas was cleared: text built across a clear is built again.
+    static std::uint64_t AtlasClears() { return sAtlasClears; }
 
     ~Font();
     explicit Font(std::string family);
@@ -89,6 +91,7 @@ private:
     std::uint64_t mAtlasVersion = 1;
     int mShelfX = 0, mShelfY = 0, mShelfHeight = 0;
     static constexpr int kAtlasSize = 2048;
+    static inline std::uint64_t sAtlasClears = 0;
 };
 
 using FontPtr = std::shared_ptr<Font>;

@@ -13,6 +13,8 @@
 #include "engine/render/Shader.h"
 #include "engine/render/PixelImage.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiBatch.h"
+#include "engine/text/Font.h"
 #include "engine/text/Utf8.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -87,10 +89,10 @@ void Release(Scene& scene, int pointer, glm::vec2 p, bool click) {
     if (click && SelectableAt(scene, p) == s) s->OnPointerClick();
 }
 
-// Drawing.
+// Drawing: each graphic's triangles are made here, coloured, and go into the frame's batch.
 struct UiDraw {
-    Mesh mesh;
-    glm::mat4 projection{1.0f};
+    Mesh mesh;  // the graphic being made (its indices start at 0)
+    UiBatch* batch = nullptr;
     void Quad(const glm::vec2& lo, const glm::vec2& hi, const glm::vec2& uvLo, const glm::vec2& uvHi) {
         // uvLo is the top-left of the picture (v = 0 at the top).
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
@@ -101,17 +103,11 @@ struct UiDraw {
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
     }
     void Flush(const glm::vec4& color, const TexturePtr& texture) {
-        if (mesh.indices.empty()) return;
-        mesh.MarkChanged();
-        static const Shader* shader = Shader::Find("UI/Default");
-        shader->Use(projection, color);
-        glActiveTexture(GL_TEXTURE0);
-        if (texture) {
-            texture->Bind();
-        } else {
-            Texture::White()->Bind();
+        // A graphic that is fully transparent changes no pixel.
+        if (color.a > 0.0f && !mesh.indices.empty()) {
+            for (Vertex& v : mesh.vertices) v.color = color;
+            batch->Add(mesh.vertices, mesh.indices, texture);
         }
-        mesh.Draw();
         mesh.vertices.clear();
         mesh.indices.clear();
     }
@@ -236,14 +232,12 @@ void ProcessPointer(Scene& scene, const Input& input) {
     }
 }
 
-void DrawCanvases(Scene& scene) {
-    if (!GpuContext::IsAlive()) return;
-    static UiDraw draw;
-    draw.projection = glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()), -1.0f, 1.0f);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+namespace {
+void BuildOnce(Scene& scene, UiBatch& batch) {
+    batch.Clear();
+    UiDraw draw;
+    draw.batch = &batch;
+    const Rect screen{0.0f, 0.0f, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
     // Check marks of toggles that are off are not drawn.
     std::vector<ObjectId> hidden;
     for (Toggle* t : scene.FindComponents<Toggle>()) {
@@ -258,13 +252,44 @@ void DrawCanvases(Scene& scene) {
             std::optional<Rect> r = ScreenRectOf(*g->GetSceneObject());
             if (!frame || !r) continue;
             if (auto* image = dynamic_cast<Image*>(g)) {
+                // An image draws inside its rectangle: none that lies off the screen or is empty.
+                if (r->width <= 0.0f || r->height <= 0.0f || r->x >= screen.width || r->y >= screen.height ||
+                    r->x + r->width <= 0.0f || r->y + r->height <= 0.0f)
+                    continue;
                 DrawImage(draw, *image, *r);
             } else if (auto* text = dynamic_cast<Text*>(g)) {
                 DrawText(draw, *text, *r, frame->scale.y);
             }
         }
     }
+}
+}  // namespace
+
+void BuildCanvases(Scene& scene, UiBatch& batch) {
+    const std::uint64_t clears = Font::AtlasClears();
+    BuildOnce(scene, batch);
+    // A glyph atlas that filled up and started again moved the glyphs of the texts built before
+    // it; built again, every text uses the new atlas.
+    if (Font::AtlasClears() != clears) BuildOnce(scene, batch);
+}
+
+void DrawBatch(UiBatch& batch) {
+    if (!GpuContext::IsAlive() || batch.Empty()) return;
+    const glm::mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()), -1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch.Draw(projection);
     glDisable(GL_BLEND);
+}
+
+void DrawCanvases(Scene& scene) {
+    if (!GpuContext::IsAlive()) return;
+    static UiBatch batch;
+    BuildCanvases(scene, batch);
+    DrawBatch(batch);
 }
 
 }  // namespace vr360::UiSystem

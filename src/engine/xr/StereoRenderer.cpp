@@ -1,5 +1,7 @@
 #include "engine/xr/StereoRenderer.h"
 
+#include "engine/render/FrameSignature.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +117,7 @@ glm::vec2 AspectOf(const Rect& r) { return {r.width / std::max(1.0f, r.height), 
 }  // namespace
 
 StereoRenderer::StereoRenderer(Graphics& graphics) : mGraphics(graphics) {
-    mOverlayId = graphics.AddOverlay([this] { Draw(); });
+    mOverlayId = graphics.AddOverlay([this] { Draw(); }, [this](FrameSignature& signature) { Describe(signature); });
     mInputHookId = graphics.GetEngine().AddFrameHook(FramePhase::Input, [this] { CheckGear(); });
     XrDisplay::Get().SetDisplayAvailable(graphics.CanDraw());
 }
@@ -228,6 +230,17 @@ void StereoRenderer::FreeResources() {
     if (mVao) glDeleteVertexArrays(1, &mVao);
     if (mProgram) glDeleteProgram(mProgram);
     mFramebuffer = mColour = mDepth = mVao = mProgram = 0;
+}
+
+void StereoRenderer::Describe(FrameSignature& signature) const {
+    // The eyes follow the head and the reticle the gaze: drawn every frame while they show.
+    if (XrDisplay::Get().IsStereoRunning() || FindGaze()) {
+        signature.MarkChanging();
+        return;
+    }
+    for (const ScreenFade* fade : mGraphics.GetEngine().GetScene().FindComponents<ScreenFade>()) {
+        signature.Add(fade->OverlayColour());
+    }
 }
 
 void StereoRenderer::Draw() {

@@ -27,6 +27,7 @@
 namespace vr360 {
 
 class EyeRaycaster;
+class FrameSignature;
 class Graphics;
 class RadialTimer;
 class Reticle;
@@ -58,6 +59,8 @@ private:
 
     void CheckGear();
     void Draw();
+    // What the overlay will draw this frame, for the window's digest of the frame.
+    void Describe(FrameSignature& signature) const;
     void DrawStereo();
     // None when no gaze ray is cast or neither the dot nor the ring shows.
     std::optional<Gaze> FindGaze() const;
