@@ -156,9 +156,19 @@ bool Graphics::DrawPrepared() {
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Camera* camera : Camera::AllCameras()) {
+    const std::vector<Camera*> cameras = Camera::AllCameras();
+    // The first camera clears the whole drawable itself when it fills it with a colour; clearing
+    // to black before it would only paint every pixel twice.
+    const bool firstClearsAll = !cameras.empty() && cameras.front()->clearFlags == CameraClearFlags::SolidColor && [&] {
+        const Rect r = cameras.front()->GetPixelRect();
+        return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width + 0.5f >= static_cast<float>(size.x) &&
+               r.y + r.height + 0.5f >= static_cast<float>(size.y);
+    }();
+    if (!firstClearsAll) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* camera : cameras) {
         RenderCamera(*camera, camera->GetViewMatrix(), camera->GetProjectionMatrix(), camera->GetPixelRect());
     }
     // A copy: a layer may add or remove layers while it draws.
