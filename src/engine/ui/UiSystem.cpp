@@ -266,11 +266,14 @@ void BuildOnce(Scene& scene, UiBatch& batch) {
 }  // namespace
 
 void BuildCanvases(Scene& scene, UiBatch& batch) {
-    const std::uint64_t clears = Font::AtlasClears();
-    BuildOnce(scene, batch);
-    // A glyph atlas that filled up and started again moved the glyphs of the texts built before
-    // it; built again, every text uses the new atlas.
-    if (Font::AtlasClears() != clears) BuildOnce(scene, batch);
+    // A glyph atlas that filled up (and grew, or started again) moved the glyphs of the texts
+    // built before it; built again, every text uses the new atlas. Growing stops at the largest
+    // size, so a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const std::uint64_t clears = Font::AtlasClears();
+        BuildOnce(scene, batch);
+        if (Font::AtlasClears() == clears) break;
+    }
 }
 
 void DrawBatch(UiBatch& batch) {

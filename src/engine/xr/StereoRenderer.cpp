@@ -152,13 +152,13 @@ void StereoRenderer::CheckGear() {
     mGearHeld = down;
 }
 
-bool StereoRenderer::EnsureResources(int width, int height) {
+bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
     if (!mProgram) {
         mProgram = BuildGlProgram("Stereo/LensDistortion", kVertex, kFragment);
         if (!mProgram) return false;
         glGenVertexArrays(1, &mVao);
     }
-    if (width != mTargetWidth || height != mTargetHeight || !mFramebuffer) {
+    if (eyeTargets && (width != mTargetWidth || height != mTargetHeight || !mFramebuffer)) {
         if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
         if (mColour) glDeleteTextures(1, &mColour);
         if (mDepth) glDeleteRenderbuffers(1, &mDepth);
@@ -246,8 +246,9 @@ void StereoRenderer::Describe(FrameSignature& signature) const {
 void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
-    if (!EnsureResources(size.x, size.y)) return;
-    if (XrDisplay::Get().IsStereoRunning() && Camera::Main()) {
+    const bool stereo = XrDisplay::Get().IsStereoRunning() && Camera::Main();
+    if (!EnsureResources(size.x, size.y, stereo)) return;
+    if (stereo) {
         DrawStereo();
         return;
     }

@@ -67,7 +67,9 @@ private:
     void BeginOverlay(const Rect& viewportPixels);
     void DrawReticle(const Gaze& gaze, const std::optional<ReticleLayout>& layout, const Rect& viewportPixels);
     void DrawFade(const Rect& viewportPixels);
-    bool EnsureResources(int width, int height);
+    // The overlay's program always; the eyes' targets only while stereo draws (they are large,
+    // and a hand-held start-up need not make them).
+    bool EnsureResources(int width, int height, bool eyeTargets);
     void CreateMultisampleTarget(int width, int height);
     void FreeMultisampleTarget();
     void FreeResources();
