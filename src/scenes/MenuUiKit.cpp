@@ -88,7 +88,15 @@ SpritePtr SharedPlate(glm::vec2 size) {
     static std::map<std::pair<int, int>, SpritePtr> plates;
     const std::pair<int, int> key(static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y)));
     SpritePtr& plate = plates[key];
-    if (!plate) plate = MakePlateSprite(glm::vec4(1.0f), "Plate", size);
+    if (!plate) {
+        plate = MakePlateSprite(glm::vec4(1.0f), "Plate", size);
+        // Inside the corners' squares, one texel in for the filter, a plate is solid white.
+        const float w = static_cast<float>(plate->texture->Width()), h = static_cast<float>(plate->texture->Height());
+        const float inset = std::ceil(std::min({kCornerUnits * 0.5f, w * 0.5f, h * 0.5f})) + 2.0f;
+        if (w > 2.0f * inset && h > 2.0f * inset) {
+            plate->opaqueUv = Rect{inset / w, inset / h, (w - 2.0f * inset) / w, (h - 2.0f * inset) / h};
+        }
+    }
     return plate;
 }
 

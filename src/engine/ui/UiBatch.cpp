@@ -26,17 +26,17 @@ void UiBatch::Clear() {
 }
 
 void UiBatch::Add(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices,
-                  const TexturePtr& texture) {
+                  const TexturePtr& texture, bool opaque) {
     if (indices.empty()) return;
     const auto base = static_cast<std::uint32_t>(mVertices.size());
     mVertices.insert(mVertices.end(), vertices.begin(), vertices.end());
     const auto first = static_cast<std::uint32_t>(mIndices.size());
     for (std::uint32_t i : indices) mIndices.push_back(base + i);
     const TexturePtr& drawn = texture ? texture : Texture::White();
-    if (!mRuns.empty() && mRuns.back().texture == drawn) {
+    if (!mRuns.empty() && mRuns.back().texture == drawn && mRuns.back().opaque == opaque) {
         mRuns.back().indexCount += static_cast<std::uint32_t>(indices.size());
     } else {
-        mRuns.push_back({drawn, first, static_cast<std::uint32_t>(indices.size())});
+        mRuns.push_back({drawn, first, static_cast<std::uint32_t>(indices.size()), opaque});
     }
 }
 
@@ -50,6 +50,7 @@ void UiBatch::AddToSignature(FrameSignature& signature) const {
         signature.Add(run.texture->ContentVersion());
         signature.Add(run.firstIndex);
         signature.Add(run.indexCount);
+        signature.Add(run.opaque);
     }
 }
 
@@ -93,12 +94,22 @@ void UiBatch::Draw(const glm::mat4& projection) {
     // The colour is in the vertices; the shader's own colour stays white.
     shader->Use(projection, glm::vec4(1.0f));
     glActiveTexture(GL_TEXTURE0);
+    bool blending = true;  // as the caller set it
     for (const Run& run : mRuns) {
+        if (run.opaque == blending) {
+            blending = !run.opaque;
+            if (blending) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+        }
         run.texture->Bind();
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(run.firstIndex) * sizeof(std::uint32_t)));
         ++mDrawCalls;
     }
+    if (!blending) glEnable(GL_BLEND);
     glBindVertexArray(0);
 }
 

@@ -30,8 +30,10 @@ public:
 
     void Clear();
     // Vertices and indices of one graphic (indices relative to its first vertex), drawn with
-    // `texture` (none: plain colour).
-    void Add(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices, const TexturePtr& texture);
+    // `texture` (none: plain colour). `opaque` triangles are drawn without blending: only for
+    // pixels that come out fully opaque anyway, where blending would give the same result.
+    void Add(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices, const TexturePtr& texture,
+             bool opaque = false);
     bool Empty() const { return mIndices.empty(); }
 
     // The batch's geometry and textures (with their pixels' versions), for the frame's digest.
@@ -48,6 +50,7 @@ private:
         TexturePtr texture;
         std::uint32_t firstIndex = 0;
         std::uint32_t indexCount = 0;
+        bool opaque = false;
     };
     std::vector<Vertex> mVertices;
     std::vector<std::uint32_t> mIndices;

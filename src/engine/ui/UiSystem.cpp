@@ -102,11 +102,11 @@ struct UiDraw {
         mesh.vertices.push_back({{hi.x, lo.y, 0}, {uvHi.x, uvHi.y}, glm::vec4(1)});
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
     }
-    void Flush(const glm::vec4& color, const TexturePtr& texture) {
+    void Flush(const glm::vec4& color, const TexturePtr& texture, bool opaque = false) {
         // A graphic that is fully transparent changes no pixel.
         if (color.a > 0.0f && !mesh.indices.empty()) {
             for (Vertex& v : mesh.vertices) v.color = color;
-            batch->Add(mesh.vertices, mesh.indices, texture);
+            batch->Add(mesh.vertices, mesh.indices, texture, opaque);
         }
         mesh.vertices.clear();
         mesh.indices.clear();
@@ -146,7 +146,26 @@ void DrawImage(UiDraw& draw, const Image& image, Rect r) {
     }
     const glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
     const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+    const glm::vec4 color = image.color * image.tint * TintOf(image);
     if (image.type == ImageType::Simple || fill >= 1.0f) {
+        const Rect& o = image.sprite ? image.sprite->opaqueUv : Rect{};
+        if (texture && o.width > 0.0f && o.height > 0.0f && color.a >= 1.0f && uvLo == glm::vec2(0.0f) &&
+            uvHi == glm::vec2(1.0f)) {
+            // The opaque middle as a plain rectangle without blending, the rim around it as
+            // before: four strips of the picture, which together cover the image once.
+            const glm::vec2 size = hi - lo;
+            const glm::vec2 inLo(lo.x + o.x * size.x, hi.y - (o.y + o.height) * size.y);
+            const glm::vec2 inHi(lo.x + (o.x + o.width) * size.x, hi.y - o.y * size.y);
+            const glm::vec2 uvInLo(o.x, o.y), uvInHi(o.x + o.width, o.y + o.height);  // top left, bottom right
+            draw.Quad({lo.x, inHi.y}, hi, {0.0f, 0.0f}, {1.0f, uvInLo.y});                       // top
+            draw.Quad(lo, {hi.x, inLo.y}, {0.0f, uvInHi.y}, {1.0f, 1.0f});                       // bottom
+            draw.Quad({lo.x, inLo.y}, {inLo.x, inHi.y}, {0.0f, uvInLo.y}, {uvInLo.x, uvInHi.y}); // left
+            draw.Quad({inHi.x, inLo.y}, {hi.x, inHi.y}, {uvInHi.x, uvInLo.y}, {1.0f, uvInHi.y}); // right
+            draw.Flush(color, texture);
+            draw.Quad(inLo, inHi, uvInLo, uvInHi);
+            draw.Flush(color, Texture::White(), true);
+            return;
+        }
         draw.Quad(lo, hi, uvLo, uvHi);
     } else if (fill <= 0.0f) {
         return;
@@ -180,7 +199,7 @@ void DrawImage(UiDraw& draw, const Image& image, Rect r) {
         }
         for (std::uint32_t i = 1; i < angles.size(); ++i) draw.mesh.indices.insert(draw.mesh.indices.end(), {base, base + i, base + i + 1});
     }
-    draw.Flush(image.color * image.tint * TintOf(image), texture);
+    draw.Flush(color, texture);
 }
 
 void DrawText(UiDraw& draw, const Text& text, const Rect& r, float scale) {
