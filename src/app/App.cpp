@@ -18,6 +18,8 @@
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Window.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
@@ -126,6 +128,12 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         script->Attach();
     }
 
+    // An interactive window draws only frames that differ from the one it shows; scripted runs,
+    // --frames runs and offscreen ones draw every frame, as their screenshots and timings expect.
+    Graphics& graphics = window->GetGraphics();
+    const bool skipUnchanged = windowed && !options.fixedStep && !script && !options.frames;
+    graphics.SetSkipUnchangedFrames(skipUnchanged);
+
     using FrameClock = std::chrono::steady_clock;
     const auto framePeriod = std::chrono::microseconds(16667);
     auto nextFrame = FrameClock::now();
@@ -135,6 +143,10 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         engine.RunFrame();
         ++frames;
         if (script && script->IsFinished()) break;
+        if (skipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
+            // Nothing was swapped, so nothing paced the frame: wait for input or the next tick.
+            graphics.GetWindow()->WaitForEvents(16);
+        }
         if (!windowed && !options.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
             nextFrame += framePeriod;

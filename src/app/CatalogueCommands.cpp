@@ -69,22 +69,43 @@ std::string FailureText(const CatalogueFailure& failure, const std::string& url)
     return "unknown failure";
 }
 
+// Appends a record's field as `"name": "text"`, its text escaped as the JSON library writes it.
+void AppendField(std::string& out, bool& first, const char* name, const DtoField& value) {
+    if (!value) return;
+    out += first ? "\n    \"" : ",\n    \"";
+    out += name;
+    out += "\": ";
+    out += nlohmann::json(*value).dump();
+    first = false;
+}
+
+// Prints the list as a JSON array of its records' present fields, indented by two, exactly the
+// text of the JSON library's dump(2) of that array, but a record at a time: a long list is
+// never held a second time as a document or as one string.
 template <typename List>
-nlohmann::ordered_json RecordsJson(const List& list) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& record : list) {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-#define VR360_FIELD_JSON(Property, field) \
-    if (record->Property()) object[#field] = *record->Property();
+void PrintRecordsJson(const List& list, std::ostream& out) {
+    if (list.empty()) {
+        out << "[]\n";
+        return;
+    }
+    out << "[\n";
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& record = list[i];
+        text.assign("  {");
+        bool first = true;
+#define VR360_FIELD_JSON(Property, field) AppendField(text, first, #field, record->Property());
         if constexpr (std::is_same_v<typename List::value_type, ChannelDtoPtr>) {
             VR360_CHANNEL_FIELDS(VR360_FIELD_JSON)
         } else {
             VR360_CONTENT_FIELDS(VR360_FIELD_JSON)
         }
 #undef VR360_FIELD_JSON
-        out.push_back(std::move(object));
+        text += first ? "}" : "\n  }";
+        text += i + 1 < list.size() ? ",\n" : "\n";
+        out << text;
     }
-    return out;
+    out << "]\n";
 }
 
 // Flags of the app's common command line that mean nothing here; their values are skipped.
@@ -150,7 +171,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         }
         const ChannelDtoList& list = result->value();
         if (json) {
-            std::cout << RecordsJson(list).dump(2) << "\n";
+            PrintRecordsJson(list, std::cout);
             return 0;
         }
         std::vector<std::vector<std::string>> rows;
@@ -178,7 +199,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     const ContentDtoList& list = result->value();
     if (json) {
-        std::cout << RecordsJson(list).dump(2) << "\n";
+        PrintRecordsJson(list, std::cout);
         return 0;
     }
     std::vector<std::vector<std::string>> rows;

@@ -35,30 +35,51 @@ constexpr float kCornerUnits = 26.0f;
 // A rounded rectangle of `color` (alpha-masked) at half the resolution of the `size` units it
 // is drawn at. An image stretches its picture, so each plate size gets its own picture, with
 // round corners of the same radius everywhere.
+//
+// Only the corner squares are shaped: every other pixel lies within the radius of the inner
+// rectangle and is solid. One solid row is made once and copied into the rows between the
+// corners, and into the middle of the corner rows.
 TexturePtr RoundedPlate(const glm::vec4& color, glm::vec2 size) {
     const int width = std::max(8, static_cast<int>(std::lround(size.x * 0.5f)));
     const int height = std::max(8, static_cast<int>(std::lround(size.y * 0.5f)));
     const float radius = std::min({kCornerUnits * 0.5f, width * 0.5f, height * 0.5f});
+    const std::uint8_t r = static_cast<std::uint8_t>(color.r * 255.0f);
+    const std::uint8_t g = static_cast<std::uint8_t>(color.g * 255.0f);
+    const std::uint8_t b = static_cast<std::uint8_t>(color.b * 255.0f);
+    const auto alphaAt = [&](int x, int y) {
+        const float cx = std::clamp(x + 0.5f, radius, width - radius);
+        const float cy = std::clamp(y + 0.5f, radius, height - radius);
+        const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+        return static_cast<std::uint8_t>(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * color.a * 255.0f);
+    };
+    // Pixels farther than this from an edge are inside the inner rectangle's reach on that axis.
+    const int corner = std::min({static_cast<int>(std::ceil(radius)) + 1, width / 2, height / 2});
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> solid(rowBytes);
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = &solid[static_cast<std::size_t>(x) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = alphaAt(x, height / 2);
+    }
     PixelImage image;
     image.width = width;
     image.height = height;
-    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    image.rgba.resize(rowBytes * height);
     for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = &image.rgba[static_cast<std::size_t>(y) * rowBytes];
+        std::copy(solid.begin(), solid.end(), row);
+        if (y >= corner && y < height - corner) continue;
         for (int x = 0; x < width; ++x) {
-            const float cx = std::clamp(x + 0.5f, radius, width - radius);
-            const float cy = std::clamp(y + 0.5f, radius, height - radius);
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            const float alpha = std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * color.a;
-            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[0] = static_cast<std::uint8_t>(color.r * 255.0f);
-            p[1] = static_cast<std::uint8_t>(color.g * 255.0f);
-            p[2] = static_cast<std::uint8_t>(color.b * 255.0f);
-            p[3] = static_cast<std::uint8_t>(alpha * 255.0f);
+            if (x == corner && width - corner > corner) x = width - corner;  // the solid middle
+            row[static_cast<std::size_t>(x) * 4 + 3] = alphaAt(x, y);
         }
     }
-    TexturePtr texture = Texture::FromImage(std::move(image));
+    TexturePtr texture = Texture::Create(width, height);
     texture->SetWrap(TextureWrap::Clamp);
     texture->SetUseMipmaps(false);
+    texture->SetImage(std::move(image));
     return texture;
 }
 
@@ -67,7 +88,15 @@ SpritePtr SharedPlate(glm::vec2 size) {
     static std::map<std::pair<int, int>, SpritePtr> plates;
     const std::pair<int, int> key(static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y)));
     SpritePtr& plate = plates[key];
-    if (!plate) plate = MakePlateSprite(glm::vec4(1.0f), "Plate", size);
+    if (!plate) {
+        plate = MakePlateSprite(glm::vec4(1.0f), "Plate", size);
+        // Inside the corners' squares, one texel in for the filter, a plate is solid white.
+        const float w = static_cast<float>(plate->texture->Width()), h = static_cast<float>(plate->texture->Height());
+        const float inset = std::ceil(std::min({kCornerUnits * 0.5f, w * 0.5f, h * 0.5f})) + 2.0f;
+        if (w > 2.0f * inset && h > 2.0f * inset) {
+            plate->opaqueUv = Rect{inset / w, inset / h, (w - 2.0f * inset) / w, (h - 2.0f * inset) / h};
+        }
+    }
     return plate;
 }
 
@@ -105,9 +134,10 @@ SpritePtr FadeSprite() {
             const auto alpha = static_cast<std::uint8_t>(std::lround(255.0f * t * t * (3.0f - 2.0f * t)));
             for (int x = 0; x < 2; ++x) image.rgba[(static_cast<std::size_t>(y) * 2 + x) * 4 + 3] = alpha;
         }
-        TexturePtr texture = Texture::FromImage(std::move(image));
+        TexturePtr texture = Texture::Create(image.width, image.height);
         texture->SetWrap(TextureWrap::Clamp);
-        texture->SetUseMipmaps(false);
+        texture->SetUseMipmaps(false);  // before the pixels, so no mipmaps are made for nothing
+        texture->SetImage(std::move(image));
         return MakeSprite(texture, "Fade");
     }();
     return fade;
@@ -140,9 +170,10 @@ SpritePtr ViewerGogglesSprite() {
                 image.rgba[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] = static_cast<std::uint8_t>(a * 255.0f);
             }
         }
-        TexturePtr texture = Texture::FromImage(std::move(image));
+        TexturePtr texture = Texture::Create(image.width, image.height);
         texture->SetWrap(TextureWrap::Clamp);
-        texture->SetUseMipmaps(false);
+        texture->SetUseMipmaps(false);  // before the pixels, so no mipmaps are made for nothing
+        texture->SetImage(std::move(image));
         return MakeSprite(texture, "ViewerGoggles");
     }();
     return goggles;
@@ -154,7 +185,7 @@ SceneObject* MakeCanvas(Scene& scene) {
     canvas->referenceResolution = glm::vec2(kDesignShortSide);
     // Match the shorter side, so that both orientations have at least 1080 units each way.
     canvas->matchWidthOrHeight = Screen::Width() >= Screen::Height() ? 1.0f : 0.0f;
-    MakeImage(scene, canvasObject, "Background", Fill(), kBackgroundColor)->raycastTarget = false;
+    // No full-screen background image: the menu camera clears the screen to kBackgroundColor.
     return canvasObject;
 }
 

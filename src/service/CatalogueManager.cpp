@@ -43,27 +43,30 @@ void SortList(std::vector<Ptr>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
-std::optional<std::string> StringValue(const nlohmann::json& object, const char* key) {
+// The text of a string member, moved out of the document (which is dropped right after).
+std::optional<std::string> StringValue(nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    return std::move(it->get_ref<std::string&>());
 }
 
-void Fill(const nlohmann::json& object, ChannelDto& record) {
+void Fill(nlohmann::json& object, ChannelDto& record) {
 #define VR360_FILL_FIELD(Property, field) record.Set##Property(StringValue(object, #field));
     VR360_CHANNEL_FIELDS(VR360_FILL_FIELD)
 #undef VR360_FILL_FIELD
 }
 
-void Fill(const nlohmann::json& object, ContentDto& record) {
+void Fill(nlohmann::json& object, ContentDto& record) {
 #define VR360_FILL_FIELD(Property, field) record.Set##Property(StringValue(object, #field));
     VR360_CONTENT_FIELDS(VR360_FILL_FIELD)
 #undef VR360_FILL_FIELD
 }
 
 // Steps shared by both list replies. Returns the list (or none) and records why it failed.
+// The reply is consumed: its text goes once the document exists, and each element of the list
+// gives its texts to its record and is dropped, so a long list is never held twice.
 template <typename Dto>
-std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<nlohmann::json>& response,
+std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(ServiceResponse<nlohmann::json>& response,
                                                           const char* handler, const char* arrayKey,
                                                           CatalogueFailure& failure) {
     failure = {};
@@ -80,9 +83,10 @@ std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<
         }
         return result;
     }
+    std::string().swap(response.Content);
     try {
         if (!response.Data) throw ReplyError(response.DecodeError);
-        const nlohmann::json& body = *response.Data;
+        nlohmann::json& body = *response.Data;
         if (!body.is_object()) throw ReplyError("the reply is not a JSON object");
         auto status = body.find("status");
         if (status == body.end()) throw ReplyError("the reply has no \"status\"");
@@ -92,13 +96,15 @@ std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<
             auto array = body.find(arrayKey);
             if (array == body.end()) throw ReplyError(std::string("the reply has no \"") + arrayKey + "\"");
             if (!array->is_array()) throw ReplyError(std::string("\"") + arrayKey + "\" is not an array");
+            result->reserve(array->size());
             for (std::size_t i = 0; i < array->size(); ++i) {
-                const nlohmann::json& element = (*array)[i];
+                nlohmann::json& element = (*array)[i];
                 if (!element.is_object())
                     throw ReplyError(std::string("element ") + std::to_string(i) + " of \"" + arrayKey + "\" is not an object");
                 auto record = std::make_shared<Dto>();
                 Fill(element, *record);
                 result->push_back(std::move(record));
+                element = nullptr;
             }
         } else {
             Log::Info(std::string(handler) + " :Status Error");
@@ -110,6 +116,7 @@ std::optional<std::vector<std::shared_ptr<Dto>>> ReadList(const ServiceResponse<
         failure.FailureKind = CatalogueFailure::Kind::BadReply;
         failure.Message = e.what();
     }
+    response.Data.reset();
     if (result) SortList(*result);
     return result;
 }
@@ -164,7 +171,7 @@ RequestHandle CatalogueManager::Send(Kind kind, const std::string& api, Handler 
     mPending[kind] = request;
     // The lambda holds the object, so it lives until the reply has been handled.
     RequestHandle rest = mClient->InvokeApi<nlohmann::json>(
-        api, [self = shared_from_this(), request, handler](const ServiceResponse<nlohmann::json>& response) {
+        api, [self = shared_from_this(), request, handler](ServiceResponse<nlohmann::json> response) {
             ((*self).*handler)(response, request);
         });
     request->Chain(rest.Release());
@@ -245,7 +252,7 @@ void DeliverList(std::function<void(std::optional<List>)>& callback, std::option
 
 }  // namespace
 
-void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::json>& response,
+void CatalogueManager::completeGetChannelList(ServiceResponse<nlohmann::json>& response,
                                               const std::shared_ptr<RequestState>& request) {
     CatalogueFailure failure;
     auto result = ReadList<ChannelDto>(response, "completeGetChannelList", "channels", failure);
@@ -256,7 +263,7 @@ void CatalogueManager::completeGetChannelList(const ServiceResponse<nlohmann::js
     });
 }
 
-void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::json>& response,
+void CatalogueManager::completeGetContentList(ServiceResponse<nlohmann::json>& response,
                                               const std::shared_ptr<RequestState>& request) {
     CatalogueFailure failure;
     auto result = ReadList<ContentDto>(response, "completeGetContentList", "contents", failure);
@@ -267,7 +274,7 @@ void CatalogueManager::completeGetContentList(const ServiceResponse<nlohmann::js
     });
 }
 
-void CatalogueManager::completeGetContentToken(const ServiceResponse<nlohmann::json>& response,
+void CatalogueManager::completeGetContentToken(ServiceResponse<nlohmann::json>& response,
                                                const std::shared_ptr<RequestState>& request) {
     if (response.StatusCode != 200 || response.Content.empty()) return;
     std::optional<std::string> token;

@@ -121,16 +121,17 @@ public:
 
 private:
     enum Kind { kChannelList, kContentList, kToken, kKinds };
-    using Handler = void (CatalogueManager::*)(const ServiceResponse<nlohmann::json>&, const std::shared_ptr<RequestState>&);
+    using Handler = void (CatalogueManager::*)(ServiceResponse<nlohmann::json>&, const std::shared_ptr<RequestState>&);
 
     // Cancels the request of `kind` still in flight, so its reply is never delivered.
     void CancelPending(Kind kind);
     RequestHandle Send(Kind kind, const std::string& api, Handler handler);
     void Deliver(const std::shared_ptr<RequestState>& request, std::function<void()> step);
 
-    void completeGetChannelList(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
-    void completeGetContentList(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
-    void completeGetContentToken(const ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
+    // The list replies are taken apart while their records are made (see ReadList).
+    void completeGetChannelList(ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
+    void completeGetContentList(ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
+    void completeGetContentToken(ServiceResponse<nlohmann::json>& response, const std::shared_ptr<RequestState>& request);
 
     onCompleteGetChannelList mGetChannelListCallBack;
     std::atomic<bool> mIsChannelListCompleteFlg{false};

@@ -30,8 +30,9 @@ struct ServiceResponse {
     std::string ErrorMessage;   // transport failure text, empty when a response arrived
 };
 
+// The response is the receiver's own (moved in): it may take the document apart as it reads it.
 template <typename T>
-using ServiceCallback = std::function<void(const ServiceResponse<T>&)>;
+using ServiceCallback = std::function<void(ServiceResponse<T>)>;
 
 // Decodes `body` as T; none (and `error` set) when it is not JSON, is nested too deep or has
 // the wrong shape. Never throws. A JSON document is moved out of the parser, never copied.

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -49,7 +50,19 @@ void Graphics::OnRenderPhase() {
         mPendingShots.clear();
         return;
     }
-    Render();
+    FrameSignature signature = Prepare();
+    if (mSkipUnchanged && !mRedrawRequested && mPendingShots.empty() && !mWindow->HadEvents() &&
+        !signature.IsChanging() && mHaveShownSignature && signature.Value() == mShownSignature) {
+        // The screen already shows this frame.
+        mLastFrameDrawn = false;
+        return;
+    }
+    mRedrawRequested = false;
+    mShownSignature = signature.Value();
+    mHaveShownSignature = !signature.IsChanging();
+    DrawPrepared();
+    mLastFrameDrawn = true;
+    ++mFramesDrawn;
     std::vector<PendingShot> shots = std::move(mPendingShots);
     mPendingShots.clear();
     for (PendingShot& shot : shots) {
@@ -89,16 +102,73 @@ void Graphics::UpdateVisibility() {
     }
 }
 
+FrameSignature Graphics::Prepare() {
+    FrameSignature signature;
+    const glm::ivec2 size = mWindow ? mWindow->DrawableSize() : glm::ivec2(0);
+    signature.Add(size);
+    signature.Add(mEngine.Scenes().LoadCount());
+    for (Camera* camera : Camera::AllCameras()) {
+        signature.Add(camera);
+        signature.Add(camera->GetViewMatrix());
+        signature.Add(camera->GetProjectionMatrix());
+        signature.Add(camera->GetPixelRect());
+        signature.Add(camera->clearFlags);
+        signature.Add(camera->backgroundColor);
+        for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
+            if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
+            if (!camera->SeesBounds(r->GetBounds())) continue;
+            const Material& material = *r->GetSharedMaterial();
+            const Mesh* mesh = r->GetDrawMesh();
+            signature.Add(r);
+            signature.Add(r->sortingOrder);
+            signature.Add(r->AsComponent().GetTransform().LocalToWorldMatrix());
+            signature.Add(&material);
+            signature.Add(material.Version());
+            signature.Add(material.GetColor());
+            const TexturePtr texture = material.GetMainTexture();
+            signature.Add(texture.get());
+            signature.Add(texture ? texture->ContentVersion() : 0);
+            signature.Add(mesh);
+            signature.Add(mesh->Version());
+        }
+    }
+    for (const Layer& layer : mLayers) {
+        signature.Add(layer.id);
+        if (layer.prepare) {
+            layer.prepare(signature);
+        } else {
+            signature.MarkChanging();
+        }
+    }
+    return signature;
+}
+
 bool Graphics::Render() {
+    if (!mWindow) return false;
+    Prepare();
+    return DrawPrepared();
+}
+
+bool Graphics::DrawPrepared() {
     if (!mWindow) return false;
     mWindow->MakeCurrent();
     const glm::ivec2 size = mWindow->DrawableSize();
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Camera* camera : Camera::AllCameras()) {
+    const std::vector<Camera*> cameras = Camera::AllCameras();
+    // The first camera clears the whole drawable itself when it fills it with a colour; clearing
+    // to black before it would only paint every pixel twice.
+    const bool firstClearsAll = !cameras.empty() && cameras.front()->clearFlags == CameraClearFlags::SolidColor && [&] {
+        const Rect r = cameras.front()->GetPixelRect();
+        return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width + 0.5f >= static_cast<float>(size.x) &&
+               r.y + r.height + 0.5f >= static_cast<float>(size.y);
+    }();
+    if (!firstClearsAll) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* camera : cameras) {
         RenderCamera(*camera, camera->GetViewMatrix(), camera->GetProjectionMatrix(), camera->GetPixelRect());
     }
     // A copy: a layer may add or remove layers while it draws.
@@ -236,11 +306,11 @@ void Graphics::RequestScreenshot(std::filesystem::path file, std::function<void(
     mPendingShots.push_back({std::move(file), std::move(done)});
 }
 
-int Graphics::AddDrawLayer(int order, DrawLayer layer) {
+int Graphics::AddDrawLayer(int order, DrawLayer layer, PrepareLayer prepare) {
     const int id = mNextLayerId++;
     const auto after = std::upper_bound(mLayers.begin(), mLayers.end(), order,
                                         [](int o, const Layer& l) { return o < l.order; });
-    mLayers.insert(after, Layer{id, order, std::move(layer)});
+    mLayers.insert(after, Layer{id, order, std::move(layer), std::move(prepare)});
     return id;
 }
 

@@ -11,9 +11,18 @@
 // Without a window (`window` none: headless runs) frame hooks and visibility notices still
 // run, so scenes behave the same; nothing is drawn. Components never need Graphics to exist.
 //
+// Unchanged frames (SetSkipUnchangedFrames, for an interactive window): before drawing, the
+// render phase makes a digest of what the frame would show (FrameSignature: the screen size,
+// each camera and what it sees, every draw layer's own account of what it draws). When it
+// equals the digest of the frame on the screen, and no input arrived, no screenshot waits and
+// nobody asked for a redraw, the frame is neither drawn nor swapped. A layer that gives no
+// account of itself, or one that says it is changing (video, head tracking), draws every frame.
+// Scripted and offscreen runs leave this off and draw every frame.
+//
 // Threads: main thread only. Graphics does not own the window or the engine; it must go before
 // either of them. At most one Graphics is current (Graphics::Current()), the latest alive.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +40,7 @@
 namespace vr360 {
 
 class Camera;
+class FrameSignature;
 class Window;
 
 // Where a draw layer sits among the others; equal orders draw in the order they were added.
@@ -69,11 +79,16 @@ public:
     // A layer drawing after the cameras, over the whole drawable (the viewport is the full
     // drawable when it is called). The id removes it; removing during drawing is safe.
     using DrawLayer = std::function<void()>;
-    int AddDrawLayer(int order, DrawLayer layer);
+    // `prepare`, when given, runs before the layer draws in the same frame: it gets ready what
+    // it will draw and adds it to the frame's digest (none: the layer changes every frame).
+    using PrepareLayer = std::function<void(FrameSignature&)>;
+    int AddDrawLayer(int order, DrawLayer layer, PrepareLayer prepare = {});
     void RemoveDrawLayer(int id);
     // A layer drawing after the cameras and the canvases (the stereo overlay's gear button).
     using Overlay = DrawLayer;
-    int AddOverlay(Overlay overlay) { return AddDrawLayer(DrawOrder::kOverlays, std::move(overlay)); }
+    int AddOverlay(Overlay overlay, PrepareLayer prepare = {}) {
+        return AddDrawLayer(DrawOrder::kOverlays, std::move(overlay), std::move(prepare));
+    }
     void RemoveOverlay(int id) { RemoveDrawLayer(id); }
 
     // An engine frame hook removed when this Graphics goes (or earlier by RemoveFrameHook), for
@@ -83,9 +98,21 @@ public:
 
     bool QuitRequested() const { return mQuitRequested; }
 
+    // Skipping frames that would look like the one on the screen (off by default).
+    void SetSkipUnchangedFrames(bool skip) { mSkipUnchanged = skip; }
+    bool SkipsUnchangedFrames() const { return mSkipUnchanged; }
+    // The next frame is drawn whatever its digest (a video texture that changed under GL).
+    void RequestRedraw() { mRedrawRequested = true; }
+    // Whether the last render phase drew (and swapped) a frame, and how many it drew so far.
+    bool LastFrameDrawn() const { return mLastFrameDrawn; }
+    std::uint64_t FramesDrawn() const { return mFramesDrawn; }
+
 private:
     void UpdateVisibility();
     void OnRenderPhase();
+    // Runs the layers' preparation and digests the frame.
+    FrameSignature Prepare();
+    bool DrawPrepared();
 
     struct PendingShot {
         std::filesystem::path file;
@@ -100,11 +127,18 @@ private:
         int id;
         int order;
         DrawLayer draw;
+        PrepareLayer prepare;
     };
     std::vector<Layer> mLayers;  // sorted by order, then by when added
     int mNextLayerId = 1;
     std::vector<ObjectId> mVisibleRenderers;
     bool mQuitRequested = false;
+    bool mSkipUnchanged = false;
+    bool mRedrawRequested = false;
+    bool mLastFrameDrawn = false;
+    bool mHaveShownSignature = false;
+    std::uint64_t mShownSignature = 0;  // the digest of the frame on the screen
+    std::uint64_t mFramesDrawn = 0;
 };
 
 }  // namespace vr360

@@ -13,10 +13,14 @@ const Shader* FindOrFallback(std::string_view shaderName) {
 
 Material::Material(std::string_view shaderName) : mShader(FindOrFallback(shaderName)) {}
 
-void Material::SetShader(std::string_view shaderName) { mShader = FindOrFallback(shaderName); }
+void Material::SetShader(std::string_view shaderName) {
+    mShader = FindOrFallback(shaderName);
+    ++mVersion;
+}
 
 void Material::SetTexture(std::string_view property, TexturePtr texture) {
     mTextures[std::string(property)] = std::move(texture);
+    ++mVersion;
 }
 
 TexturePtr Material::GetTexture(std::string_view property) const {
@@ -24,7 +28,10 @@ TexturePtr Material::GetTexture(std::string_view property) const {
     return it == mTextures.end() ? nullptr : it->second;
 }
 
-void Material::SetColor(std::string_view property, const Color& color) { mColors[std::string(property)] = color; }
+void Material::SetColor(std::string_view property, const Color& color) {
+    mColors[std::string(property)] = color;
+    ++mVersion;
+}
 
 Color Material::GetColor(std::string_view property) const {
     auto it = mColors.find(property);

@@ -7,6 +7,7 @@
 // asks for its own copy (Renderer::GetMaterial), so a tint stays on one object.
 // Threads: main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,15 +51,22 @@ public:
     void SetColor(const Color& color) { SetColor("_Color", color); }
 
     int GetRenderQueue() const { return mRenderQueue >= 0 ? mRenderQueue : mShader->Queue(); }
-    void SetRenderQueue(int queue) { mRenderQueue = queue; }
+    void SetRenderQueue(int queue) {
+        mRenderQueue = queue;
+        ++mVersion;
+    }
 
     std::string name;
+
+    // Moves on with every change of shader, texture, colour or queue (a window redraws then).
+    std::uint64_t Version() const { return mVersion; }
 
 private:
     const Shader* mShader;
     std::map<std::string, TexturePtr, std::less<>> mTextures;
     std::map<std::string, Color, std::less<>> mColors;
     int mRenderQueue = -1;
+    std::uint64_t mVersion = 1;
 };
 
 }  // namespace vr360

@@ -17,6 +17,7 @@ Mesh::~Mesh() { ReleaseGpu(); }
 
 void Mesh::MarkChanged() {
     mDirty = true;
+    ++mVersion;
     if (vertices.empty()) {
         mBounds = Bounds{};
         return;

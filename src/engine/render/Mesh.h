@@ -50,6 +50,8 @@ public:
     // Call after changing vertices or indices: recomputes the bounds, re-uploads on next draw.
     void MarkChanged();
     const Bounds& GetBounds() const { return mBounds; }
+    // Moves on with every MarkChanged (a window redraws a frame whose meshes changed).
+    std::uint64_t Version() const { return mVersion; }
 
     // Renderer: draws with the bound program (attributes 0 position, 1 uv, 2 colour).
     void Draw();
@@ -70,6 +72,7 @@ private:
     void ReleaseGpu();
     Bounds mBounds;
     bool mDirty = true;
+    std::uint64_t mVersion = 1;
     std::uint32_t mVao = 0, mVbo = 0, mIbo = 0;
     std::uint64_t mGeneration = 0;
 };

@@ -78,6 +78,8 @@ void Texture::SetImage(PixelImage image) {
     mImage = std::move(image);
     SetCpuBytes(mImage.rgba.size());
     mNeedsUpload = true;
+    mGpuAllocated = false;
+    ++mContentVersion;
     // With a context current the pixels go to the GPU at once, so memory is not held twice.
     if (GpuContext::IsAlive() && !mKeepCpu) {
         GLint previous = 0;
@@ -92,13 +94,24 @@ void Texture::UpdateRegion(int x, int y, int width, int height, const std::uint8
         mImage.width = mWidth;
         mImage.height = mHeight;
         mImage.rgba.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
+        mGpuAllocated = false;
     }
     for (int row = 0; row < height; ++row) {
         std::copy_n(rgba + static_cast<std::size_t>(row) * width * 4, static_cast<std::size_t>(width) * 4,
                     mImage.rgba.begin() + (static_cast<std::size_t>(y + row) * mWidth + x) * 4);
     }
     SetCpuBytes(mImage.rgba.size());
-    mNeedsUpload = true;
+    if (height > 0 && width > 0) {
+        if (mNeedsUpload && mDirtyBottom > mDirtyTop) {
+            mDirtyTop = std::min(mDirtyTop, y);
+            mDirtyBottom = std::max(mDirtyBottom, y + height);
+        } else if (!mNeedsUpload) {
+            mDirtyTop = y;
+            mDirtyBottom = y + height;
+        }
+        mNeedsUpload = true;
+        ++mContentVersion;
+    }
 }
 
 void Texture::Bind() {
@@ -112,12 +125,23 @@ void Texture::Bind() {
         mGlTexture = id;
         mGeneration = GpuContext::Generation();
         mNeedsUpload = true;
+        mGpuAllocated = false;
         mParamsDirty = true;
     }
     glBindTexture(GL_TEXTURE_2D, mGlTexture);
+    const bool hasPixels = mImage.width == mWidth && mImage.height == mHeight && !mImage.rgba.empty();
+    if (mNeedsUpload && mGpuAllocated && mKeepCpu && !mMipmaps && hasPixels && mDirtyBottom > mDirtyTop) {
+        // Only the band of rows that changed (a glyph atlas gaining a few glyphs).
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const int top = std::clamp(mDirtyTop, 0, mHeight), bottom = std::clamp(mDirtyBottom, 0, mHeight);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, mWidth, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                        mImage.rgba.data() + static_cast<std::size_t>(top) * mWidth * 4);
+        ++mPartialUploads;
+        mNeedsUpload = false;
+        mDirtyTop = mDirtyBottom = 0;
+    }
     if (mNeedsUpload) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const bool hasPixels = mImage.width == mWidth && mImage.height == mHeight && !mImage.rgba.empty();
         // A render target's storage is written by the GPU; the others start transparent black.
         std::vector<std::uint8_t> blank;
         if (!hasPixels && !mRenderTarget) blank.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
@@ -130,6 +154,9 @@ void Texture::Bind() {
         }
         SetGpuBytes(bytes);
         mNeedsUpload = false;
+        mGpuAllocated = true;
+        mDirtyTop = mDirtyBottom = 0;
+        ++mFullUploads;
         if (!mKeepCpu) {
             mImage = PixelImage{};
             SetCpuBytes(0);

@@ -70,7 +70,16 @@ public:
     void ReleaseGpuNow() { ReleaseGpu(); }
 
     // Renderer: replaces a rectangle of the pixels (glyph atlases), uploaded with the next Bind.
+    // Only the rows that changed since the last upload go to the GPU then.
     void UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba);
+    // Moves on whenever the pixels change (a new image, a region, MarkContentChanged), so that a
+    // window can tell a frame that shows new pixels from one that does not.
+    std::uint64_t ContentVersion() const { return mContentVersion; }
+    // For code that changes the GL texture itself (a video drawn into it).
+    void MarkContentChanged() { ++mContentVersion; }
+    // Full uploads and partial ones (rows) made so far, for tests and benchmarks.
+    std::uint64_t FullUploads() const { return mFullUploads; }
+    std::uint64_t PartialUploads() const { return mPartialUploads; }
 
     static std::size_t LiveCount();
     static std::size_t LiveBytes();     // CPU and GPU bytes held by live textures
@@ -91,6 +100,11 @@ private:
     bool mKeepCpu = false;    // glyph atlases keep their pixels for later updates
     bool mRenderTarget = false;
     bool mNeedsUpload = true;
+    bool mGpuAllocated = false;  // the GL texture has this size and holds the pixels uploaded
+    int mDirtyTop = 0, mDirtyBottom = 0;  // rows changed since the last upload: [top, bottom)
+    std::uint64_t mContentVersion = 1;
+    std::uint64_t mFullUploads = 0;
+    std::uint64_t mPartialUploads = 0;
     std::uint32_t mGlTexture = 0;
     std::uint64_t mGeneration = 0;
     std::size_t mCpuBytes = 0;

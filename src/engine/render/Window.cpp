@@ -173,6 +173,11 @@ glm::vec2 Window::ToScreen(float x, float y) const {
     return {x * sx, static_cast<float>(drawable.y) - y * sy};
 }
 
+void Window::WaitForEvents(int milliseconds) {
+    // The event stays queued for the next PumpEvents.
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
+
 bool Window::PumpEvents(Input& input) {
     bool quit = false;
     // Fingers that ended last frame are gone; the others start this frame unmoved.
@@ -188,7 +193,9 @@ bool Window::PumpEvents(Input& input) {
     }
     const glm::ivec2 drawable = DrawableSize();
     SDL_Event event;
+    mHadEvents = false;
     while (SDL_PollEvent(&event)) {
+        mHadEvents = true;
         switch (event.type) {
             case SDL_QUIT: quit = true; break;
             case SDL_WINDOWEVENT:

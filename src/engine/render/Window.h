@@ -51,6 +51,11 @@ public:
 
     // Reads the platform's events into `input`; true when the user asked to close the window.
     bool PumpEvents(Input& input);
+    // Whether the last PumpEvents read any event at all (input, a resize, the window shown
+    // again): a frame with events is always drawn.
+    bool HadEvents() const { return mHadEvents; }
+    // Sleeps until an event arrives or `milliseconds` pass (an idle window between frames).
+    void WaitForEvents(int milliseconds);
     // Shows the back buffer; waits first when kFramesInFlight frames are still being drawn.
     static constexpr std::size_t kFramesInFlight = 2;
     void Swap();
@@ -74,6 +79,7 @@ private:
     std::deque<void*> mFrameFences;  // GLsync of the frames not known to be finished, oldest first
     std::map<long long, Finger> mFingers;
     bool mReportedTouches = false;
+    bool mHadEvents = false;
 };
 
 }  // namespace vr360

@@ -63,7 +63,7 @@ std::shared_ptr<Font> Font::Get(const std::string& family) {
 
 Font::Font(std::string family) : mFamily(std::move(family)) {
     FcInit();
-    mAtlas = Texture::Create(kAtlasSize, kAtlasSize);
+    mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
     mAtlas->SetUseMipmaps(false);
     mAtlas->SetWrap(TextureWrap::Clamp);
@@ -169,10 +169,13 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
         glyph.bearingX = slot->bitmap_left;
         glyph.bearingY = slot->bitmap_top;
         int x = 0, y = 0;
-        if (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) {
-            // Full: start again; text that used the old atlas rebuilds itself.
-            ClearAtlas();
-            if (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) return nullptr;
+        while (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) {
+            // Full: a larger atlas, or at the largest size a cleared one; text that used the old
+            // atlas rebuilds itself.
+            const bool atLargest = mAtlasSide >= kMaxAtlasSize;
+            ResetAtlas(std::min(kMaxAtlasSize, mAtlasSide * 2));
+            if (atLargest && !PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) return nullptr;
+            if (atLargest) break;
         }
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(glyph.width) * glyph.height * 4);
         for (int row = 0; row < glyph.height; ++row) {
@@ -190,22 +193,23 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
             }
         }
         mAtlas->UpdateRegion(x + 1, y + 1, glyph.width, glyph.height, rgba.data());
-        glyph.u0 = static_cast<float>(x + 1) / kAtlasSize;
-        glyph.v0 = static_cast<float>(y + 1) / kAtlasSize;
-        glyph.u1 = static_cast<float>(x + 1 + glyph.width) / kAtlasSize;
-        glyph.v1 = static_cast<float>(y + 1 + glyph.height) / kAtlasSize;
+        const auto side = static_cast<float>(mAtlasSide);
+        glyph.u0 = static_cast<float>(x + 1) / side;
+        glyph.v0 = static_cast<float>(y + 1) / side;
+        glyph.u1 = static_cast<float>(x + 1 + glyph.width) / side;
+        glyph.v1 = static_cast<float>(y + 1 + glyph.height) / side;
     }
     return &*(mGlyphs[key] = glyph);
 }
 
 bool Font::PlaceInAtlas(int width, int height, int& x, int& y) {
-    if (width > kAtlasSize || height > kAtlasSize) return false;
-    if (mShelfX + width > kAtlasSize) {
+    if (width > mAtlasSide || height > mAtlasSide) return false;
+    if (mShelfX + width > mAtlasSide) {
         mShelfY += mShelfHeight;
         mShelfX = 0;
         mShelfHeight = 0;
     }
-    if (mShelfY + height > kAtlasSize) return false;
+    if (mShelfY + height > mAtlasSide) return false;
     x = mShelfX;
     y = mShelfY;
     mShelfX += width;
@@ -213,13 +217,17 @@ bool Font::PlaceInAtlas(int width, int height, int& x, int& y) {
     return true;
 }
 
-void Font::ClearAtlas() {
+void Font::ResetAtlas(int side) {
     // Keeps the glyphs' metrics out of the cache too: they are rasterised again on demand.
     mGlyphs.clear();
     mShelfX = mShelfY = mShelfHeight = 0;
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-    mAtlas->UpdateRegion(0, 0, kAtlasSize, kAtlasSize, clear.data());
+    mAtlasSide = side;
+    PixelImage blank;
+    blank.width = blank.height = side;
+    blank.rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
+    mAtlas->SetImage(std::move(blank));
     ++mAtlasVersion;
+    ++sAtlasClears;
 }
 
 bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style) {

@@ -10,9 +10,10 @@
 // Metrics are in pixels at the given font size (the size glyphs are rasterised at). An advance
 // is FreeType's hinted advance of the glyph; lines are as wide as the sum of their advances.
 //
-// The atlas: one texture per font that keeps its pixels in memory (it grows glyph by glyph);
-// when it is full it is cleared and its version moves on, so text built against an older
-// version builds itself again.
+// The atlas: one texture per font that keeps its pixels in memory (it fills glyph by glyph).
+// It starts small (a menu's glyphs fit in kFirstAtlasSize, cheap to make and upload at start)
+// and doubles when full, up to kMaxAtlasSize; full at that size it is cleared. Either way its
+// version moves on, so text built against an older version builds itself again.
 //
 // Threads: main thread only. Fonts are shared and live until the process ends.
 
@@ -48,6 +49,9 @@ class Font {
 public:
     static constexpr const char* kDefaultFamily = "DejaVu Sans";
     static constexpr int kDefaultSize = 16;
+    // The atlas's side when a font is made, and the most it grows to.
+    static constexpr int kFirstAtlasSize = 512;
+    static constexpr int kMaxAtlasSize = 2048;
 
     // The process's font of a family (fontconfig's best match for it); never none, falling back
     // to the default family.
@@ -68,6 +72,8 @@ public:
     const Glyph* GetGlyph(char32_t character, int size, FontStyle style);
     const TexturePtr& Atlas() const { return mAtlas; }
     std::uint64_t AtlasVersion() const { return mAtlasVersion; }
+    // How many times any font's atlas was cleared: text built across a clear is built again.
+    static std::uint64_t AtlasClears() { return sAtlasClears; }
 
     ~Font();
     explicit Font(std::string family);
@@ -78,7 +84,8 @@ private:
     Face* OpenFace(const std::string& file, int index, FontStyle wanted);
     std::optional<std::pair<std::string, int>> MatchFile(FontStyle style, std::optional<char32_t> character) const;
     bool PlaceInAtlas(int width, int height, int& x, int& y);
-    void ClearAtlas();
+    // Starts the atlas again empty, at `side` pixels square.
+    void ResetAtlas(int side);
 
     std::string mFamily;
     std::map<FontStyle, Face*> mPrimary;
@@ -88,7 +95,8 @@ private:
     TexturePtr mAtlas;
     std::uint64_t mAtlasVersion = 1;
     int mShelfX = 0, mShelfY = 0, mShelfHeight = 0;
-    static constexpr int kAtlasSize = 2048;
+    int mAtlasSide = kFirstAtlasSize;
+    static inline std::uint64_t sAtlasClears = 0;
 };
 
 using FontPtr = std::shared_ptr<Font>;

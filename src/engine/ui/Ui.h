@@ -75,6 +75,10 @@ struct Sprite {
     TexturePtr texture;
     Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // part of the texture, v = 0 at the top
     std::string name;
+    // A part of the texture (uv, v = 0 at the top) whose texels, and their neighbours, are all
+    // opaque white; empty when unknown. A full-picture image in an opaque colour draws that part
+    // as a plain unblended rectangle, which the software rasteriser fills far faster.
+    Rect opaqueUv{0.0f, 0.0f, 0.0f, 0.0f};
 };
 using SpritePtr = std::shared_ptr<Sprite>;
 SpritePtr MakeSprite(TexturePtr texture, std::string name = {});

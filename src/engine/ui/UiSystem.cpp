@@ -13,6 +13,8 @@
 #include "engine/render/Shader.h"
 #include "engine/render/PixelImage.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiBatch.h"
+#include "engine/text/Font.h"
 #include "engine/text/Utf8.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -87,10 +89,10 @@ void Release(Scene& scene, int pointer, glm::vec2 p, bool click) {
     if (click && SelectableAt(scene, p) == s) s->OnPointerClick();
 }
 
-// Drawing.
+// Drawing: each graphic's triangles are made here, coloured, and go into the frame's batch.
 struct UiDraw {
-    Mesh mesh;
-    glm::mat4 projection{1.0f};
+    Mesh mesh;  // the graphic being made (its indices start at 0)
+    UiBatch* batch = nullptr;
     void Quad(const glm::vec2& lo, const glm::vec2& hi, const glm::vec2& uvLo, const glm::vec2& uvHi) {
         // uvLo is the top-left of the picture (v = 0 at the top).
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
@@ -100,18 +102,12 @@ struct UiDraw {
         mesh.vertices.push_back({{hi.x, lo.y, 0}, {uvHi.x, uvHi.y}, glm::vec4(1)});
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
     }
-    void Flush(const glm::vec4& color, const TexturePtr& texture) {
-        if (mesh.indices.empty()) return;
-        mesh.MarkChanged();
-        static const Shader* shader = Shader::Find("UI/Default");
-        shader->Use(projection, color);
-        glActiveTexture(GL_TEXTURE0);
-        if (texture) {
-            texture->Bind();
-        } else {
-            Texture::White()->Bind();
+    void Flush(const glm::vec4& color, const TexturePtr& texture, bool opaque = false) {
+        // A graphic that is fully transparent changes no pixel.
+        if (color.a > 0.0f && !mesh.indices.empty()) {
+            for (Vertex& v : mesh.vertices) v.color = color;
+            batch->Add(mesh.vertices, mesh.indices, texture, opaque);
         }
-        mesh.Draw();
         mesh.vertices.clear();
         mesh.indices.clear();
     }
@@ -150,7 +146,26 @@ void DrawImage(UiDraw& draw, const Image& image, Rect r) {
     }
     const glm::vec2 lo(r.x, r.y), hi(r.x + r.width, r.y + r.height);
     const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+    const glm::vec4 color = image.color * image.tint * TintOf(image);
     if (image.type == ImageType::Simple || fill >= 1.0f) {
+        const Rect& o = image.sprite ? image.sprite->opaqueUv : Rect{};
+        if (texture && o.width > 0.0f && o.height > 0.0f && color.a >= 1.0f && uvLo == glm::vec2(0.0f) &&
+            uvHi == glm::vec2(1.0f)) {
+            // The opaque middle as a plain rectangle without blending, the rim around it as
+            // before: four strips of the picture, which together cover the image once.
+            const glm::vec2 size = hi - lo;
+            const glm::vec2 inLo(lo.x + o.x * size.x, hi.y - (o.y + o.height) * size.y);
+            const glm::vec2 inHi(lo.x + (o.x + o.width) * size.x, hi.y - o.y * size.y);
+            const glm::vec2 uvInLo(o.x, o.y), uvInHi(o.x + o.width, o.y + o.height);  // top left, bottom right
+            draw.Quad({lo.x, inHi.y}, hi, {0.0f, 0.0f}, {1.0f, uvInLo.y});                       // top
+            draw.Quad(lo, {hi.x, inLo.y}, {0.0f, uvInHi.y}, {1.0f, 1.0f});                       // bottom
+            draw.Quad({lo.x, inLo.y}, {inLo.x, inHi.y}, {0.0f, uvInLo.y}, {uvInLo.x, uvInHi.y}); // left
+            draw.Quad({inHi.x, inLo.y}, {hi.x, inHi.y}, {uvInHi.x, uvInLo.y}, {1.0f, uvInHi.y}); // right
+            draw.Flush(color, texture);
+            draw.Quad(inLo, inHi, uvInLo, uvInHi);
+            draw.Flush(color, Texture::White(), true);
+            return;
+        }
         draw.Quad(lo, hi, uvLo, uvHi);
     } else if (fill <= 0.0f) {
         return;
@@ -184,7 +199,7 @@ void DrawImage(UiDraw& draw, const Image& image, Rect r) {
         }
         for (std::uint32_t i = 1; i < angles.size(); ++i) draw.mesh.indices.insert(draw.mesh.indices.end(), {base, base + i, base + i + 1});
     }
-    draw.Flush(image.color * image.tint * TintOf(image), texture);
+    draw.Flush(color, texture);
 }
 
 void DrawText(UiDraw& draw, const Text& text, const Rect& r, float scale) {
@@ -236,14 +251,12 @@ void ProcessPointer(Scene& scene, const Input& input) {
     }
 }
 
-void DrawCanvases(Scene& scene) {
-    if (!GpuContext::IsAlive()) return;
-    static UiDraw draw;
-    draw.projection = glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()), -1.0f, 1.0f);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+namespace {
+void BuildOnce(Scene& scene, UiBatch& batch) {
+    batch.Clear();
+    UiDraw draw;
+    draw.batch = &batch;
+    const Rect screen{0.0f, 0.0f, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
     // Check marks of toggles that are off are not drawn.
     std::vector<ObjectId> hidden;
     for (Toggle* t : scene.FindComponents<Toggle>()) {
@@ -258,13 +271,47 @@ void DrawCanvases(Scene& scene) {
             std::optional<Rect> r = ScreenRectOf(*g->GetSceneObject());
             if (!frame || !r) continue;
             if (auto* image = dynamic_cast<Image*>(g)) {
+                // An image draws inside its rectangle: none that lies off the screen or is empty.
+                if (r->width <= 0.0f || r->height <= 0.0f || r->x >= screen.width || r->y >= screen.height ||
+                    r->x + r->width <= 0.0f || r->y + r->height <= 0.0f)
+                    continue;
                 DrawImage(draw, *image, *r);
             } else if (auto* text = dynamic_cast<Text*>(g)) {
                 DrawText(draw, *text, *r, frame->scale.y);
             }
         }
     }
+}
+}  // namespace
+
+void BuildCanvases(Scene& scene, UiBatch& batch) {
+    // A glyph atlas that filled up (and grew, or started again) moved the glyphs of the texts
+    // built before it; built again, every text uses the new atlas. Growing stops at the largest
+    // size, so a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const std::uint64_t clears = Font::AtlasClears();
+        BuildOnce(scene, batch);
+        if (Font::AtlasClears() == clears) break;
+    }
+}
+
+void DrawBatch(UiBatch& batch) {
+    if (!GpuContext::IsAlive() || batch.Empty()) return;
+    const glm::mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()), -1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch.Draw(projection);
     glDisable(GL_BLEND);
+}
+
+void DrawCanvases(Scene& scene) {
+    if (!GpuContext::IsAlive()) return;
+    static UiBatch batch;
+    BuildCanvases(scene, batch);
+    DrawBatch(batch);
 }
 
 }  // namespace vr360::UiSystem

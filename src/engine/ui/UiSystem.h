@@ -16,6 +16,7 @@ namespace vr360 {
 
 class Input;
 class Scene;
+class UiBatch;
 class SceneObject;
 class Selectable;
 
@@ -36,7 +37,12 @@ Selectable* SelectableAt(Scene& scene, glm::vec2 screenPixel);
 bool IsPointerOverUi(Scene& scene, glm::vec2 screenPixel);
 
 void ProcessPointer(Scene& scene, const Input& input);
-// Draws every active canvas of the scene, in tree order (later canvases on top).
+// Puts every active canvas of the scene into `batch`, in drawing order (later canvases on
+// top): what can be seen of them, their texts laid out and their glyphs in the atlas.
+void BuildCanvases(Scene& scene, UiBatch& batch);
+// Draws a built batch over the whole screen, blended.
+void DrawBatch(UiBatch& batch);
+// Both at once.
 void DrawCanvases(Scene& scene);
 }  // namespace UiSystem
 

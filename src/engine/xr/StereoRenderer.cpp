@@ -1,5 +1,7 @@
 #include "engine/xr/StereoRenderer.h"
 
+#include "engine/render/FrameSignature.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +117,7 @@ glm::vec2 AspectOf(const Rect& r) { return {r.width / std::max(1.0f, r.height), 
 }  // namespace
 
 StereoRenderer::StereoRenderer(Graphics& graphics) : mGraphics(graphics) {
-    mOverlayId = graphics.AddOverlay([this] { Draw(); });
+    mOverlayId = graphics.AddOverlay([this] { Draw(); }, [this](FrameSignature& signature) { Describe(signature); });
     mInputHookId = graphics.GetEngine().AddFrameHook(FramePhase::Input, [this] { CheckGear(); });
     XrDisplay::Get().SetDisplayAvailable(graphics.CanDraw());
 }
@@ -150,13 +152,13 @@ void StereoRenderer::CheckGear() {
     mGearHeld = down;
 }
 
-bool StereoRenderer::EnsureResources(int width, int height) {
+bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
     if (!mProgram) {
         mProgram = BuildGlProgram("Stereo/LensDistortion", kVertex, kFragment);
         if (!mProgram) return false;
         glGenVertexArrays(1, &mVao);
     }
-    if (width != mTargetWidth || height != mTargetHeight || !mFramebuffer) {
+    if (eyeTargets && (width != mTargetWidth || height != mTargetHeight || !mFramebuffer)) {
         if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
         if (mColour) glDeleteTextures(1, &mColour);
         if (mDepth) glDeleteRenderbuffers(1, &mDepth);
@@ -230,11 +232,23 @@ void StereoRenderer::FreeResources() {
     mFramebuffer = mColour = mDepth = mVao = mProgram = 0;
 }
 
+void StereoRenderer::Describe(FrameSignature& signature) const {
+    // The eyes follow the head and the reticle the gaze: drawn every frame while they show.
+    if (XrDisplay::Get().IsStereoRunning() || FindGaze()) {
+        signature.MarkChanging();
+        return;
+    }
+    for (const ScreenFade* fade : mGraphics.GetEngine().GetScene().FindComponents<ScreenFade>()) {
+        signature.Add(fade->OverlayColour());
+    }
+}
+
 void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
-    if (!EnsureResources(size.x, size.y)) return;
-    if (XrDisplay::Get().IsStereoRunning() && Camera::Main()) {
+    const bool stereo = XrDisplay::Get().IsStereoRunning() && Camera::Main();
+    if (!EnsureResources(size.x, size.y, stereo)) return;
+    if (stereo) {
         DrawStereo();
         return;
     }

@@ -27,6 +27,7 @@
 namespace vr360 {
 
 class EyeRaycaster;
+class FrameSignature;
 class Graphics;
 class RadialTimer;
 class Reticle;
@@ -58,13 +59,17 @@ private:
 
     void CheckGear();
     void Draw();
+    // What the overlay will draw this frame, for the window's digest of the frame.
+    void Describe(FrameSignature& signature) const;
     void DrawStereo();
     // None when no gaze ray is cast or neither the dot nor the ring shows.
     std::optional<Gaze> FindGaze() const;
     void BeginOverlay(const Rect& viewportPixels);
     void DrawReticle(const Gaze& gaze, const std::optional<ReticleLayout>& layout, const Rect& viewportPixels);
     void DrawFade(const Rect& viewportPixels);
-    bool EnsureResources(int width, int height);
+    // The overlay's program always; the eyes' targets only while stereo draws (they are large,
+    // and a hand-held start-up need not make them).
+    bool EnsureResources(int width, int height, bool eyeTargets);
     void CreateMultisampleTarget(int width, int height);
     void FreeMultisampleTarget();
     void FreeResources();

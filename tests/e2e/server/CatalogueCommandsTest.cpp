@@ -44,7 +44,9 @@ protected:
         dir->Write("catalogue.json", R"({"channels":[
             {"channel_id":"3","title":"Second","summary":"b","disp_order":"2","contents":[
                {"content_id":"31","title":"Movie","author":"Ann","play_type":"video","disp_order":"1","container":"c"}]},
-            {"channel_id":"4","title":"First","summary":"a","disp_order":"1"}]})");
+            {"channel_id":"4","title":"First","summary":"a","disp_order":"1","contents":[
+               {"content_id":"41","title":"Quote \" back \\ slash / line\nfeed\ttab \u0001 \u00e9t\u00e9 \ud83c\udf0d","disp_order":"1"},
+               {"content_id":"42","disp_order":"2","summary":""}]}]})");
         server = new ServerProcess();
         ASSERT_TRUE(server->Start(dir->Path())) << server->Error();
     }
@@ -87,6 +89,26 @@ TEST_F(CatalogueCommandsTest, JsonGivesTheRecordsAsReceived) {
     const CommandRun empty = RunCommand(With({"contents", "77"}, server->BaseUrl(), server->AppKey()));
     EXPECT_EQ(empty.code, 0);
     EXPECT_NE(empty.out.find("no contents"), std::string::npos);
+}
+
+// The records are written one at a time; the text must stay exactly the JSON library's own
+// indented dump of the list: escapes, raw UTF-8, empty texts, separators and the last line feed.
+TEST_F(CatalogueCommandsTest, JsonTextIsTheIndentedDumpOfTheList) {
+    for (const char* channel : {"4", "3", "77"}) {
+        SCOPED_TRACE(channel);
+        const CommandRun run = RunCommand(With({"contents", channel, "--json"}, server->BaseUrl(), server->AppKey()));
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto parsed = nlohmann::ordered_json::parse(run.out);
+        EXPECT_EQ(run.out, parsed.dump(2) + "\n");
+    }
+    const CommandRun tricky = RunCommand(With({"contents", "4", "--json"}, server->BaseUrl(), server->AppKey()));
+    const auto items = nlohmann::json::parse(tricky.out);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["title"], "Quote \" back \\ slash / line\nfeed\ttab \x01 \u00e9t\u00e9 \U0001F30D");
+    EXPECT_EQ(items[1]["summary"], "");
+    const CommandRun channels = RunCommand(With({"channels", "--json"}, server->BaseUrl(), server->AppKey()));
+    ASSERT_EQ(channels.code, 0) << channels.err;
+    EXPECT_EQ(channels.out, nlohmann::ordered_json::parse(channels.out).dump(2) + "\n");
 }
 
 TEST_F(CatalogueCommandsTest, FailuresExitNonZeroWithAClearMessage) {

@@ -1,6 +1,8 @@
 // Text: glyph advances are FreeType's, lines are as wide as their advances, and what is drawn
 // on the screen spans that width.
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -120,6 +122,42 @@ TEST_F(TextRenderTest, DrawnTextSpansItsAdvances) {
     const float advance = *Font::Default()->GetAdvance(U'H', 32);
     EXPECT_NEAR(static_cast<float>(six.second - one.second), 5.0f * advance, 1.5f);
     EXPECT_NEAR(six.first, one.first, 0.5f);
+}
+
+}  // namespace
+}  // namespace vr360::test
+
+namespace vr360::test {
+namespace {
+
+// The atlas starts small and grows when full; text laid out before the growth in the same
+// frame is laid out again, so the frame that grows it looks like the frames after it.
+TEST_F(TextRenderTest, AFrameThatGrowsTheAtlasDrawsEveryTextWhole) {
+    FontPtr font = Font::Get("DejaVu Sans Mono");  // this test's own atlas, still at its first size
+    ASSERT_EQ(font->Atlas()->Width(), Font::kFirstAtlasSize);
+    SceneObject* canvas = S().CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    const auto label = [&](const char* name, float y, int size, const char* words) {
+        SceneObject* o = S().CreateObject(name, canvas);
+        auto* rect = o->AddComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.0f);
+        rect->anchoredPosition = glm::vec2(4.0f, y);
+        rect->sizeDelta = glm::vec2(300.0f, 60.0f);
+        auto* text = o->AddComponent<Text>();
+        text->font = font;
+        text->fontSize = size;
+        text->text = words;
+        return text;
+    };
+    label("First", 180.0f, 30, "Hi there");
+    // Large glyphs after it, more than the first atlas holds.
+    label("Big", 0.0f, 120, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const PixelImage growing = Capture();
+    EXPECT_GT(font->Atlas()->Width(), Font::kFirstAtlasSize);
+    const PixelImage after = Capture();
+    ASSERT_EQ(growing.rgba.size(), after.rgba.size());
+    EXPECT_TRUE(std::equal(growing.rgba.begin(), growing.rgba.end(), after.rgba.begin()));
+    EXPECT_LT(InkColumns(after).first, 40);  // the first label is drawn
 }
 
 }  // namespace
