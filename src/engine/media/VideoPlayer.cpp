@@ -162,6 +162,9 @@ void VideoPlayer::DrawFrame() {
     const TexturePtr before = mTarget.GetTexture();
     if (!mTarget.Prepare(mVideoWidth, mVideoHeight)) return;
     if (!mSession->RenderIfNew(mTarget.Framebuffer(), mTarget.Width(), mTarget.Height())) return;
+    // GL wrote the pixels, not the texture's own upload: say so, or a window that skips
+    // unchanged frames would keep showing the old picture.
+    mTarget.GetTexture()->MarkContentChanged();
     if (!mFirstFrameShown) {
         ShowFirstFrame();
     } else if (mTarget.GetTexture() != before) {

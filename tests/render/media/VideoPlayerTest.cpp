@@ -120,9 +120,13 @@ TEST_F(VideoPlayerTest, FirstFrameEventComesWithTheMovieInTheSpheresTexture) {
     EXPECT_LT(down.r, 60);
     KeepScreenshot(Capture(), "video-first-frame-down");
 
-    // Later frames come without another first-frame event.
+    // Later frames come without another first-frame event, and each one tells the renderer that
+    // the sphere's texture changed, so a window that skips unchanged frames still shows it.
+    const TexturePtr frame = mPlayer->targetRenderer.Get()->GetMaterial()->GetMainTexture();
+    const std::uint64_t versionAtFirstFrame = frame->ContentVersion();
     RunFor(500ms);
     EXPECT_EQ(mFirstFrames, 1);
+    EXPECT_GE(frame->ContentVersion(), versionAtFirstFrame + 5);
     EXPECT_GT(mPlayer->Time(), 0.1);
 }
 
