@@ -11,6 +11,7 @@
 #include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
 #include "app/GazeCommands.h"
+#include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
@@ -98,6 +99,7 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
         script = std::make_unique<ScriptDriver>(engine);
         RegisterPointerCommands(*script);
         RegisterGazeCommands(*script);
+        RegisterPlayerCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;
