@@ -1,5 +1,7 @@
 #include "players/MoviePlayerScene.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "core/AnalyticsManager.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
@@ -150,6 +152,15 @@ void MoviePlayerScene::ShowPlayError(const std::string& reason) {
     if (!prefab) return;
     SceneObject* alert = GetSceneObject()->GetScene()->Instantiate(*prefab, mAlertObj.Get(), InstancePlacement::KeepWorld);
     mErrorAlertObj = alert;
+    // The report may come after the user has turned away from where the loading alert stood:
+    // the alert turns with the view's heading about the viewer, so it is seen.
+    if (SceneObject* camera = mCamera.Get()) {
+        const float heading = camera->GetTransform().GetEulerAngles().y;
+        const glm::quat turn = glm::angleAxis(glm::radians(heading), glm::vec3(0.0f, 1.0f, 0.0f));
+        Transform& t = alert->GetTransform();
+        t.SetPosition(turn * t.GetPosition());
+        t.SetRotation(turn * t.GetRotation());
+    }
     if (SceneObject* close = alert->FindChild("CloseButton")) {
         if (auto* button = close->GetComponent<VRButton>()) {
             button->callbackOnSelectComplete = [this](SceneObject* o) { CloseBtn_Click(o); };

@@ -1,4 +1,4 @@
-// "MoviePlayer" on the offscreen GL window in the finger-drag mode: a movie frame lies on the
+// "MoviePlayer" on the offscreen GL window: a movie frame lies on the
 // sphere the way a photo does (its centre column at heading 0, a quarter to the right at heading
 // 90), the bar below the viewer with its icon buttons, and taps on them.
 

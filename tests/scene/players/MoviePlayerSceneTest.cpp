@@ -5,6 +5,7 @@
 // so waits on the movie are bounded by the wall clock, not by frame counts.
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -181,17 +182,23 @@ TEST_F(MoviePlayerSceneTest, AMovieThatCannotBePlayedShowsTheErrorAlertAndBackSt
         const char* label;
         std::string url;
         bool byButton;  // leave by the back button (else the back key)
+        float heading;  // where the user looks
     };
     const std::vector<Case> cases{
-        {"missing file", "file://" + (contentDir / "missing.mp4").string(), true},
-        {"unreachable stream", "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/movie.mp4", false},
-        {"undecodable file", "file://" + (contentDir / "broken.mp4").string(), false},
-        {"file outside the downloads", "file://" + (elsewhere.Path() / "outside.mp4").string(), true},
+        {"missing file", "file://" + (contentDir / "missing.mp4").string(), true, 0.0f},
+        {"unreachable stream", "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/movie.mp4", false, 120.0f},
+        {"undecodable file", "file://" + (contentDir / "broken.mp4").string(), false, 250.0f},
+        {"file outside the downloads", "file://" + (elsewhere.Path() / "outside.mp4").string(), true, 300.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, c.heading, 0.0f}));
         Open(c.url);
         ASSERT_TRUE(RunForUntil([&] { return Shown("AlertObject/PlayErrorAlert") != nullptr; }));
+        // In front of the user, wherever they looked when the report came.
+        const glm::vec3 at = Shown("AlertObject/PlayErrorAlert")->GetTransform().GetPosition();
+        const float alertHeading = std::fmod(glm::degrees(std::atan2(at.x, at.z)) + 360.0f, 360.0f);
+        EXPECT_NEAR(std::fmod(alertHeading - c.heading + 540.0f, 360.0f) - 180.0f, 0.0f, 0.5f);
         EXPECT_EQ(S().Find("LoadingAlert", true), nullptr);
         EXPECT_FALSE(ButtonShown());
         EXPECT_NE(Shown("PlayErrorAlert/CloseButton"), nullptr);
@@ -302,7 +309,8 @@ TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
     ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
     EXPECT_EQ(S().Find("LoadingAlert", true), nullptr);
     EXPECT_TRUE(server.WaitForLog("GET /files/movies/pattern.mp4 206")) << server.StderrText();
-    ASSERT_TRUE(RunForUntil([&] { return player->Time() > 0.5; }));
+    player->Seek(2.0);
+    ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
 }
 
