@@ -18,6 +18,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
+#include "engine/xr/TrackedCamera.h"
+#include "vr/CameraRotateGesture.h"
 #include "engine/xr/XrDisplay.h"
 #include "players/MoviePlayerScene.h"
 #include "scenes/SceneBuilders.h"
@@ -293,6 +295,38 @@ TEST_F(MoviePlayerSceneTest, InTheFingerDragModeGazeIsOffAndTheReticleClear) {
     camera->GetTransform().SetLocalEulerAngles({glm::degrees(-std::asin(d.y)), 0.0f, 0.0f});
     RunFrames(kGazeFillFrames * 2);
     EXPECT_TRUE(player->IsPlaying());
+}
+
+TEST_F(MoviePlayerSceneTest, TheBarStandsAtTheSamePlaceAndTiltInEveryMode) {
+    // The head-mounted mode places and tilts the bar's plate when the bar starts; the other
+    // modes get the same place and tilt from the scene, and only those modes follow the finger.
+    struct Mode {
+        bool gyro, vr;
+        bool tracked;
+    };
+    std::optional<glm::vec3> position;
+    std::optional<glm::quat> rotation;
+    const std::string url = MovieFile(1.0);
+    for (const Mode m : {Mode{false, false, false}, Mode{true, false, true}, Mode{false, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "gyro " << m.gyro << " vr " << m.vr);
+        AppObject::isGyroFlg = m.gyro;
+        AppObject::isVRMode = m.vr;
+        Open(url);
+        SceneObject* plate = S().Find("BottomControl/BottomControlBG");
+        ASSERT_NE(plate, nullptr);
+        const glm::vec3 p = plate->GetTransform().GetPosition();
+        const glm::quat q = plate->GetTransform().GetRotation();
+        if (!position) {
+            position = p;
+            rotation = q;
+        }
+        EXPECT_NEAR(glm::length(p - *position), 0.0f, 1e-4f);
+        EXPECT_NEAR(std::abs(glm::dot(q, *rotation)), 1.0f, 1e-4f);
+        EXPECT_NEAR(plate->GetTransform().GetEulerAngles().x, 70.0f, 0.01f);
+        SceneObject* camera = S().Find("Main Camera");
+        EXPECT_EQ(camera->GetComponent<TrackedCamera>()->IsEnabled(), m.tracked);
+        EXPECT_EQ(camera->GetComponent<CameraRotateGesture>()->IsEnabled(), !m.gyro);
+    }
 }
 
 TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
