@@ -13,6 +13,7 @@
 #include "app/DemoBackend.h"
 #include "app/GazeCommands.h"
 #include "app/LibraryCommands.h"
+#include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
@@ -121,6 +122,7 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         script = std::make_unique<ScriptDriver>(engine);
         RegisterPointerCommands(*script);
         RegisterGazeCommands(*script);
+        RegisterPlayerCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;

@@ -11,6 +11,7 @@
 #include "engine/scene/SceneManager.h"
 #include "scenes/ListSceneBuilders.h"
 #include "scenes/MenuSceneBuilders.h"
+#include "scenes/PlayerSceneBuilders.h"
 
 namespace vr360 {
 
@@ -36,6 +37,7 @@ void RegisterAllScenes(SceneManager& scenes) {
         {Constants::SCENE_NAME_LICENSE, BuildLicenseScene},
         {Constants::SCENE_NAME_CHANNEL, BuildChannelListScene},
         {Constants::SCENE_NAME_CONTENT, BuildContentListScene},
+        {Constants::SCENE_NAME_MOVIE_PLAYER, BuildMoviePlayerScene},
     };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);
