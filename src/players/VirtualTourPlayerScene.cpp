@@ -164,6 +164,19 @@ bool VirtualTourPlayerScene::PlaceHotspots(PreparedHotspots prepared) {
     return complete;
 }
 
+MeshPtr VirtualTourPlayerScene::MirroredMesh(const MeshPtr& mesh) {
+    if (!mesh) return mesh;
+    if (mMirroredSource != mesh) {
+        mMirroredSource = mesh;
+        mMirrored = std::make_shared<Mesh>();
+        mMirrored->vertices = mesh->vertices;
+        mMirrored->indices = mesh->indices;
+        for (Vertex& v : mMirrored->vertices) v.uv.x = 1.0f - v.uv.x;
+        mMirrored->MarkChanged();
+    }
+    return mMirrored;
+}
+
 void VirtualTourPlayerScene::PutHotspot(std::vector<PixelImage> icons) {
     SceneObject* prefab = mHotspotPrefabs.Get();
     SceneObject* container = mHotspotContainer.Get();
@@ -205,6 +218,12 @@ void VirtualTourPlayerScene::PutHotspot(std::vector<PixelImage> icons) {
             MaterialPtr material = Material::Create(kHotspotShader);
             material->SetMainTexture(icon);
             renderer->SetMaterial(material);
+        }
+        // The icon reads the right way round from the container's -x side, where the viewer is
+        // for a hotspot at +x (depth 0); one placed at -x is seen from behind, so it is drawn
+        // mirrored.
+        if (depth < 0.0f) {
+            if (auto* meshRenderer = hotspot->GetComponent<MeshRenderer>()) meshRenderer->SetMesh(MirroredMesh(meshRenderer->GetMesh()));
         }
         if (button) {
             button->callbackOnSelectComplete = [self](SceneObject* sender) {

@@ -24,6 +24,7 @@
 
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/ScreenFade.h"
+#include "engine/render/Mesh.h"
 #include "players/BasePlayerScene.h"
 #include "players/HotspotDto.h"
 #include "vr/VrModeControllerCustom.h"
@@ -83,12 +84,15 @@ private:
     bool PlaceHotspots(PreparedHotspots prepared);
     void PutHotspot(std::vector<PixelImage> icons);
     void Leave();
+    MeshPtr MirroredMesh(const MeshPtr& mesh);
 
     std::string mHotspotJsonName;
     std::vector<HotspotDto> mHotspotArray;
     std::vector<ObjectRef> mClones;
     VrModeControllerCustom mVrModeController;
     bool mPreparing = false;
+    MeshPtr mMirroredSource;
+    MeshPtr mMirrored;
 };
 
 }  // namespace vr360

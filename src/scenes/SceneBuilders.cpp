@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "scenes/MenuSceneBuilders.h"
+#include "scenes/PhotoPlayerSceneBuilders.h"
 
 namespace vr360 {
 
@@ -33,6 +34,8 @@ void RegisterAllScenes(SceneManager& scenes) {
         {Constants::SCENE_NAME_SELECT_VR, BuildSelectVRScene},
         {Constants::SCENE_NAME_HELP, BuildHelpScene},
         {Constants::SCENE_NAME_LICENSE, BuildLicenseScene},
+        {Constants::SCENE_NAME_SLIDESHOW_PLAYER, BuildSlideshowPlayerScene},
+        {Constants::SCENE_NAME_VIRTUALTOUR_PLAYER, BuildVirtualTourPlayerScene},
     };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);
