@@ -219,9 +219,9 @@ void VirtualTourPlayerScene::PutHotspot(std::vector<PixelImage> icons) {
             material->SetMainTexture(icon);
             renderer->SetMaterial(material);
         }
-        // The icon reads the right way round from the container's -x side, where the viewer is
-        // for a hotspot at +x (depth 0); one placed at -x is seen from behind, so it is drawn
-        // mirrored.
+        // The turn points the hotspot's forward axis away from the viewer when it stands out
+        // along it (depth 0), so its icon reads the right way round; one placed on the near
+        // side (d < 0) is seen from behind, so its icon is drawn mirrored.
         if (depth < 0.0f) {
             if (auto* meshRenderer = hotspot->GetComponent<MeshRenderer>()) meshRenderer->SetMesh(MirroredMesh(meshRenderer->GetMesh()));
         }

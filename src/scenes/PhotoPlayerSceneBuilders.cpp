@@ -3,6 +3,7 @@
 #include "engine/gaze/GazeTarget.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Collider.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "players/SlideshowPlayerScene.h"
@@ -14,25 +15,6 @@
 namespace vr360 {
 
 using namespace playerkit;
-
-namespace photoplayers {
-
-MeshPtr MakeHotspotMesh(float size) {
-    auto mesh = std::make_shared<Mesh>();
-    const float h = size * 0.5f;
-    // Seen from -x looking along +x, the screen's right is -z.
-    mesh->vertices = {
-        {{0, h, h}, {0, 0}, glm::vec4(1)},
-        {{0, h, -h}, {1, 0}, glm::vec4(1)},
-        {{0, -h, h}, {0, 1}, glm::vec4(1)},
-        {{0, -h, -h}, {1, 1}, glm::vec4(1)},
-    };
-    mesh->indices = {0, 1, 2, 1, 3, 2};
-    mesh->MarkChanged();
-    return mesh;
-}
-
-}  // namespace photoplayers
 
 namespace {
 
@@ -94,11 +76,14 @@ void BuildVirtualTourPlayerScene(Scene& scene) {
     container->GetTransform().SetEulerAngles({0.0f, 270.0f, 0.0f});
 
     SceneObject* prefab = scene.CreateTemplate("HotspotPrefabs");
-    auto* renderer = prefab->AddComponent<MeshRenderer>(photoplayers::MakeHotspotMesh(photoplayers::kHotspotSize),
-                                                        Material::Create(VirtualTourPlayerScene::kHotspotShader));
+    // The placement turns a hotspot so that its forward axis points away from the viewer: the
+    // icon is a quad facing -z, read the right way round from the centre.
+    auto* renderer = prefab->AddComponent<MeshRenderer>(
+        Mesh::CreateQuad(photoplayers::kHotspotSize, photoplayers::kHotspotSize),
+        Material::Create(VirtualTourPlayerScene::kHotspotShader));
     renderer->sortingOrder = 1;
     auto* collider = prefab->AddComponent<BoxCollider>();
-    collider->size = glm::vec3(0.05f, photoplayers::kHotspotSize, photoplayers::kHotspotSize);
+    collider->size = glm::vec3(photoplayers::kHotspotSize, photoplayers::kHotspotSize, 0.05f);
     auto* target = prefab->AddComponent<GazeTarget>();
     auto* button = prefab->AddComponent<VRButton>();
     button->m_InteractiveItem = target;

@@ -3,8 +3,6 @@
 // shared player kit (PlayerSceneKit.h). Every value the scripts call a scene-editor value is
 // set here.
 
-#include "engine/render/Mesh.h"
-
 namespace vr360 {
 
 class Scene;
@@ -16,9 +14,6 @@ namespace photoplayers {
 inline constexpr float kSlideSeconds = 5.0f;
 inline constexpr float kFadeSeconds = 1.0f;
 inline constexpr float kHotspotSize = 0.6f;
-// The hotspot's icon: a square in the yz plane, read correctly from -x (the viewer's side for a
-// hotspot placed at depth 0; the tour mirrors the others, which are seen from +x).
-MeshPtr MakeHotspotMesh(float size);
 }  // namespace photoplayers
 
 }  // namespace vr360
