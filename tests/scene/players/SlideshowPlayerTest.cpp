@@ -1,7 +1,9 @@
 // The slideshow player on the fixed clock: manual stepping, the automatic show's timing under
 // the white fade, stopping and restarting, the music, the back paths and broken packages.
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "core/AppObject.h"
@@ -42,6 +44,13 @@ protected:
         ASSERT_TRUE(RunUntil([this] { return mScript->RunningTaskCount("ChangeTexture") == 0; }));
     }
     double Now() { return S().GetClock().Time(); }
+    // One frame that also lasts a little real time, as the app's frames do: photos decode in
+    // real time on the job runner while the fixed clock counts frames, so a headless run of
+    // bare frames would see a decode take many seconds of app time.
+    void RunTimedFrame() {
+        RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ScreenFade& Fade() { return *S().FindComponent<ScreenFade>(); }
     AudioSource& Audio() { return *S().FindComponent<AudioSource>(); }
     bool MusicLoaded() { return Audio().GetClip() != nullptr; }
@@ -108,7 +117,7 @@ TEST_F(SlideshowPlayerTest, ShowFadesToWhiteChangesUnderItAndWaitsTheSlideTime) 
     int lastPhoto = OnView();
     bool falling = false, rising = false;
     while (Now() < start + 2.0 + 2 * (fade + slide) + 0.5) {
-        RunFrames(1);
+        RunTimedFrame();
         const float opacity = Fade().Opacity();
         if (opacity > lastOpacity && !rising) {
             rising = true, falling = false;
@@ -165,7 +174,7 @@ TEST_F(SlideshowPlayerTest, StopDuringTheDelayChangesNothing) {
 }
 
 // Play, stop and play again within the 2-second delay: the first delay is not stopped, so two
-// chains of steps run, 1.5 s apart, and the photos change twice as often.
+// chains of steps run, 1.9 s apart, and the photos change twice as often.
 TEST_F(SlideshowPlayerTest, PlayStopPlayWithinTheDelayRunsTwoChains) {
     struct Case {
         bool replay;
@@ -177,17 +186,17 @@ TEST_F(SlideshowPlayerTest, PlayStopPlayWithinTheDelayRunsTwoChains) {
         ASSERT_NE(Open(), nullptr);
         Press("PlayControlButton");
         if (c.replay) {
-            RunFrames(45);
+            RunFrames(57);
             Press("PlayControlButton");
-            RunFrames(45);
+            RunFrames(57);
             Press("PlayControlButton");
         }
         int changes = 0;
         int last = OnView();
         const double start = Now();
-        // One chain changes 3 s and 9 s after the first press; the second chain 1.5 s later.
-        while (Now() < start + 11.0) {
-            RunFrames(1);
+        // One chain changes 3 s and 9 s after the first press; the second chain 1.9 s later.
+        while (Now() < start + 10.5) {
+            RunTimedFrame();
             if (OnView() != last) ++changes, last = OnView();
         }
         EXPECT_GE(changes, c.minChanges);
