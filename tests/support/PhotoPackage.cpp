@@ -1,5 +1,6 @@
 #include "support/PhotoPackage.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -8,6 +9,23 @@
 
 namespace vr360::test {
 
+namespace {
+
+std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(handle, const_cast<std::uint8_t*>(pixels.data()), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
+    std::vector<std::uint8_t> bytes;
+    if (rc == 0) bytes.assign(out, out + size);
+    tjFree(out);
+    tjDestroy(handle);
+    if (bytes.empty()) throw std::runtime_error("JPEG encoding failed");
+    return bytes;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> SolidJpeg(int width, int height, glm::ivec3 rgb) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
     for (std::size_t i = 0; i < pixels.size(); i += 3) {
@@ -15,16 +33,28 @@ std::vector<std::uint8_t> SolidJpeg(int width, int height, glm::ivec3 rgb) {
         pixels[i + 1] = static_cast<std::uint8_t>(rgb.g);
         pixels[i + 2] = static_cast<std::uint8_t>(rgb.b);
     }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
-    std::vector<std::uint8_t> bytes;
-    if (rc == 0) bytes.assign(out, out + size);
-    tjFree(out);
-    tjDestroy(handle);
-    if (bytes.empty()) throw std::runtime_error("JPEG encoding failed");
-    return bytes;
+    return EncodeJpeg(pixels, width, height);
+}
+
+std::vector<std::uint8_t> PatternJpeg(int width, int height, glm::ivec3 rgb) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+    const int cell = width / 12;  // 30 degrees of heading
+    for (int y = 0; y < height; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(height - 1);
+        // Light sky at the top, the photo's colour at the horizon, dark ground below.
+        const float shade = t < 0.5f ? 1.0f - 0.6f * (0.5f - t) : 1.0f - 1.3f * (t - 0.5f);
+        for (int x = 0; x < width; ++x) {
+            const bool grid = (x % cell) < 2 || (y % cell) < 2;
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                const float sky = t < 0.5f ? 255.0f * (0.5f - t) * 0.8f : 0.0f;
+                float v = rgb[c] * shade + sky;
+                if (grid) v = v * 0.5f + 120.0f;
+                p[c] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+            }
+        }
+    }
+    return EncodeJpeg(pixels, width, height);
 }
 
 glm::ivec3 PhotoColour(int n) {

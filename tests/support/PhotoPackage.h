@@ -15,6 +15,10 @@ namespace vr360::test {
 // JPEG bytes of a `width` × `height` image of one colour.
 std::vector<std::uint8_t> SolidJpeg(int width, int height, glm::ivec3 rgb);
 
+// JPEG bytes of an equirectangular test photo: a sky-to-ground gradient tinted by `rgb`, with a
+// grid line every 30 degrees of heading and elevation, for screenshots that show the sphere.
+std::vector<std::uint8_t> PatternJpeg(int width, int height, glm::ivec3 rgb);
+
 // Colour of photo number `n` (1-based) of the generated packages: far apart from each other.
 glm::ivec3 PhotoColour(int n);
 // The photo number whose colour is nearest `rgb` (0 when none is near: a blank texture).

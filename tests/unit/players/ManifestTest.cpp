@@ -29,6 +29,8 @@ struct SlideshowCase {
     std::optional<std::string> music;
 };
 
+void PrintTo(const SlideshowCase& c, std::ostream* os) { *os << c.what; }
+
 class SlideshowManifestTable : public ::testing::TestWithParam<SlideshowCase> {};
 
 TEST_P(SlideshowManifestTable, ReadsAsTheRulesSay) {
@@ -107,6 +109,8 @@ struct HotspotCase {
     bool complete;
     std::size_t count;
 };
+
+void PrintTo(const HotspotCase& c, std::ostream* os) { *os << c.what; }
 
 class HotspotManifestTable : public ::testing::TestWithParam<HotspotCase> {};
 
