@@ -11,6 +11,8 @@
 #include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
 #include "app/GazeCommands.h"
+#include "app/LibraryCommands.h"
+#include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
@@ -32,8 +34,7 @@ int RunSubcommand(const AppOptions& options) {
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
     if (options.appKey) args.insert(args.end(), {"--app-key", *options.appKey});
     if (command == "channels" || command == "contents") return RunCatalogueCommand(args);
-    std::fprintf(stderr, "vr360: '%s' is not available in this build yet\n", command.c_str());
-    return 2;
+    return RunLibraryCommand(args);
 }
 
 // The data paths every entry point runs with: the data directory from --data-dir or
@@ -98,6 +99,7 @@ int RunScenes(const AppOptions& options, const std::filesystem::path& dataDir) {
         script = std::make_unique<ScriptDriver>(engine);
         RegisterPointerCommands(*script);
         RegisterGazeCommands(*script);
+        RegisterPlayerCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;

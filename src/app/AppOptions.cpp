@@ -9,7 +9,7 @@ const char* AppUsage() {
     return "usage: vr360 [options]                 open the app at the menu\n"
            "       vr360 channels [--json]          list the catalogue's channels\n"
            "       vr360 contents CHANNEL_ID [--json]\n"
-           "       vr360 install CONTENT_ID | installed | remove CONTENT_ID\n"
+           "       vr360 install CONTENT_ID [--channel ID] | installed | remove CONTENT_ID\n"
            "\n"
            "options:\n"
            "  --demo               run against the embedded demo catalogue server\n"

@@ -24,6 +24,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
+#include "engine/xr/TrackedCamera.h"
 #include "vr/BottomControl.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
@@ -151,6 +152,29 @@ TexturePtr RoundedPlateTexture(float aspect) {
     return texture;
 }
 
+// Outside the head-mounted mode the bar's plate stands where BottomControl puts it in that mode,
+// tilted towards the viewer. Decided when the scene wakes, once the app's mode flags are
+// restored (the first scene of a run restores them while it wakes).
+class HandHeldBarTilt : public Component {
+    VR360_CLONEABLE(HandHeldBarTilt)
+public:
+    void Awake() override {
+        if (!AppObject::isVRMode) GetTransform().Rotate(glm::vec3(kBarTiltDegrees, 0.0f, 0.0f), Space::Self);
+    }
+};
+
+// The camera follows the head tracking in the motion-following and stereo modes; in the
+// finger-drag mode CameraRotateGesture turns it. Decided when the scene wakes, like the tilt.
+class FollowHeadInMotionModes : public Component {
+    VR360_CLONEABLE(FollowHeadInMotionModes)
+public:
+    void Awake() override {
+        if (auto* tracked = GetSceneObject()->GetComponent<TrackedCamera>()) {
+            tracked->SetEnabled(AppObject::isGyroFlg || AppObject::isVRMode);
+        }
+    }
+};
+
 MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color) {
     auto material = Material::Create("Unlit/Transparent");
     material->SetMainTexture(RoundedPlateTexture(width / height));
@@ -170,6 +194,8 @@ PlayerCamera MakePlayerCamera(Scene& scene) {
     result.timer = result.object->AddComponent<RadialTimer>();
     result.fade = result.object->AddComponent<ScreenFade>();
     result.object->AddComponent<CameraRotateGesture>();
+    result.object->AddComponent<TrackedCamera>()->SetEnabled(false);
+    result.object->AddComponent<FollowHeadInMotionModes>();
     SceneObject* ui = scene.CreateObject("VRCameraUI", result.object);
     result.reticleObject = scene.CreateObject("GUIReticle", ui);
     result.reticle = result.reticleObject->AddComponent<Reticle>();
@@ -203,7 +229,7 @@ BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCoun
     plate.SetPosition(kBarPosition);
     // In the head-mounted mode BottomControl moves the plate there and tilts it itself, from
     // an upright start; elsewhere the scene gives it the same place and tilt.
-    if (!AppObject::isVRMode) plate.Rotate(glm::vec3(kBarTiltDegrees, 0.0f, 0.0f), Space::Self);
+    result.background->AddComponent<HandHeldBarTilt>();
     const int slots = std::max(1, buttonCount);
     const float width = slots * kBarButtonSpacing + 0.03f;
     AddPlate(result.background, width, kBarButtonSize + 0.03f, kPlateColor);

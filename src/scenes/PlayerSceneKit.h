@@ -3,8 +3,9 @@
 // has around the viewer.
 //
 //   "Main Camera"    at the centre of the sphere, tagged "MainCamera": the camera with the eye
-//                    raycaster, the radial timer, a screen fade and CameraRotateGesture (the
-//                    finger-drag mode; it switches itself off in the gyro mode). Below it
+//                    raycaster, the radial timer, a screen fade, CameraRotateGesture (the
+//                    finger-drag mode; it switches itself off in the gyro mode) and
+//                    TrackedCamera (on in the gyro and head-mounted modes). Below it
 //                    "VRCameraUI/GUIReticle" carries the reticle.
 //   "Sphere"         the inside-out sphere the photo or movie is drawn on ("Unlit/Texture").
 //   "BottomControl"  the control bar below the viewer that follows the camera's heading

@@ -11,6 +11,7 @@
 #include "engine/scene/SceneManager.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/PhotoPlayerSceneBuilders.h"
+#include "scenes/PlayerSceneBuilders.h"
 
 namespace vr360 {
 
@@ -34,6 +35,7 @@ void RegisterAllScenes(SceneManager& scenes) {
         {Constants::SCENE_NAME_SELECT_VR, BuildSelectVRScene},
         {Constants::SCENE_NAME_HELP, BuildHelpScene},
         {Constants::SCENE_NAME_LICENSE, BuildLicenseScene},
+        {Constants::SCENE_NAME_MOVIE_PLAYER, BuildMoviePlayerScene},
         {Constants::SCENE_NAME_SLIDESHOW_PLAYER, BuildSlideshowPlayerScene},
         {Constants::SCENE_NAME_VIRTUALTOUR_PLAYER, BuildVirtualTourPlayerScene},
     };

@@ -1,6 +1,8 @@
 #include "engine/net/WebRequest.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/net/HttpWorker.h"
@@ -61,12 +63,12 @@ void WebRequest::Send() {
             if (!state->file) {
                 state->file = std::fopen(state->filePath.c_str(), "wb");
                 if (!state->file) {
-                    state->error = "cannot write " + state->filePath;
+                    state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
                     return false;
                 }
             }
             if (std::fwrite(piece.data(), 1, piece.size(), state->file) != piece.size()) {
-                state->error = "cannot write " + state->filePath;
+                state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
                 return false;
             }
         } else {
@@ -77,7 +79,9 @@ void WebRequest::Send() {
     };
     transfer.OnDone = [state](long status, const std::string& error) {
         if (state->file) {
-            if (std::fclose(state->file) != 0 && state->error.empty()) state->error = "cannot write " + state->filePath;
+            if (std::fclose(state->file) != 0 && state->error.empty()) {
+                state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
+            }
             state->file = nullptr;
         }
         if (!state->error.empty()) {
@@ -121,6 +125,8 @@ float WebRequest::Progress() const {
 }
 
 std::uint64_t WebRequest::ReceivedBytes() const { return mState->received.load(std::memory_order_relaxed); }
+
+std::int64_t WebRequest::ExpectedBytes() const { return mState->total.load(std::memory_order_relaxed); }
 
 bool WebRequest::IsError() const { return IsDone() && mState->failed.load(std::memory_order_relaxed); }
 

@@ -63,6 +63,8 @@ public:
     // 0..1: bytes received over Content-Length (0 while unknown), 1 once done with success.
     float Progress() const;
     std::uint64_t ReceivedBytes() const;
+    // The body's Content-Length once the headers are in; -1 while unknown (or when it has none).
+    std::int64_t ExpectedBytes() const;
 
     // Valid after IsDone().
     bool IsError() const;

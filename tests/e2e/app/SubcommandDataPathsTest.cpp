@@ -54,8 +54,7 @@ struct Command {
 const std::vector<Command> kCommands{
     {"channels", {"channels"}, 0},
     {"contents", {"contents", "3", "--json"}, 0},
-    // Not built yet; it must still get its paths first.
-    {"installed", {"installed"}, 2},
+    {"installed", {"installed"}, 0},
 };
 
 TEST_F(SubcommandDataPaths, EachSubcommandMakesTheDataDirectoryItIsGiven) {

@@ -1,0 +1,296 @@
+// vr360 install / installed / remove, the real binary against the real vr360-server on
+// loopback, with a temporary data directory; a full disk is a small tmpfs in a private mount
+// namespace (as root).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/PackageFixtures.h"
+#include "support/RunProcess.h"
+#include "support/ServerProcess.h"
+
+namespace vr360 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ZipEntry;
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class LibraryCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        endless = new test::FixedReplyServer();
+        // Any other path: a body of 3 MB sent chunked, so its size is known only at its end.
+        test::FixedReplyServer::Reply chunked;
+        chunked.StreamBytes = 3'000'000;
+        chunked.Chunked = true;
+        chunked.ContentType = "application/octet-stream";
+        endless->SetReply(chunked);
+        catalogue = new test::TempDir();
+        const fs::path dir = catalogue->Path();
+        catalogue->Write("movie.mp4", RandomBytes(3'000'000, 1));
+        catalogue->Write("small.mp4", "tiny movie");
+        test::WriteZip(dir / "show.zip", {{"show/Slideshow.json", R"({"images":[]})"}, {"show/a.jpg", RandomBytes(50'000, 2)}});
+        // Small to download, but each of its many files takes a page of a tmpfs.
+        std::vector<ZipEntry> many;
+        for (int i = 0; i < 600; ++i) many.push_back({"many/" + std::to_string(i) + ".txt", std::string(100, 'a' + i % 26)});
+        test::WriteZip(dir / "many.zip", many);
+        catalogue->Write("catalogue.json", R"({"channels":[
+            {"channel_id":"1","title":"Movies","disp_order":"1","contents":[
+              {"content_id":"m1","title":"Big movie","play_type":"video","download_url":"movie.mp4","container":"box"},
+              {"content_id":"small","title":"Small movie","play_type":"video","download_url":"small.mp4","container":"box"},
+              {"content_id":"gone","title":"Missing","play_type":"video","download_url":"missing.mp4","container":"box"},
+              {"content_id":"endless","title":"Endless","play_type":"video","download_url":")" +
+                                                     endless->BaseUrl() + R"(endless","container":"box"},
+              {"content_id":"chunked","title":"No size","play_type":"video","download_url":")" +
+                                                     endless->BaseUrl() + R"(stream.mp4","container":"box"}]},
+            {"channel_id":"x","title":"No number","disp_order":"2"},
+            {"channel_id":"2","title":"Shows","disp_order":"3","contents":[
+              {"content_id":"s1","title":"A show","play_type":"slideshow","download_url":"show.zip","container":"box"},
+              {"content_id":"many","title":"Many","play_type":"slideshow","download_url":"many.zip","container":"box"}]}]})");
+        server = new test::ServerProcess();
+        ASSERT_TRUE(server->Start(dir)) << server->Error();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete catalogue;
+        delete endless;
+    }
+
+    void SetUp() override { data = mRoot.Path() / "data"; }
+
+    std::vector<std::string> Args(std::vector<std::string> args, const fs::path& dataDir) const {
+        args.insert(args.end(), {"--data-dir", dataDir.string(), "--backend", server->BaseUrl(), "--app-key", server->AppKey()});
+        return args;
+    }
+    test::ProcessResult Run(std::vector<std::string> args) const {
+        return test::RunProcess(test::BuildArtifact("src/vr360"), Args(std::move(args), data));
+    }
+
+    std::vector<std::string> Contents() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(data / "Downlords", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static inline test::TempDir* catalogue = nullptr;
+    static inline test::ServerProcess* server = nullptr;
+    static inline test::FixedReplyServer* endless = nullptr;
+    test::TempDir mRoot;
+    fs::path data;
+};
+
+TEST_F(LibraryCommandsTest, InstallListAndRemoveWorkOnTheAppsLayout) {
+    // With --channel, and without: then the channels are searched (one with an id that is no
+    // number is passed over).
+    test::ProcessResult r = Run({"install", "m1", "--channel", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "installed m1 in " + (data / "Downlords" / "m1").string())) << r.output;
+    // Not a terminal: plain lines, no bar redrawn in place.
+    EXPECT_TRUE(Contains(r.output, "downloading: 100% (3.0 MB of 3.0 MB)")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "\r")) << r.output;
+    EXPECT_EQ(ReadAll(data / "Downlords" / "m1" / "movie.mp4"), ReadAll(catalogue->Path() / "movie.mp4"));
+
+    r = Run({"install", "s1"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::is_regular_file(data / "Downlords" / "s1" / "show" / "Slideshow.json"));
+    EXPECT_TRUE(fs::is_regular_file(data / "Downlords" / "s1" / "show.zip"));
+
+    r = Run({"install", "s1"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "s1 is already installed")) << r.output;
+
+    r = Run({"installed"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ID  TITLE      TYPE       SIZE")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "m1  Big movie  video      3.0 MB")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "s1  A show     slideshow")) << r.output;
+
+    r = Run({"remove", "m1"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"s1"}));
+    r = Run({"remove", "m1"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Contains(r.output, "vr360: m1 is not installed")) << r.output;
+    r = Run({"installed"});
+    EXPECT_FALSE(Contains(r.output, "m1")) << r.output;
+    r = Run({"remove", "s1"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    r = Run({"installed"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "no installed contents")) << r.output;
+}
+
+TEST_F(LibraryCommandsTest, EveryFailureSaysWhatWentWrongAndExitsNonZero) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"unknown content", {"install", "nope"}, 1, "there is no content \"nope\" in any channel"},
+        {"not in that channel", {"install", "m1", "--channel", "2"}, 1, "there is no content \"m1\" in channel 2"},
+        {"HTTP error", {"install", "gone"}, 1, "cannot install gone: the download failed: HTTP error 404"},
+        {"hostile id", {"install", "../../etc"}, 2, "cannot be installed"},
+        {"hidden id", {"remove", ".staging-x-00000000"}, 2, "is not a content"},
+        {"channel no number", {"install", "m1", "--channel", "one"}, 2, "--channel must be a 32-bit integer"},
+        {"no id", {"install"}, 2, "usage: vr360 install"},
+        {"unknown flag", {"installed", "--all"}, 2, "unknown option --all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const test::ProcessResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_TRUE(Contains(r.output, c.message)) << r.output;
+        EXPECT_TRUE(Contents().empty());
+    }
+    // A backend that cannot be reached.
+    const test::ProcessResult r = test::RunProcess(
+        test::BuildArtifact("src/vr360"),
+        {"install", "m1", "--data-dir", data.string(), "--backend",
+         "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/", "--app-key", server->AppKey()});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Contains(r.output, "gave no channel list")) << r.output;
+}
+
+// Runs the binary in the background, its output into `log`.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& log) {
+    const std::string program = test::BuildArtifact("src/vr360").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::uint64_t StagedBytes(const fs::path& contents) {
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(contents, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+    }
+    return bytes;
+}
+
+TEST_F(LibraryCommandsTest, CtrlCCancelsCleanlyAndAnotherRunInstallsAnew) {
+    const fs::path log = mRoot.Path() / "install.log";
+    const pid_t pid = Spawn(Args({"install", "endless"}, data), log);
+    ASSERT_GT(pid, 0);
+    const bool downloading = test::WaitUntil([&] { return StagedBytes(data / "Downlords") > 200'000; }, std::chrono::seconds(20));
+    // The body streams to the disk as it arrives.
+    EXPECT_TRUE(downloading) << ReadAll(log);
+    EXPECT_FALSE(fs::exists(data / "Downlords" / "endless"));
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadAll(log);
+    EXPECT_TRUE(Contains(ReadAll(log), "the install of endless was cancelled; nothing was installed")) << ReadAll(log);
+    EXPECT_TRUE(Contents().empty());
+    const test::ProcessResult r = Run({"install", "small"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"small"}));
+}
+
+TEST_F(LibraryCommandsTest, EveryCommandSweepsLeftoversButLeavesARunningInstallAlone) {
+    const fs::path log = mRoot.Path() / "install.log";
+    const pid_t pid = Spawn(Args({"install", "endless"}, data), log);
+    ASSERT_TRUE(test::WaitUntil([&] { return StagedBytes(data / "Downlords") > 100'000; }, std::chrono::seconds(20))) << ReadAll(log);
+    // A killed install's leftover (its lock file free) and an interrupted removal.
+    fs::create_directories(data / "Downlords" / ".staging-old-0123abcd");
+    std::ofstream(data / "Downlords" / ".staging-old-0123abcd" / ".lock") << "";
+    fs::create_directories(data / "Downlords" / ".removing-s1-89abcdef" / "show");
+    const test::ProcessResult r = Run({"installed"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> left = Contents();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".staging-endless-", 0), 0u) << left[0];
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(Contents().empty());
+}
+
+// Runs `script` in a private mount namespace with a tmpfs of `size` at the data directory.
+test::ProcessResult InSmallDisk(const fs::path& data, const std::string& size, const std::string& script) {
+    fs::create_directories(data);
+    const std::string mount = "mount -t tmpfs -o size=" + size + " tmpfs '" + data.string() + "' || exit 99; ";
+    return test::RunProcess("/usr/bin/unshare", {"-m", "sh", "-c", mount + script});
+}
+
+TEST_F(LibraryCommandsTest, ADiskThatFillsDuringTheDownloadOrTheExtractionLeavesEarlierInstallsAndNothingElse) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private tmpfs needs root";
+    const std::string vr360 = test::BuildArtifact("src/vr360").string();
+    auto command = [&](const std::string& id) {
+        std::string line = "'" + vr360 + "' install " + id;
+        for (const std::string& a : Args({}, data)) line += " '" + a + "'";
+        return line;
+    };
+    struct Case {
+        const char* label;
+        const char* size;
+        const char* id;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"download of a known size", "2m", "m1", "cannot install m1: not enough free space: the package does not fit"},
+        {"download of an unknown size", "2m", "chunked", "cannot install chunked: not enough free space"},
+        {"extraction", "1m", "many", "cannot install many: the package cannot be extracted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string script = command("small") + " || exit 98; " + command(c.id) + "; echo \"rc=$?\"; cd '" +
+                                   data.string() + "' && find . | sort";
+        const test::ProcessResult r = InSmallDisk(data, c.size, script);
+        if (r.exitCode == 99) GTEST_SKIP() << "no private mount namespace here: " << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(Contains(r.output, c.message)) << r.output;
+        EXPECT_TRUE(Contains(r.output, "rc=1\n")) << r.output;
+        // All that is left: the earlier install, whole.
+        EXPECT_TRUE(Contains(r.output, "rc=1\n.\n./Downlords\n./Downlords/small\n./Downlords/small/.vr360-record.json\n"
+                                       "./Downlords/small/small.mp4\n"))
+            << r.output;
+        const std::size_t listing = r.output.find("rc=1\n");
+        ASSERT_NE(listing, std::string::npos);
+        EXPECT_FALSE(Contains(r.output.substr(listing), "staging")) << r.output;
+    }
+}
+
+}  // namespace
+}  // namespace vr360
