@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "players/SlideshowPlayerScene.h"
 #include "players/VirtualTourPlayerScene.h"
+#include "scenes/BarFitsView.h"
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
 #include "vr/VRButton.h"
@@ -28,6 +29,9 @@ void BuildSlideshowPlayerScene(Scene& scene) {
     PlayerCamera camera = MakePlayerCamera(scene);
     PlayerSphere sphere = MakePlayerSphere(scene);
     BottomBar bar = MakeBottomBar(scene, camera, kSlideshowSlots);
+    auto* fit = bar.background->AddComponent<BarFitsView>();
+    fit->camera = camera.camera;
+    fit->halfWidth = (kSlideshowSlots * kBarButtonSpacing + 0.03f) * 0.5f;
     MakeAlertHolder(scene);
     MakeController(scene);
 

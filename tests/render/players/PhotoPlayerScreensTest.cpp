@@ -67,9 +67,11 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); }));
     RunFrames(30);
-    if (s.stereo) ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    if (s.stereo) {
+        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    }
     // Looking a little down, as one does to reach the bar (in the viewer, with the head).
-    const glm::vec3 look{30.0f, 10.0f, 0.0f};
+    const glm::vec3 look{30.0f, 0.0f, 0.0f};
     if (s.stereo) {
         HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
     } else {
@@ -94,8 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhotoPlayerScreensTest,
                                            Screen{kSlideshow, false, 1080, 2340}, Screen{kSlideshow, false, 2520, 1080},
                                            Screen{kSlideshow, true, 1280, 720}, Screen{kSlideshow, true, 1920, 1080},
                                            Screen{kSlideshow, true, 2340, 1080}, Screen{kSlideshow, true, 2520, 1080},
-                                           Screen{kTour, false, 1280, 720}, Screen{kTour, false, 1080, 2340},
-                                           Screen{kTour, true, 1280, 720}, Screen{kTour, true, 2520, 1080}));
+                                           Screen{kTour, false, 1280, 720}, Screen{kTour, false, 1920, 1080},
+                                           Screen{kTour, false, 1080, 2340}, Screen{kTour, false, 2520, 1080},
+                                           Screen{kTour, true, 1280, 720}, Screen{kTour, true, 1920, 1080},
+                                           Screen{kTour, true, 2340, 1080}, Screen{kTour, true, 2520, 1080}));
 
 }  // namespace
 }  // namespace vr360::test

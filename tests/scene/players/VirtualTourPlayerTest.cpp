@@ -53,7 +53,9 @@ protected:
     }
     VirtualTourPlayerScene* Open() {
         mTour = PhotoPlayerTest::Open<VirtualTourPlayerScene>(Constants::SCENE_NAME_VIRTUALTOUR_PLAYER);
-        if (mTour) EXPECT_TRUE(RunUntil([this] { return !mTour->IsMoving(); }));
+        if (mTour) {
+            EXPECT_TRUE(RunUntil([this] { return !mTour->IsMoving(); }));
+        }
         return mTour;
     }
     std::vector<SceneObject*> Hotspots() { return S().FindObjectsWithTag("Hotspot"); }
