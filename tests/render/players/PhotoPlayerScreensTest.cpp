@@ -7,6 +7,7 @@
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/scene/Scene.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
 #include "engine/xr/StereoRenderer.h"
@@ -82,6 +83,17 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     const std::string name = std::string(s.player == Constants::SCENE_NAME_SLIDESHOW_PLAYER ? "slideshow" : "tour") +
                              (s.stereo ? "-stereo-" : "-") + std::to_string(s.width) + "x" + std::to_string(s.height);
     KeepScreenshot(frame, name);
+    // Every button of the bar is on screen, also in a narrow portrait view.
+    if (!s.stereo) {
+        const Camera* view = S().Find("Main Camera")->GetComponent<Camera>();
+        for (const char* button : {"BackButton", "BeforeButton", "AfterButton", "SoundButton"}) {
+            SceneObject* object = S().Find(button);
+            if (!object) continue;
+            const glm::vec3 at = view->WorldToScreenPoint(object->GetTransform().GetPosition());
+            EXPECT_GT(at.x, s.width * 0.03f) << button;
+            EXPECT_LT(at.x, s.width * 0.97f) << button;
+        }
+    }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
     // in the viewer).
     const glm::ivec3 corner = PixelAt(frame, s.width / 4, s.height / 3);

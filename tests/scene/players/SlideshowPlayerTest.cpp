@@ -8,6 +8,8 @@
 
 #include "core/AppObject.h"
 #include "engine/Log.h"
+#include "engine/gaze/EyeRaycaster.h"
+#include "engine/gaze/Reticle.h"
 #include "engine/gaze/ScreenFade.h"
 #include "engine/media/AudioSource.h"
 #include "engine/render/Renderer.h"
@@ -67,6 +69,25 @@ TEST_F(SlideshowPlayerTest, OpensOnTheFirstPhotoWithTheNextOneDue) {
     // The sphere shows the scene's one photo texture.
     auto* sphere = S().Find("Sphere")->GetComponent<Renderer>();
     EXPECT_EQ(sphere->GetSharedMaterial()->GetMainTexture(), mScript->GetTexture());
+}
+
+TEST_F(SlideshowPlayerTest, GazeRayAndReticleOnlyOutsideTheFingerDragMode) {
+    struct Mode {
+        int gyro, vr;
+        bool gaze;
+    };
+    for (const Mode& m : {Mode{0, 0, false}, Mode{1, 0, true}, Mode{1, 1, true}}) {
+        SCOPED_TRACE("gyro " + std::to_string(m.gyro) + " vr " + std::to_string(m.vr));
+        E().GetSettings().SetInt(Constants::GYRO_MODE, m.gyro);
+        E().GetSettings().SetInt(Constants::VR_MODE, m.vr);
+        E().GetSettings().SetInt(Constants::GOGGLES_MODE, m.vr);
+        AppObject::ResetClassFields();
+        AppObject::movieURL = mPackage->Dir().string();
+        WriteShow(2, false);
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(S().FindComponent<EyeRaycaster>(true)->IsEnabled(), m.gaze);
+        EXPECT_EQ(S().Find("VRCameraUI/GUIReticle")->GetComponent<Reticle>()->GetAlpha(), m.gaze ? 1.0f : 0.0f);
+    }
 }
 
 TEST_F(SlideshowPlayerTest, StepsBothWaysAndWraps) {
