@@ -11,6 +11,7 @@
 #include "engine/scene/SceneManager.h"
 #include "scenes/ListSceneBuilders.h"
 #include "scenes/MenuSceneBuilders.h"
+#include "scenes/PhotoPlayerSceneBuilders.h"
 #include "scenes/PlayerSceneBuilders.h"
 
 namespace vr360 {
@@ -38,6 +39,8 @@ void RegisterAllScenes(SceneManager& scenes) {
         {Constants::SCENE_NAME_CHANNEL, BuildChannelListScene},
         {Constants::SCENE_NAME_CONTENT, BuildContentListScene},
         {Constants::SCENE_NAME_MOVIE_PLAYER, BuildMoviePlayerScene},
+        {Constants::SCENE_NAME_SLIDESHOW_PLAYER, BuildSlideshowPlayerScene},
+        {Constants::SCENE_NAME_VIRTUALTOUR_PLAYER, BuildVirtualTourPlayerScene},
     };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);
