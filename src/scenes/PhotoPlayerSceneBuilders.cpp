@@ -31,7 +31,7 @@ void BuildSlideshowPlayerScene(Scene& scene) {
     BottomBar bar = MakeBottomBar(scene, camera, kSlideshowSlots);
     auto* fit = bar.background->AddComponent<BarFitsView>();
     fit->camera = camera.camera;
-    fit->halfWidth = (kSlideshowSlots * kBarButtonSpacing + 0.03f) * 0.5f;
+    fit->halfWidth = (static_cast<float>(kSlideshowSlots) * kBarButtonSpacing + 0.03f) * 0.5f;
     MakeAlertHolder(scene);
     MakeController(scene);
 

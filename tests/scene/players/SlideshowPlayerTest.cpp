@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/gaze/Reticle.h"
 #include "engine/gaze/ScreenFade.h"
 #include "engine/media/AudioSource.h"
+#include "engine/tasks/JobRunner.h"
 #include "engine/render/Renderer.h"
 #include "players/SlideshowPlayerScene.h"
 #include "scene/players/PhotoPlayerFixture.h"
@@ -112,12 +114,26 @@ TEST_F(SlideshowPlayerTest, StepsBothWaysAndWraps) {
 TEST_F(SlideshowPlayerTest, AStepWaitsForItsPhotoAndQuickPressesAllCount) {
     WriteShow(5);
     ASSERT_NE(Open(), nullptr);
+    // Every worker of the shared runner is held busy, so the photo cannot be decoded yet: a
+    // tiny test photo otherwise decodes before the step awaits it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<JobResult<int>> blockers;
+    for (std::size_t i = 0; i < JobRunner::Shared().ThreadCount(); ++i) {
+        auto block = [released] {
+            released.wait();
+            return 0;
+        };
+        blockers.push_back(RunJob(block, "blocker"));
+    }
     Press("AfterButton");
+    RunFrames(3);
     // The photo is still decoding: neither the sphere nor mIndex has moved yet.
     EXPECT_EQ(OnView(), 1);
     EXPECT_EQ(mScript->Index(), 1);
     Press("AfterButton");
     Press("AfterButton");
+    release.set_value();
     ASSERT_TRUE(RunUntil([this] { return mScript->RunningTaskCount("ChangeTexture") == 0; }));
     EXPECT_EQ(OnView(), 4);
     EXPECT_EQ(mScript->Index(), 4);
