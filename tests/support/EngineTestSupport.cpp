@@ -1,6 +1,8 @@
 #include "support/EngineTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
@@ -36,9 +38,15 @@ void EngineTest::RunFrames(int count) {
 }
 
 bool EngineTest::RunUntil(const std::function<bool()>& done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
+    // Work on other threads (a decode on the job runner, a reply from the server) takes wall-clock
+    // time while fixed-step frames race ahead: the wait ends only when both its frames and a
+    // wall-clock margin have run out, so a busy or slow machine does not fail it.
+    constexpr auto kWallClockMargin = std::chrono::seconds(10);
+    const auto wallEnd = std::chrono::steady_clock::now() + kWallClockMargin;
+    for (int i = 0; i < maxFrames || std::chrono::steady_clock::now() < wallEnd; ++i) {
         if (done()) return true;
         mEngine->RunFrame();
+        if (i >= maxFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
 }

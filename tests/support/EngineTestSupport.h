@@ -27,7 +27,8 @@ protected:
     Scene& S() { return mEngine->GetScene(); }
 
     void RunFrames(int count);
-    // Runs frames until `done` holds; false when it did not within `maxFrames`.
+    // Runs frames until `done` holds; false when it did not within `maxFrames` frames and ten
+    // seconds of wall-clock time (work on other threads runs in wall-clock time).
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 600);
     // Loads a scene through the scene manager and runs the frame that builds it.
     void LoadAndRun(const std::string& name);
