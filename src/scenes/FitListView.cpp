@@ -5,7 +5,6 @@
 
 #include <glm/trigonometric.hpp>
 
-#include "core/AppObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 
@@ -20,7 +19,7 @@ float FitListView::VerticalDegreesFor(float aspect) {
 void FitListView::Update() {
     auto* camera = GetSceneObject()->GetComponent<Camera>();
     if (!camera) return;
-    camera->fieldOfView = AppObject::isVRMode ? kStereoVerticalDegrees : VerticalDegreesFor(camera->GetAspect());
+    camera->fieldOfView = VerticalDegreesFor(camera->GetAspect());
 }
 
 }  // namespace vr360

@@ -57,9 +57,10 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screenPixel) const {
     return {origin, glm::normalize(glm::vec3(farPoint) - glm::vec3(nearPoint))};
 }
 
-bool Camera::SeesBounds(const Bounds& b) const {
+bool Camera::SeesBounds(const Bounds& b) const { return BoundsInFrustum(GetViewProjectionMatrix(), b); }
+
+bool BoundsInFrustum(const glm::mat4& m, const Bounds& b) {
     // The box is outside when all its corners lie beyond one of the six clip planes.
-    const glm::mat4 m = GetViewProjectionMatrix();
     std::array<glm::vec4, 8> corners;
     for (int i = 0; i < 8; ++i) {
         corners[i] = m * glm::vec4((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,

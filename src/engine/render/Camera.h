@@ -30,6 +30,10 @@ struct Ray {
     glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// True when the box lies at least partly inside the frustum of `viewProjection` (world → clip):
+// the test for whatever view is actually drawn, a camera's own or a stereo eye's.
+bool BoundsInFrustum(const glm::mat4& viewProjection, const Bounds& worldBounds);
+
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
 
 class Camera : public Component {
@@ -58,7 +62,7 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     // The ray from the camera through a screen pixel.
     Ray ScreenPointToRay(const glm::vec2& screenPixel) const;
-    // True when the box lies at least partly inside the view.
+    // True when the box lies at least partly inside this camera's own view.
     bool SeesBounds(const Bounds& worldBounds) const;
 
     // The camera tagged "MainCamera" (else the first camera), active ones only; none without one.

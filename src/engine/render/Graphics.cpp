@@ -74,13 +74,19 @@ void Graphics::OnRenderPhase() {
 }
 
 void Graphics::UpdateVisibility() {
-    const std::vector<Camera*> cameras = Camera::AllCameras();
+    // Each camera's views as drawn: its own, or those the hook gives (the stereo eyes).
+    std::vector<glm::mat4> views;
+    for (Camera* c : Camera::AllCameras()) {
+        std::vector<glm::mat4> drawn = mCameraViews ? mCameraViews(*c) : std::vector<glm::mat4>{};
+        if (drawn.empty()) drawn.push_back(c->GetViewProjectionMatrix());
+        views.insert(views.end(), drawn.begin(), drawn.end());
+    }
     std::vector<ObjectId> nowVisible;
     std::vector<ComponentRef<Component>> changed;
     for (Drawable* renderer : mEngine.GetScene().FindComponents<Drawable>()) {
         if (!renderer->AsComponent().IsActiveAndEnabled()) continue;
         const Bounds bounds = renderer->GetBounds();
-        const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* c) { return c->SeesBounds(bounds); });
+        const bool seen = std::any_of(views.begin(), views.end(), [&](const glm::mat4& m) { return BoundsInFrustum(m, bounds); });
         if (seen) nowVisible.push_back(renderer->AsComponent().GetId());
         if (seen != renderer->IsVisible()) changed.emplace_back(&renderer->AsComponent());
     }
@@ -211,7 +217,8 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
     for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
         if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
         const Bounds bounds = r->GetBounds();
-        if (!camera.SeesBounds(bounds)) continue;
+        // Culled by the matrices drawn with: a stereo eye sees past the camera's own frustum.
+        if (!BoundsInFrustum(viewProjection, bounds)) continue;
         const Material& material = *r->GetSharedMaterial();
         const Shader& shader = material.GetShader();
         // A colour below full alpha (a gazed button's tint) is blended, even on a shader that

@@ -68,6 +68,12 @@ public:
     // Draws one camera into `viewportPixels` with its own or the given matrices (stereo eyes).
     void RenderCamera(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
                       const Rect& viewportPixels);
+    // The views a camera is really drawn with when they are not its own (the two eyes of the
+    // stereo display), as view-projection matrices; an empty list means its own view. What a
+    // camera sees, for the visibility notices, is what any of these views sees. Empty `views`
+    // removes the hook.
+    using CameraViews = std::function<std::vector<glm::mat4>(const Camera&)>;
+    void SetCameraViews(CameraViews views) { mCameraViews = std::move(views); }
     // The back buffer's pixels, top row first; none headless.
     std::optional<PixelImage> ReadPixels() const;
     // Renders now and writes the picture as PNG; false (with a log line) headless or on a
@@ -132,6 +138,7 @@ private:
     std::vector<Layer> mLayers;  // sorted by order, then by when added
     int mNextLayerId = 1;
     std::vector<ObjectId> mVisibleRenderers;
+    CameraViews mCameraViews;
     bool mQuitRequested = false;
     bool mSkipUnchanged = false;
     bool mRedrawRequested = false;

@@ -120,9 +120,18 @@ StereoRenderer::StereoRenderer(Graphics& graphics) : mGraphics(graphics) {
     mOverlayId = graphics.AddOverlay([this] { Draw(); }, [this](FrameSignature& signature) { Describe(signature); });
     mInputHookId = graphics.GetEngine().AddFrameHook(FramePhase::Input, [this] { CheckGear(); });
     XrDisplay::Get().SetDisplayAvailable(graphics.CanDraw());
+    // While stereo runs the main camera is seen through the two eyes: what it sees is theirs.
+    graphics.SetCameraViews([this](const Camera& camera) {
+        std::vector<glm::mat4> views;
+        if (!XrDisplay::Get().IsStereoRunning() || !mGraphics.CanDraw() || &camera != Camera::Main()) return views;
+        const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
+        for (const EyeView& eye : EyeViews(camera, size.x, size.y)) views.push_back(eye.projection * eye.view);
+        return views;
+    });
 }
 
 StereoRenderer::~StereoRenderer() {
+    mGraphics.SetCameraViews({});
     mGraphics.RemoveOverlay(mOverlayId);
     mGraphics.GetEngine().RemoveFrameHook(mInputHookId);
     XrDisplay::Get().SetDisplayAvailable(false);
@@ -324,24 +333,36 @@ void StereoRenderer::DrawFade(const Rect& vp) {
     glDisable(GL_BLEND);
 }
 
+std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& camera, int w, int h) {
+    // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
+    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const float eyeWidth = w * 0.5f;
+    glm::mat4 projection = camera.GetProjectionMatrix();
+    const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
+    projection[1][1] = std::copysign(f, projection[1][1]);
+    projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(std::max(h, 1))), projection[0][0]);
+    std::array<EyeView, 2> eyes;
+    for (int eye = 0; eye < 2; ++eye) {
+        // Eye 0 is the left one: the world moves right in its view, as the eye sits left.
+        const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
+        eyes[eye] = {glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix(), projection};
+    }
+    return eyes;
+}
+
 void StereoRenderer::DrawStereo() {
     const Camera& camera = *Camera::Main();
     const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
     const int w = mTargetWidth, h = mTargetHeight;
     const float eyeWidth = w * 0.5f;
 
-    // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
-    // Multisampled where the GPU can, then resolved into the texture the lens pass reads.
+    // Each eye drawn multisampled where the GPU can, then resolved into the texture the lens pass reads.
     glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
-    glm::mat4 projection = camera.GetProjectionMatrix();
-    const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
-    projection[1][1] = std::copysign(f, projection[1][1]);
-    projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(h)), projection[0][0]);
+    const auto eyes = EyeViews(camera, w, h);
     const auto gaze = FindGaze();
     for (int eye = 0; eye < 2; ++eye) {
-        // Eye 0 is the left one: the world moves right in its view, as the eye sits left.
-        const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
-        const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix();
+        const glm::mat4& view = eyes[eye].view;
+        const glm::mat4& projection = eyes[eye].projection;
         const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
         mGraphics.RenderCamera(camera, view, projection, vp);
         // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.

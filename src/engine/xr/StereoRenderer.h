@@ -16,9 +16,11 @@
 // Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
 // the display layer that a display exists while it lives.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/render/Screen.h"
@@ -26,6 +28,7 @@
 
 namespace vr360 {
 
+class Camera;
 class EyeRaycaster;
 class FrameSignature;
 class Graphics;
@@ -62,6 +65,12 @@ private:
     // What the overlay will draw this frame, for the window's digest of the frame.
     void Describe(FrameSignature& signature) const;
     void DrawStereo();
+    // The two eyes' matrices for `camera` on a screen of this size: left eye first.
+    struct EyeView {
+        glm::mat4 view{1.0f};
+        glm::mat4 projection{1.0f};
+    };
+    static std::array<EyeView, 2> EyeViews(const Camera& camera, int screenWidth, int screenHeight);
     // None when no gaze ray is cast or neither the dot nor the ring shows.
     std::optional<Gaze> FindGaze() const;
     void BeginOverlay(const Rect& viewportPixels);

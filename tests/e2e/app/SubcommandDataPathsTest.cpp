@@ -21,14 +21,18 @@ namespace fs = std::filesystem;
 
 class SubcommandDataPaths : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         catalogue = new test::TempDir();
         catalogue->Write("catalogue.json", R"({"channels":[
             {"channel_id":"3","title":"Only","summary":"s","disp_order":"1","contents":[
                {"content_id":"31","title":"Movie","play_type":"video","disp_order":"1","container":"c"}]}]})");
         server = new test::ServerProcess();
-        ASSERT_TRUE(server->Start(catalogue->Path())) << server->Error();
+        if (!server->Start(catalogue->Path())) setupError = "the server did not start: " + server->Error();
     }
+    void SetUp() override { ASSERT_TRUE(setupError.empty()) << setupError; }
     static void TearDownTestSuite() {
         delete server;
         delete catalogue;
@@ -42,6 +46,7 @@ protected:
 
     static inline test::TempDir* catalogue = nullptr;
     static inline test::ServerProcess* server = nullptr;
+    static inline std::string setupError;
     test::TempDir mRoot;
 };
 

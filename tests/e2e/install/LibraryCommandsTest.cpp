@@ -43,7 +43,10 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class LibraryCommandsTest : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         endless = new test::FixedReplyServer();
         // Any other path: a body of 3 MB sent chunked, so its size is known only at its end.
         test::FixedReplyServer::Reply chunked;
@@ -74,7 +77,7 @@ protected:
               {"content_id":"s1","title":"A show","play_type":"slideshow","download_url":"show.zip","container":"box"},
               {"content_id":"many","title":"Many","play_type":"slideshow","download_url":"many.zip","container":"box"}]}]})");
         server = new test::ServerProcess();
-        ASSERT_TRUE(server->Start(dir)) << server->Error();
+        if (!server->Start(dir)) setupError = "the server did not start: " + server->Error();
     }
     static void TearDownTestSuite() {
         delete server;
@@ -82,7 +85,10 @@ protected:
         delete endless;
     }
 
-    void SetUp() override { data = mRoot.Path() / "data"; }
+    void SetUp() override {
+        ASSERT_TRUE(setupError.empty()) << setupError;
+        data = mRoot.Path() / "data";
+    }
 
     std::vector<std::string> Args(std::vector<std::string> args, const fs::path& dataDir) const {
         args.insert(args.end(), {"--data-dir", dataDir.string(), "--backend", server->BaseUrl(), "--app-key", server->AppKey()});
@@ -103,6 +109,7 @@ protected:
 
     static inline test::TempDir* catalogue = nullptr;
     static inline test::ServerProcess* server = nullptr;
+    static inline std::string setupError;
     static inline test::FixedReplyServer* endless = nullptr;
     test::TempDir mRoot;
     fs::path data;

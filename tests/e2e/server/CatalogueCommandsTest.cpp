@@ -39,7 +39,10 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
 
 class CatalogueCommandsTest : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         dir = new test::ScratchDir();
         dir->Write("catalogue.json", R"({"channels":[
             {"channel_id":"3","title":"Second","summary":"b","disp_order":"2","contents":[
@@ -48,8 +51,9 @@ protected:
                {"content_id":"41","title":"Quote \" back \\ slash / line\nfeed\ttab \u0001 \u00e9t\u00e9 \ud83c\udf0d","disp_order":"1"},
                {"content_id":"42","disp_order":"2","summary":""}]}]})");
         server = new ServerProcess();
-        ASSERT_TRUE(server->Start(dir->Path())) << server->Error();
+        if (!server->Start(dir->Path())) setupError = "the server did not start: " + server->Error();
     }
+    void SetUp() override { ASSERT_TRUE(setupError.empty()) << setupError; }
     static void TearDownTestSuite() {
         delete server;
         delete dir;
@@ -60,6 +64,7 @@ protected:
     }
     static inline test::ScratchDir* dir = nullptr;
     static inline ServerProcess* server = nullptr;
+    static inline std::string setupError;
 };
 
 TEST_F(CatalogueCommandsTest, ChannelsTableInDisplayOrder) {

@@ -33,7 +33,10 @@ const char* kCatalogue = R"({"channels": [
 
 class CatalogueServerTest : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         dir = new test::ScratchDir();
         dir->Write("catalogue.json", kCatalogue);
         dir->Write("thumbs/tours.jpg", "TOURS-THUMB");
@@ -44,13 +47,16 @@ protected:
         dir->Write("movies/lake.mp4", "MOVIE");
         dir->Write("secret.txt", "not in the catalogue");
         server = new ServerProcess();
-        ASSERT_TRUE(server->Start(dir->Path())) << server->Error();
+        if (!server->Start(dir->Path())) setupError = "the server did not start: " + server->Error();
     }
     static void TearDownTestSuite() {
         delete server;
         delete dir;
     }
-    void SetUp() override { Log::ClearHistory(); }
+    void SetUp() override {
+        ASSERT_TRUE(setupError.empty()) << setupError;
+        Log::ClearHistory();
+    }
 
     static std::shared_ptr<CatalogueManager> Service(const std::string& key = ServerProcess::kDefaultAppKey) {
         return CatalogueManager::GetInstance(BackendConfig{server->BaseUrl(), key});
@@ -98,6 +104,7 @@ protected:
 
     static inline test::ScratchDir* dir = nullptr;
     static inline ServerProcess* server = nullptr;
+    static inline std::string setupError;
 };
 
 TEST_F(CatalogueServerTest, ChannelListArrivesSortedWithAbsoluteUrls) {

@@ -24,10 +24,14 @@ using namespace std::chrono_literals;
 
 class VideoPlayerTest : public RenderTest {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         movies = new TempDir();
-        ASSERT_TRUE(MakeTestMovie(movies->Path() / "pattern.mp4", 3.0));
-        ASSERT_TRUE(MakeTestMovie(movies->Path() / "short.mp4", 1.0));
+        if (!MakeTestMovie(movies->Path() / "pattern.mp4", 3.0) || !MakeTestMovie(movies->Path() / "short.mp4", 1.0)) {
+            setupError = "the test movies could not be made";
+        }
         std::string garbage(40000, '\0');
         for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
         movies->Write("garbage.mp4", garbage);
@@ -38,6 +42,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_TRUE(setupError.empty()) << setupError;
         RenderTest::SetUp();
         // The sphere's own look before the movie: mid grey.
         PixelImage grey;
@@ -92,6 +97,7 @@ protected:
     }
 
     static inline TempDir* movies = nullptr;
+    static inline std::string setupError;
     SceneObject* mCamera = nullptr;
     SceneObject* mPlayerObject = nullptr;
     VideoPlayer* mPlayer = nullptr;

@@ -133,6 +133,32 @@ TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
     EXPECT_TRUE(IsRed(PixelAt(image, kWidth / 2 + 20, kHeight / 2 + 40)));
 }
 
+TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
+    // The camera looks narrower than the eyes do: a cyan block to the right, outside the
+    // camera's own frustum, lies in the right part of each eye's wider view.
+    auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
+    camera->fieldOfView = 30.0f;
+    SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+    RunFrames(4);
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    auto* renderer = block->GetComponent<MeshRenderer>();
+    ASSERT_FALSE(camera->SeesBounds(renderer->GetBounds())) << "the block must lie outside the camera's own view";
+    EXPECT_TRUE(renderer->IsVisible()) << "seen by an eye, so visible to the visibility notices";
+    const PixelImage image = Capture();
+    const auto file = KeepScreenshot(image, "stereo_eye_sees_past_camera");
+    SCOPED_TRACE(file.string());
+    // The right half of the right eye.
+    int cyan = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 3 * kWidth / 4; x < kWidth; ++x) {
+            if (IsCyan(PixelAt(image, x, y))) ++cyan;
+        }
+    }
+    EXPECT_GT(cyan, 20) << "the block is missing from the right eye";
+}
+
 struct ScreenSize {
     int width, height;
 };

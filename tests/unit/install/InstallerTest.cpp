@@ -58,7 +58,10 @@ const std::string kSlides = R"({"images":[]})";
 
 class InstallerTest : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         catalogue = new test::TempDir();
         const fs::path dir = catalogue->Path();
         // The server serves only the packages its catalogue names.
@@ -90,7 +93,7 @@ protected:
         for (int i = 0; i < 400; ++i) many.push_back({"many/" + std::to_string(i) + ".bin", RandomBytes(20'000, 10 + i), {}, true});
         test::WriteZip(dir / "many.zip", many);
         server = new test::ServerProcess();
-        ASSERT_TRUE(server->Start(dir)) << server->Error();
+        if (!server->Start(dir)) setupError = "the server did not start: " + server->Error();
     }
     static void TearDownTestSuite() {
         delete server;
@@ -100,6 +103,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_TRUE(setupError.empty()) << setupError;
         Log::ClearHistory();
         contents = mRoot.Path() / "data" / "Downlords";
     }
@@ -171,6 +175,7 @@ protected:
 
     static inline test::TempDir* catalogue = nullptr;
     static inline test::ServerProcess* server = nullptr;
+    static inline std::string setupError;
     test::TempDir mRoot;
     fs::path contents;
 };

@@ -33,7 +33,10 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 class WebRequestTest : public ::testing::Test {
 protected:
+    // A failed shared set-up is kept here and fails each test in SetUp: an assertion in
+    // SetUpTestSuite would only skip the tests, and the run would still pass.
     static void SetUpTestSuite() {
+        setupError.clear();
         dir = new test::ScratchDir();
         payload = new std::string(RandomBytes(3 * 1024 * 1024 + 17));
         dir->Write("media/big.bin", *payload);
@@ -41,8 +44,9 @@ protected:
         dir->Write("catalogue.json", R"({"channels":[{"channel_id":"1","thumbnail_url":"media/small.txt",
             "contents":[{"content_id":"1","streaming_url":"media/big.bin"}]}]})");
         server = new ServerProcess();
-        ASSERT_TRUE(server->Start(dir->Path())) << server->Error();
+        if (!server->Start(dir->Path())) setupError = "the server did not start: " + server->Error();
     }
+    void SetUp() override { ASSERT_TRUE(setupError.empty()) << setupError; }
     static void TearDownTestSuite() {
         delete server;
         delete dir;
@@ -57,6 +61,7 @@ protected:
     static inline test::ScratchDir* dir = nullptr;
     static inline ServerProcess* server = nullptr;
     static inline std::string* payload = nullptr;
+    static inline std::string setupError;
 };
 
 TEST_F(WebRequestTest, ProgressRisesToOneAndBodyIsExact) {
