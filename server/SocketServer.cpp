@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/PrintableText.h"
 
 namespace vr360::server {
 namespace {
@@ -262,7 +263,7 @@ void SocketServer::ServeConnection(int socket) {
             try {
                 ok = process_request(stream, left == 1, closed, nullptr);
             } catch (const std::exception& e) {
-                Log::Error(std::string("vr360-server: a request failed: ") + e.what());
+                Log::Error("vr360-server: a request failed: " + EscapeControlCharacters(e.what()));
             }
             ok = stream.Flush() && ok;
             if (!ok || closed || mStopping.load(std::memory_order_acquire)) break;
