@@ -156,10 +156,7 @@ struct CatalogueServer::Impl {
     }
 
     bool KeyAccepted(const httplib::Request& req) const {
-        if (!req.has_header("X-MOBILE-APPLICATION")) return false;
-        const std::string given = req.get_header_value("X-MOBILE-APPLICATION");
-        const std::string& key = options.AppKey;
-        return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+        return req.has_header("X-MOBILE-APPLICATION") && KeyMatches(req.get_header_value("X-MOBILE-APPLICATION"));
     }
 
     // A file field of a record as an absolute URL; other values stay as they are.
@@ -369,8 +366,25 @@ struct CatalogueServer::Impl {
         return target;
     }
 
+    bool KeyMatches(const std::string& given) const {
+        const std::string& key = options.AppKey;
+        return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+    }
+
     void Install() {
         http.set_keep_alive_timeout(1);
+        HeadLimits limits;
+        limits.HeadTimeoutMs = static_cast<long long>(options.HeadTimeoutSeconds) * 1000;
+        limits.MaxPerAddress = options.MaxConnectionsPerAddress;
+        limits.MaxConnections = options.MaxConnections;
+        http.SetHeadLimits(limits);
+        // An API request without the key is refused on its head, before anything else of it.
+        http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
+            if (head.Target.rfind("/api/", 0) != 0) return std::nullopt;
+            const std::string* given = head.Header("x-mobile-application");
+            if (given && KeyMatches(*given)) return std::nullopt;
+            return HeadRefusal{401, Json{{"code", 401}, {"error", "missing or wrong application key"}}.dump()};
+        });
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             tRequestStart = Clock::now();
             tBodyBytes = -1;
