@@ -238,6 +238,23 @@ TEST_F(ServerFaultsTest, RequestHeadsAndBodiesHaveLimits) {
     }
 }
 
+TEST_F(ServerFaultsTest, PipelinedRequestsOnOneConnectionAreAllAnswered) {
+    // Heads are read ahead of httplib; bytes of the next request read with one head must stay.
+    const std::string key = std::string("X-MOBILE-APPLICATION: ") + server->AppKey() + "\r\n";
+    const int s = Connect("127.0.0.1", server->Port());
+    ASSERT_GE(s, 0);
+    SendText(s, "GET /api/channels HTTP/1.1\r\nHost: h\r\n" + key + "\r\nGET /files/thumbs/ten.jpg HTTP/1.1\r\nHost: h\r\n\r\n"
+                "GET /files/thumbs/ten.jpg HTTP/1.1\r\nHost: h\r\nRange: bytes=2-3\r\nConnection: close\r\n\r\n");
+    const std::string replies = ReadReply(s, std::chrono::seconds(5));
+    ::close(s);
+    std::size_t count = 0;
+    for (std::size_t at = replies.find("HTTP/1.1 "); at != std::string::npos; at = replies.find("HTTP/1.1 ", at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << replies;
+    EXPECT_NE(replies.find("\"status\":\"OK\""), std::string::npos);
+    EXPECT_NE(replies.find("\r\n\r\n0123456789"), std::string::npos);
+    EXPECT_EQ(replies.substr(replies.size() - 2), "23");
+}
+
 struct CurlReply {
     long status = 0;
     std::string body;
