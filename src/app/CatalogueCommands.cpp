@@ -169,7 +169,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             return 1;
         }
         if (std::string error = FailureText(service->LastChannelListFailure(), url); !error.empty()) {
-            std::cerr << "vr360: " << error << "\n";
+            std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
             return 1;
         }
         const ChannelDtoList& list = result->value();
@@ -197,7 +197,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         return 1;
     }
     if (std::string error = FailureText(service->LastContentListFailure(), url); !error.empty()) {
-        std::cerr << "vr360: " << error << "\n";
+        std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
         return 1;
     }
     const ContentDtoList& list = result->value();

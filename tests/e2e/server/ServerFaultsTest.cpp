@@ -169,6 +169,24 @@ TEST_F(ServerFaultsTest, TablesShowControlCharactersEscaped) {
     EXPECT_NE(RunTable(contents).find("x\\u009b2J"), std::string::npos);
 }
 
+TEST(CatalogueCommandFailureTest, ServerTextInAFailureMessageIsEscaped) {
+    test::FixedReplyServer peer;
+    for (const char* body : {R"({"status":"\u001b[2J\rNG"})", "\x1b[2J\r<html>"}) {
+        peer.SetReply(200, body);
+        std::ostringstream out;
+        std::ostringstream err;
+        auto* oldOut = std::cout.rdbuf(out.rdbuf());
+        auto* oldErr = std::cerr.rdbuf(err.rdbuf());
+        const int code = RunCatalogueCommand({"channels", "--backend", peer.BaseUrl(), "--app-key", "k"});
+        std::cout.rdbuf(oldOut);
+        std::cerr.rdbuf(oldErr);
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(err.str().empty());
+        EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
+    }
+}
+
 TEST_F(ServerFaultsTest, TokenLifetimeIsCappedAndTheReplySaysWhatWasGranted) {
     auto client = Http();
     const httplib::Headers key = {{"X-MOBILE-APPLICATION", server->AppKey()}};
