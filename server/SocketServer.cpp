@@ -325,6 +325,8 @@ void SocketServer::Serve() {
     std::vector<std::unique_ptr<Connection>> waiting;
     std::vector<pollfd> fds;
     const auto headTime = std::chrono::milliseconds(mLimits.HeadTimeoutMs);
+    std::size_t refused = 0;
+    Clock::time_point lastRefusalLog{};
     while (!mStopping.load(std::memory_order_acquire)) {
         {
             std::lock_guard lock(mMutex);
@@ -401,6 +403,14 @@ void SocketServer::Serve() {
                 if (!Admit(ip)) {
                     SendNow(s, RefusalText(503, ErrorBody(503, "too many connections")));
                     ::close(s);
+                    // One line a second at most, so that a flood cannot fill the log.
+                    ++refused;
+                    if (now - lastRefusalLog >= std::chrono::seconds(1)) {
+                        Log::Info("vr360-server: refused " + std::to_string(refused) +
+                                  " connection(s): too many open (the last from " + ip + ")");
+                        refused = 0;
+                        lastRefusalLog = now;
+                    }
                     continue;
                 }
                 const int yes = 1;

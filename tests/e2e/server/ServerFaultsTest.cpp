@@ -447,6 +447,7 @@ TEST(ServerSlowClientTest, ConnectionsPerAddressAreCapped) {
         if (closed) ++refused;
     }
     EXPECT_EQ(refused, 80 - 64);
+    EXPECT_TRUE(server.WaitForLog("connection(s): too many open (the last from 127.0.0.9)"));
     // Another address is still served.
     const int s = Connect("127.0.0.10", server.Port());
     ASSERT_GE(s, 0);
