@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/Log.h"
 #include "engine/net/JsonReader.h"
@@ -130,42 +134,94 @@ std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& er
 CatalogueStore::CatalogueStore(std::filesystem::path directory) : mDirectory(std::move(directory)) {}
 
 bool CatalogueStore::Load() {
-    std::lock_guard lock(mMutex);
-    mSeen = false;
+    {
+        std::lock_guard lock(mMutex);
+        mSeen = false;
+    }
     ReloadIfChanged();
+    std::lock_guard lock(mMutex);
     return mCatalogue != nullptr;
 }
 
 std::shared_ptr<const Catalogue> CatalogueStore::Current() {
-    std::lock_guard lock(mMutex);
     ReloadIfChanged();
+    std::lock_guard lock(mMutex);
     return mCatalogue;
 }
 
+namespace {
+
+// The whole of the regular file `path`, or none with `error` set. Opened without blocking (a
+// FIFO or device put in its place would otherwise block the open, or the read, for ever) and
+// refused unless it is a regular file.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "cannot read " + path.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "cannot read " + path.string() + ": not a regular file";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 bool CatalogueStore::ReloadIfChanged() {
     const std::filesystem::path path = mDirectory / kFileName;
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) {
-        if (!mSeen || mError.empty()) {
-            mError = "cannot read " + path.string() + ": " + ec.message();
-            Log::Error(mError);
+    // The lock guards only the store's fields: the file is looked at, read and parsed without
+    // it, so a slow or stuck file never holds up requests that only need the current catalogue.
+    struct stat info {};
+    const bool found = ::stat(path.c_str(), &info) == 0;
+    const int statError = errno;
+    {
+        std::lock_guard lock(mMutex);
+        if (!found) {
+            if (!mSeen || mError.empty()) {
+                mError = "cannot read " + path.string() + ": " + std::strerror(statError);
+                Log::Error(mError);
+            }
+            mSeen = true;
+            return false;
         }
+        const std::int64_t time = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        const bool same = mSeen && time == mTime && size == mSize && info.st_ino == mInode && info.st_mode == mMode;
+        if (same || mReloading) return false;  // unchanged, or another thread reads it now
         mSeen = true;
-        return false;
+        mTime = time;
+        mSize = size;
+        mInode = info.st_ino;
+        mMode = info.st_mode;
+        mReloading = true;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (mSeen && time == mTime && size == mSize) return false;
-    mSeen = true;
-    mTime = time;
-    mSize = size;
-
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    std::optional<Catalogue> parsed = in ? ParseCatalogue(text.str(), error) : std::nullopt;
-    if (!in) error = "cannot read " + path.string();
+    std::optional<Catalogue> parsed;
+    if (!S_ISREG(info.st_mode)) {
+        error = "cannot read " + path.string() + ": not a regular file";
+    } else if (std::optional<std::string> text = ReadRegularFile(path, error)) {
+        parsed = ParseCatalogue(*text, error);
+    }
+    std::lock_guard lock(mMutex);
+    mReloading = false;
     if (!parsed) {
         mError = error;
         Log::Error(mCatalogue ? error + " (keeping the last good catalogue)" : error);

@@ -9,7 +9,8 @@
 // downloads of contents of that container).
 //
 // Threads: CatalogueStore::Current() may be called from any server thread; it returns an
-// immutable snapshot that stays valid while held.
+// immutable snapshot that stays valid while held. Only regular files are read (a FIFO or device
+// named catalogue.json is refused, never waited on), and never under the store's lock.
 
 #include <filesystem>
 #include <map>
@@ -56,9 +57,12 @@ private:
     std::filesystem::path mDirectory;
     std::mutex mMutex;
     std::shared_ptr<const Catalogue> mCatalogue;
-    std::filesystem::file_time_type mTime{};
+    std::int64_t mTime = 0;  // nanoseconds
     std::uintmax_t mSize = 0;
+    std::uint64_t mInode = 0;
+    std::uint32_t mMode = 0;
     bool mSeen = false;
+    bool mReloading = false;
     std::string mError;
 };
 

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "server/Catalogue.h"
 #include "server/SocketServer.h"
 #include "engine/Log.h"
+#include "engine/PrintableText.h"
 
 namespace vr360::server {
 namespace {
@@ -154,10 +156,7 @@ struct CatalogueServer::Impl {
     }
 
     bool KeyAccepted(const httplib::Request& req) const {
-        if (!req.has_header("X-MOBILE-APPLICATION")) return false;
-        const std::string given = req.get_header_value("X-MOBILE-APPLICATION");
-        const std::string& key = options.AppKey;
-        return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+        return req.has_header("X-MOBILE-APPLICATION") && KeyMatches(req.get_header_value("X-MOBILE-APPLICATION"));
     }
 
     // A file field of a record as an absolute URL; other values stay as they are.
@@ -231,15 +230,17 @@ struct CatalogueServer::Impl {
         std::int64_t validMs = kDefaultTokenMs;
         if (req.has_param("am")) {
             auto am = ParseInt64(req.get_param_value("am"));
-            const std::int64_t now = BlobTokenSigner::NowMs();
-            if (!am || *am <= 0 || *am > std::numeric_limits<std::int64_t>::max() - now) {
+            if (!am || *am <= 0) {
                 ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
                 return;
             }
             validMs = *am;
         }
-        const std::string token = signer->Issue(container, BlobTokenSigner::NowMs() + validMs);
-        ReplyJson(res, 200, Json{{"status", "OK"}, {"token", token}});
+        // The caller asks; the server grants at most its own maximum, and says what it granted.
+        validMs = std::min(validMs, options.MaxTokenSeconds * 1000);
+        const std::int64_t expiry = BlobTokenSigner::NowMs() + validMs;
+        const std::string token = signer->Issue(container, expiry);
+        ReplyJson(res, 200, Json{{"status", "OK"}, {"token", token}, {"expires_ms", expiry}, {"granted_ms", validMs}});
     }
 
     void Api(const httplib::Request& req, httplib::Response& res) {
@@ -283,18 +284,31 @@ struct CatalogueServer::Impl {
         }
         res.set_header("Accept-Ranges", "bytes");
         std::int64_t bytes = static_cast<std::int64_t>(size);
-        if (req.has_header("Range") && !RangesSatisfiable(req.get_header_value("Range"), size, bytes)) {
+        // One range per request: a request for several ranges gets the whole file once (200),
+        // which every client can read, where a multipart reply of overlapping ranges could
+        // announce many times the file. The request object is httplib's own non-const local.
+        auto& ranges = const_cast<httplib::Ranges&>(req.ranges);
+        const bool oneRange = req.has_header("Range") && req.get_header_value("Range").find(',') == std::string::npos;
+        if (!oneRange || ranges.size() != 1) ranges.clear();
+        if (oneRange && !RangesSatisfiable(req.get_header_value("Range"), size, bytes)) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             tBodyBytes = 0;
             return;
         }
-        // httplib answers the ranges itself but does not cut a last byte past the end of the
-        // file, which would announce more bytes than exist. The request object is httplib's own
-        // non-const local, so the ranges are clamped in place.
-        for (auto& range : const_cast<httplib::Ranges&>(req.ranges))
+        if (ranges.empty()) bytes = static_cast<std::int64_t>(size);
+        // httplib answers the range itself but does not cut a last byte past the end of the
+        // file, which would announce more bytes than exist: the range is clamped in place.
+        for (auto& range : ranges)
             if (range.first >= 0 && range.second >= static_cast<ssize_t>(size)) range.second = static_cast<ssize_t>(size) - 1;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: a file swapped for a FIFO since the check above must not block the open.
+        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            ReplyError(res, 404, "not found");
+            return;
+        }
         if (fd < 0) {
             ReplyError(res, 404, "not found");
             return;
@@ -352,8 +366,25 @@ struct CatalogueServer::Impl {
         return target;
     }
 
+    bool KeyMatches(const std::string& given) const {
+        const std::string& key = options.AppKey;
+        return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+    }
+
     void Install() {
         http.set_keep_alive_timeout(1);
+        HeadLimits limits;
+        limits.HeadTimeoutMs = static_cast<long long>(options.HeadTimeoutSeconds) * 1000;
+        limits.MaxPerAddress = options.MaxConnectionsPerAddress;
+        limits.MaxConnections = options.MaxConnections;
+        http.SetHeadLimits(limits);
+        // An API request without the key is refused on its head, before anything else of it.
+        http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
+            if (head.Target.rfind("/api/", 0) != 0) return std::nullopt;
+            const std::string* given = head.Header("x-mobile-application");
+            if (given && KeyMatches(*given)) return std::nullopt;
+            return HeadRefusal{401, Json{{"code", 401}, {"error", "missing or wrong application key"}}.dump()};
+        });
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             tRequestStart = Clock::now();
             tBodyBytes = -1;
@@ -364,7 +395,10 @@ struct CatalogueServer::Impl {
             const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
             char time[32];
             std::snprintf(time, sizeof time, "%.1f", ms);
-            Log::Info(req.method + " " + LoggedPath(req) + " " + std::to_string(res.status) + " " +
+            // The method and path come from the peer (the path decoded): escaped, so that a %0a
+            // cannot start a line of its own.
+            Log::Info(EscapeControlCharacters(req.method) + " " + EscapeControlCharacters(LoggedPath(req)) + " " +
+                      std::to_string(res.status) + " " +
                       std::to_string(bytes) + " bytes " + time + " ms");
         });
         auto get = [this](const httplib::Request& req, httplib::Response& res) { Get(req, res); };

@@ -3,7 +3,8 @@
 // DIR over the mobile-service protocol:
 //   GET /api/channels                    {"status":"OK","channels":[...]}
 //   GET /api/contents?channel_id=N       {"status":"OK","contents":[...]} (unknown channel: [])
-//   GET /api/blobsas?cn=C&am=MS          {"status":"OK","token":"se=...&sig=..."}
+//   GET /api/blobsas?cn=C&am=MS          {"status":"OK","token":"se=...&sig=...","expires_ms":T,
+//                                         "granted_ms":MS} (MS cut to MaxTokenSeconds)
 //   GET /files/PATH                      thumbnails and streams named by the catalogue
 //   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
 // Every /api/ request needs the header X-MOBILE-APPLICATION with the application key (401 with
@@ -26,6 +27,14 @@ struct CatalogueServerOptions {
     int Port = 0;                         // 0: a free port is chosen
     std::string AppKey;                   // empty: a random 32-character key is made (see AppKey())
     std::string TokenSecret;              // empty: 32 random bytes per start
+    // The longest download token granted; a longer "am" is cut to it. The reply says what was
+    // granted ("expires_ms", "granted_ms").
+    std::int64_t MaxTokenSeconds = 86400;
+    // The time a client has to send a request's head (request line and headers), in all.
+    int HeadTimeoutSeconds = 10;
+    // Open connections at most from one client address, and in all; more are refused at once.
+    int MaxConnectionsPerAddress = 64;
+    int MaxConnections = 1000;
 };
 
 class CatalogueServer {

@@ -16,6 +16,7 @@ namespace {
 int Usage() {
     std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
                  " [--token-secret TEXT]\n"
+                 "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
                  "       vr360-server demo-content DIR [--small]\n";
     return 2;
 }
@@ -83,6 +84,18 @@ int RunServerCommand(const std::vector<std::string>& args) {
             if (!value(options.AppKey)) return Usage();
         } else if (arg == "--app-key-file") {
             if (!value(keyFile)) return Usage();
+        } else if (arg == "--max-token-seconds" || arg == "--head-timeout-seconds") {
+            std::string text;
+            if (!value(text)) return Usage();
+            char* end = nullptr;
+            const long long n = std::strtoll(text.c_str(), &end, 10);
+            const long long most = arg == "--max-token-seconds" ? 100LL * 365 * 86400 : 3600;
+            if (text.empty() || *end != '\0' || n < 1 || n > most) {
+                std::cerr << "vr360-server: " << arg << " needs a number from 1 to " << most << "\n";
+                return 2;
+            }
+            if (arg == "--max-token-seconds") options.MaxTokenSeconds = n;
+            else options.HeadTimeoutSeconds = static_cast<int>(n);
         } else if (arg == "--token-secret") {
             if (!value(options.TokenSecret)) return Usage();
         } else if (!arg.empty() && arg[0] == '-') {

@@ -6,11 +6,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "engine/Log.h"
+#include "engine/PrintableText.h"
 
 namespace vr360::server {
 namespace {
@@ -54,16 +57,69 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+struct SocketServer::Connection {
+    int Socket = -1;
+    std::string Address;
+    std::string Buffer;          // received, not yet read by httplib
+    Clock::time_point Deadline;  // of the head, or of the wait for the next request
+    bool HeadStarted = false;
+    std::size_t RequestsLeft = 0;
+};
+
+namespace {
+
+// The length of the head at the start of `buffer` (through its empty line), or 0 when the
+// head is not complete yet.
+std::size_t HeadLength(const std::string& buffer) {
+    for (std::size_t at = buffer.find('\n'); at != std::string::npos; at = buffer.find('\n', at + 1)) {
+        if (at + 1 < buffer.size() && buffer[at + 1] == '\n') return at + 2;
+        if (at + 2 < buffer.size() && buffer[at + 1] == '\r' && buffer[at + 2] == '\n') return at + 3;
+    }
+    return 0;
+}
+
+const char* ReasonOf(int status) {
+    switch (status) {
+        case 401: return "Unauthorized";
+        case 408: return "Request Timeout";
+        case 413: return "Payload Too Large";
+        case 431: return "Request Header Fields Too Large";
+        case 503: return "Service Unavailable";
+        default: return "Bad Request";
+    }
+}
+
+std::string RefusalText(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string ErrorBody(int status, const char* message) {
+    return "{\"code\":" + std::to_string(status) + ",\"error\":\"" + message + "\"}";
+}
+
+// Best effort, never blocking: for refusals on the accept thread.
+void SendNow(int socket, const std::string& text) { (void)::send(socket, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT); }
+
 // One connection as httplib's Stream: reads buffered (httplib reads request lines a byte at a
 // time), writes gathered so that a reply's headers and a small body leave in one segment, and
 // bytes that SendFile already sent are taken as written without being looked at.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(int socket, long long readTimeoutMs, long long writeTimeoutMs, const std::atomic<bool>& stopping)
-        : mSocket(socket), mReadTimeoutMs(readTimeoutMs), mWriteTimeoutMs(writeTimeoutMs), mStopping(stopping) {}
+    ConnectionStream(int socket, std::string& buffer, long long readTimeoutMs, long long writeTimeoutMs,
+                     const std::atomic<bool>& stopping)
+        : mSocket(socket), mBuffer(buffer), mReadTimeoutMs(readTimeoutMs), mWriteTimeoutMs(writeTimeoutMs),
+          mStopping(stopping) {}
+    // What httplib read is dropped from the connection's buffer; the rest stays for the next request.
+    ~ConnectionStream() override { mBuffer.erase(0, mReadBegin); }
 
     bool is_readable() const override {
-        return mReadBegin < mReadEnd || WaitFor(mSocket, POLLIN, mReadTimeoutMs, mStopping);
+        return mReadBegin < mBuffer.size() || WaitFor(mSocket, POLLIN, mReadTimeoutMs, mStopping);
     }
     bool is_writable() const override {
         pollfd p{mSocket, POLLOUT, 0};
@@ -71,18 +127,19 @@ public:
     }
 
     ssize_t read(char* ptr, std::size_t size) override {
-        if (mReadBegin == mReadEnd) {
+        if (mReadBegin == mBuffer.size()) {
             if (!Flush()) return -1;  // a peer may wait for our reply before it sends more
             if (!WaitFor(mSocket, POLLIN, mReadTimeoutMs, mStopping)) return -1;
+            char chunk[kReadBufferBytes];
             ssize_t n;
-            do n = ::recv(mSocket, mReadBuffer, sizeof mReadBuffer, 0);
+            do n = ::recv(mSocket, chunk, sizeof chunk, 0);
             while (n < 0 && errno == EINTR);
             if (n <= 0) return n;
+            mBuffer.assign(chunk, static_cast<std::size_t>(n));
             mReadBegin = 0;
-            mReadEnd = static_cast<std::size_t>(n);
         }
-        const std::size_t take = std::min(size, mReadEnd - mReadBegin);
-        std::memcpy(ptr, mReadBuffer + mReadBegin, take);
+        const std::size_t take = std::min(size, mBuffer.size() - mReadBegin);
+        std::memcpy(ptr, mBuffer.data() + mReadBegin, take);
         mReadBegin += take;
         return static_cast<ssize_t>(take);
     }
@@ -141,7 +198,6 @@ public:
         return sent;
     }
     void TakeAsWritten(std::size_t bytes) { mSentElsewhere = bytes; }
-    bool HasBuffered() const { return mReadBegin < mReadEnd; }
 
 private:
     bool SendAll(const char* data, std::size_t size) {
@@ -157,12 +213,11 @@ private:
     }
 
     int mSocket;
+    std::string& mBuffer;
     long long mReadTimeoutMs;
     long long mWriteTimeoutMs;
     const std::atomic<bool>& mStopping;
-    char mReadBuffer[kReadBufferBytes];
     std::size_t mReadBegin = 0;
-    std::size_t mReadEnd = 0;
     char mWriteBuffer[kWriteBufferBytes];
     std::size_t mWriteUsed = 0;
     std::size_t mSentElsewhere = 0;
@@ -172,6 +227,8 @@ private:
 thread_local ConnectionStream* tConnection = nullptr;
 
 }  // namespace
+
+SocketServer::SocketServer() = default;
 
 SocketServer::~SocketServer() {
     Stop();
@@ -191,7 +248,7 @@ int SocketServer::Bind(const std::string& address, int port, std::string& error)
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     for (addrinfo* a = found; a; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0) continue;
         const int yes = 1;
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -217,21 +274,167 @@ int SocketServer::Bind(const std::string& address, int port, std::string& error)
     return -1;
 }
 
+const std::string* RequestHead::Header(const std::string& lowerName) const {
+    auto it = Headers.find(lowerName);
+    return it == Headers.end() ? nullptr : &it->second;
+}
+
+bool SocketServer::Admit(const std::string& address) {
+    std::lock_guard lock(mMutex);
+    int& count = mPerAddress[address];
+    if (mOpen >= mLimits.MaxConnections || count >= mLimits.MaxPerAddress) {
+        if (count == 0) mPerAddress.erase(address);
+        return false;
+    }
+    ++count;
+    ++mOpen;
+    return true;
+}
+
+void SocketServer::Close(std::unique_ptr<Connection> connection) {
+    ::shutdown(connection->Socket, SHUT_RDWR);
+    ::close(connection->Socket);
+    std::lock_guard lock(mMutex);
+    --mOpen;
+    if (auto it = mPerAddress.find(connection->Address); it != mPerAddress.end() && --it->second <= 0) mPerAddress.erase(it);
+}
+
+void SocketServer::GiveBack(std::unique_ptr<Connection> connection) {
+    if (mStopping.load(std::memory_order_acquire)) return Close(std::move(connection));
+    const auto now = Clock::now();
+    connection->HeadStarted = !connection->Buffer.empty();
+    connection->Deadline = now + (connection->HeadStarted ? std::chrono::milliseconds(mLimits.HeadTimeoutMs)
+                                                          : std::chrono::milliseconds(keep_alive_timeout_sec_ * 1000));
+    {
+        std::lock_guard lock(mMutex);
+        mGivenBack.push_back(std::move(connection));
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(mWakeFd, &one, sizeof one);
+}
+
 void SocketServer::Serve() {
     if (mListenSocket < 0) return;
+    mWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::unique_ptr<httplib::TaskQueue> queue(new_task_queue());
+    auto dispatch = [&](std::unique_ptr<Connection> c) {
+        Connection* raw = c.release();
+        queue->enqueue([this, raw] { ServeConnection(std::unique_ptr<Connection>(raw)); });
+    };
+    // Connections whose next head is not complete yet; only this thread touches them.
+    std::vector<std::unique_ptr<Connection>> waiting;
+    std::vector<pollfd> fds;
+    const auto headTime = std::chrono::milliseconds(mLimits.HeadTimeoutMs);
+    std::size_t refused = 0;
+    Clock::time_point lastRefusalLog{};
     while (!mStopping.load(std::memory_order_acquire)) {
-        pollfd p{mListenSocket, POLLIN, 0};
-        const int n = ::poll(&p, 1, kPollSliceMs);
-        if (n <= 0) continue;
-        const int s = ::accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (s < 0) {
-            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
+        {
+            std::lock_guard lock(mMutex);
+            for (auto& c : mGivenBack) waiting.push_back(std::move(c));
+            mGivenBack.clear();
         }
-        queue->enqueue([this, s] { ServeConnection(s); });
+        for (auto& c : waiting)
+            if (HeadLength(c->Buffer) > 0) dispatch(std::move(c));  // pipelined: complete already
+        std::erase(waiting, nullptr);
+
+        fds.assign({pollfd{mListenSocket, POLLIN, 0}, pollfd{mWakeFd, POLLIN, 0}});
+        auto next = Clock::now() + std::chrono::milliseconds(kPollSliceMs);
+        for (const auto& c : waiting) {
+            fds.push_back(pollfd{c->Socket, POLLIN, 0});
+            next = std::min(next, c->Deadline);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait + 1, 0, kPollSliceMs))) < 0 &&
+            errno != EINTR)
+            continue;
+        const auto now = Clock::now();
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(mWakeFd, &count, sizeof count);
+        }
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            auto& c = waiting[i];
+            if (fds[i + 2].revents != 0) {
+                char chunk[kReadBufferBytes];
+                const ssize_t n = ::recv(c->Socket, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    Close(std::move(c));
+                    continue;
+                }
+                if (n > 0) {
+                    if (!c->HeadStarted) {
+                        c->HeadStarted = true;
+                        c->Deadline = now + headTime;
+                    }
+                    c->Buffer.append(chunk, static_cast<std::size_t>(n));
+                    if (HeadLength(c->Buffer) > 0) {
+                        dispatch(std::move(c));
+                        continue;
+                    }
+                    if (c->Buffer.size() > mLimits.MaxHeadBytes) {
+                        SendNow(c->Socket, RefusalText(431, ErrorBody(431, "request head too large")));
+                        Log::Info("vr360-server: refused a request head of more than " +
+                                  std::to_string(mLimits.MaxHeadBytes) + " bytes from " + c->Address);
+                        Close(std::move(c));
+                        continue;
+                    }
+                }
+            }
+            if (now >= c->Deadline) {
+                // A head begun and not finished in time gets 408; an idle connection just ends.
+                if (c->HeadStarted) SendNow(c->Socket, RefusalText(408, ErrorBody(408, "request head too slow")));
+                Close(std::move(c));
+            }
+        }
+        std::erase(waiting, nullptr);
+
+        if (fds[0].revents & POLLIN) {
+            for (int accepted = 0; accepted < 64; ++accepted) {
+                sockaddr_storage peer{};
+                socklen_t length = sizeof peer;
+                const int s = ::accept4(mListenSocket, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+                if (s < 0) {
+                    if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    break;
+                }
+                std::string ip;
+                int port = 0;
+                AddressOf(peer, ip, port);
+                if (!Admit(ip)) {
+                    SendNow(s, RefusalText(503, ErrorBody(503, "too many connections")));
+                    ::close(s);
+                    // One line a second at most, so that a flood cannot fill the log.
+                    ++refused;
+                    if (now - lastRefusalLog >= std::chrono::seconds(1)) {
+                        Log::Info("vr360-server: refused " + std::to_string(refused) +
+                                  " connection(s): too many open (the last from " + ip + ")");
+                        refused = 0;
+                        lastRefusalLog = now;
+                    }
+                    continue;
+                }
+                const int yes = 1;
+                ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                auto c = std::make_unique<Connection>();
+                c->Socket = s;
+                c->Address = ip;
+                c->Deadline = now + headTime;  // a new connection has the head time from its accept
+                c->HeadStarted = true;
+                c->RequestsLeft = keep_alive_max_count_;
+                waiting.push_back(std::move(c));
+            }
+        }
     }
+    for (auto& c : waiting) Close(std::move(c));
     queue->shutdown();  // waits for the connections being served
+    {
+        std::lock_guard lock(mMutex);
+        waiting = std::move(mGivenBack);
+        mGivenBack.clear();
+    }
+    for (auto& c : waiting) Close(std::move(c));
+    ::close(mWakeFd);
+    mWakeFd = -1;
     ::close(mListenSocket);
     mListenSocket = -1;
     mServing.store(false, std::memory_order_release);
@@ -242,35 +445,85 @@ void SocketServer::Stop() {
     svr_sock_ = INVALID_SOCKET;
 }
 
-void SocketServer::ServeConnection(int socket) {
-    const int yes = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text) const {
+    RequestHead head;
+    std::size_t start = 0;
+    std::size_t lineNumber = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > mLimits.MaxLineBytes) return HeadRefusal{431, ErrorBody(431, "request header line too long")};
+        if (line.empty()) {
+            if (lineNumber == 0) continue;  // stray line breaks before a request line
+            break;
+        }
+        if (lineNumber++ == 0) {
+            const auto first = line.find(' ');
+            const auto second = line.find(' ', first == std::string::npos ? first : first + 1);
+            head.Method = line.substr(0, first);
+            if (first != std::string::npos) head.Target = line.substr(first + 1, second - first - 1);
+            continue;
+        }
+        if (head.Headers.size() >= mLimits.MaxHeaderCount) return HeadRefusal{431, ErrorBody(431, "too many request headers")};
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;  // httplib answers a malformed line itself
+        std::string name = line.substr(0, colon);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        head.Headers.emplace(std::move(name), std::move(value));
+    }
+    if (mHeadCheck)
+        if (auto refusal = mHeadCheck(head)) return refusal;
+    // The API only reads: no request has a body, and none is ever read.
+    const std::string* length = head.Header("content-length");
+    const bool body = head.Header("transfer-encoding") != nullptr ||
+                      (length && (length->empty() || length->find_first_not_of('0') != std::string::npos));
+    if (body) return HeadRefusal{413, ErrorBody(413, "request bodies are not accepted")};
+    return std::nullopt;
+}
+
+void SocketServer::ServeConnection(std::unique_ptr<Connection> connection) {
+    const int socket = connection->Socket;
     const long long readMs = read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000;
     const long long writeMs = write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000;
     // sendfile blocks on this socket: a peer that stops reading ends it after the write time-out.
     timeval sendTimeout{static_cast<time_t>(writeMs / 1000), static_cast<suseconds_t>((writeMs % 1000) * 1000)};
     ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    const long long keepAliveMs = keep_alive_timeout_sec_ * 1000;
+    bool keep = false;
     {
-        ConnectionStream stream(socket, readMs, writeMs, mStopping);
-        tConnection = &stream;
-        for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-            // The next request of a keep-alive connection may be buffered already (pipelining).
-            if (!stream.HasBuffered() && !WaitFor(socket, POLLIN, keepAliveMs, mStopping)) break;
+        ConnectionStream stream(socket, connection->Buffer, readMs, writeMs, mStopping);
+        const std::size_t headLength = HeadLength(connection->Buffer);
+        if (auto refusal = CheckHead(connection->Buffer.substr(0, headLength))) {
+            const std::string head = connection->Buffer.substr(0, std::min<std::size_t>(headLength, 512));
+            const std::string requestLine = head.substr(0, head.find_first_of("\r\n"));
+            // The query stays out of the log: it may hold a download token.
+            Log::Info(EscapeControlCharacters(requestLine.substr(0, requestLine.find('?'))) + " " +
+                      std::to_string(refusal->Status) + " (refused at the head, from " + connection->Address + ")");
+            const std::string reply = RefusalText(refusal->Status, refusal->Body);
+            stream.write(reply.data(), reply.size());
+            stream.Flush();
+        } else {
+            tConnection = &stream;
             bool closed = false;
             bool ok = false;
             try {
-                ok = process_request(stream, left == 1, closed, nullptr);
+                ok = process_request(stream, connection->RequestsLeft <= 1, closed, nullptr);
             } catch (const std::exception& e) {
-                Log::Error(std::string("vr360-server: a request failed: ") + e.what());
+                Log::Error("vr360-server: a request failed: " + EscapeControlCharacters(e.what()));
             }
             ok = stream.Flush() && ok;
-            if (!ok || closed || mStopping.load(std::memory_order_acquire)) break;
+            tConnection = nullptr;
+            keep = ok && !closed && connection->RequestsLeft > 1 && !mStopping.load(std::memory_order_acquire);
         }
-        tConnection = nullptr;
     }
-    ::shutdown(socket, SHUT_RDWR);
-    ::close(socket);
+    if (!keep) return Close(std::move(connection));
+    --connection->RequestsLeft;
+    GiveBack(std::move(connection));
 }
 
 bool SocketServer::SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink) {

@@ -10,6 +10,15 @@
 // Requests are still parsed, routed and answered by httplib (process_request), so handlers,
 // ranges, HEAD, keep-alive and the logger behave exactly as with httplib's own loop.
 //
+// Hostile peers: the accept thread also reads every request head itself, from all connections
+// at once with poll, and hands a connection to a worker only once its head is complete. A peer
+// that sends its head slowly therefore holds no worker; it has HeadLimits::HeadTimeoutMs for the
+// whole head (408, closed) and HeadLimits::MaxHeadBytes for its size. Connections beyond
+// MaxPerAddress from one address, or MaxConnections in all, are refused at accept (503). Before
+// httplib sees a head, the worker checks it: more than MaxHeaderCount headers or a line longer
+// than MaxLineBytes is 431, the HeadCheck (the application key) may refuse it, and any request
+// body (this server's API only reads) is 413, all without reading a byte of the body.
+//
 // Threads: Bind, Serve and Stop are called by the owner (Serve blocks on its own thread until
 // Stop); connections are served on the library's task queue (new_task_queue). Stop may be called
 // from any thread; Serve returns once no connection is being served, and the owner joins the
@@ -20,15 +29,49 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vr360::server {
+
+struct HeadLimits {
+    long long HeadTimeoutMs = 10000;
+    int MaxPerAddress = 64;
+    int MaxConnections = 1000;
+    std::size_t MaxHeadBytes = 32 * 1024;
+    std::size_t MaxLineBytes = 8 * 1024;
+    std::size_t MaxHeaderCount = 100;
+};
+
+// A request head as the peer sent it (target not decoded; header names in lower case).
+struct RequestHead {
+    std::string Method;
+    std::string Target;
+    std::multimap<std::string, std::string> Headers;
+    const std::string* Header(const std::string& lowerName) const;
+};
+
+// A reply that ends the connection instead of the request: status and JSON body.
+struct HeadRefusal {
+    int Status = 400;
+    std::string Body;
+};
 
 class SocketServer : public httplib::Server {
 public:
     static constexpr int kListenBacklog = 1024;
+    using HeadCheck = std::function<std::optional<HeadRefusal>(const RequestHead&)>;
 
-    SocketServer() = default;
+    // Both are set before Serve.
+    void SetHeadLimits(const HeadLimits& limits) { mLimits = limits; }
+    void SetHeadCheck(HeadCheck check) { mHeadCheck = std::move(check); }
+
+    SocketServer();
     ~SocketServer() override;
 
     // Binds `address`:`port` (0: a free port) and listens. The port, or -1 with `error` set.
@@ -47,8 +90,24 @@ public:
     static constexpr std::size_t kSendFileSliceBytes = 8u << 20;
     static bool SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink);
 
+    struct Connection;
+
 private:
-    void ServeConnection(int socket);
+    void ServeConnection(std::unique_ptr<Connection> connection);
+    // Counts a new connection from `address`; false when a cap is reached.
+    bool Admit(const std::string& address);
+    void Close(std::unique_ptr<Connection> connection);
+    // A served keep-alive connection goes back to the accept thread to wait for its next head.
+    void GiveBack(std::unique_ptr<Connection> connection);
+    std::optional<HeadRefusal> CheckHead(const std::string& head) const;
+
+    HeadLimits mLimits;
+    HeadCheck mHeadCheck;
+    int mWakeFd = -1;
+    std::mutex mMutex;  // guards the fields below
+    std::map<std::string, int> mPerAddress;
+    int mOpen = 0;
+    std::vector<std::unique_ptr<Connection>> mGivenBack;
 
     int mListenSocket = -1;
     std::atomic<bool> mServing{false};

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/PrintableText.h"
 #include "service/CatalogueManager.h"
 
 namespace vr360 {
@@ -32,7 +33,9 @@ bool WaitFor(Pred done) {
     return true;
 }
 
-std::string Text(const DtoField& field) { return field ? *field : std::string(); }
+// A field as a table cell: control characters from the server (terminal escapes, carriage
+// returns, line breaks) are shown escaped, never sent to the terminal.
+std::string Text(const DtoField& field) { return field ? EscapeControlCharacters(*field) : std::string(); }
 
 void PrintTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths(header.size());
@@ -166,7 +169,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             return 1;
         }
         if (std::string error = FailureText(service->LastChannelListFailure(), url); !error.empty()) {
-            std::cerr << "vr360: " << error << "\n";
+            std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
             return 1;
         }
         const ChannelDtoList& list = result->value();
@@ -194,7 +197,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         return 1;
     }
     if (std::string error = FailureText(service->LastContentListFailure(), url); !error.empty()) {
-        std::cerr << "vr360: " << error << "\n";
+        std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
         return 1;
     }
     const ContentDtoList& list = result->value();

@@ -130,12 +130,11 @@ TEST_F(SocketPathTest, FileBodiesArriveIntactAndTheConnectionGoesOn) {
         EXPECT_EQ(api->status, 200);
         EXPECT_NE(api->body.find("\"status\":\"OK\""), std::string::npos) << api->body;
     }
-    // Two ranges: a multipart body whose parts are the file's bytes.
+    // Two ranges: one range per request is served, so this is the whole file, sent from the file.
     auto res = client.Get("/files/media/big.bin", {{"Range", "bytes=0-3,10000000-10000003"}});
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 206);
-    EXPECT_NE(res->body.find(mBig.substr(0, 4)), std::string::npos);
-    EXPECT_NE(res->body.find(mBig.substr(10000000, 4)), std::string::npos);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res->body == mBig);
     auto head = client.Head("/files/media/big.bin");
     ASSERT_TRUE(head);
     EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(kBigBytes));
