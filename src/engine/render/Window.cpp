@@ -39,6 +39,8 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_m: return Key::M;
         case SDLK_g: return Key::G;
         case SDLK_r: return Key::R;
+        case SDLK_f: return Key::F;
+        case SDLK_F11: return Key::F11;
         default: return std::nullopt;
     }
 }
@@ -158,6 +160,22 @@ void Window::SetSize(int width, int height) {
     UpdateScreenSize();
 }
 
+void Window::ToggleFullScreen() {
+    if (mOffscreen) {
+        if (!mToldNoFullScreen) Log::Info("window: full screen is not available offscreen; the window keeps its size");
+        mToldNoFullScreen = true;
+        return;
+    }
+    auto* window = static_cast<SDL_Window*>(mWindow);
+    const bool wanted = !mFullScreen;
+    if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Error(std::string("window: cannot change to full screen: ") + SDL_GetError());
+        return;
+    }
+    mFullScreen = wanted;
+    UpdateScreenSize();
+}
+
 void Window::UpdateScreenSize() { Screen::SetPlatformSize(DrawableSize()); }
 
 void Window::MakeCurrent() {
@@ -207,6 +225,13 @@ bool Window::PumpEvents(Input& input) {
             case SDL_KEYUP:
                 if (auto key = MapKey(event.key.keysym.sym)) input.SetKey(*key, event.type == SDL_KEYDOWN);
                 break;
+            case SDL_MOUSEWHEEL: {
+                // Natural scrolling reports the turn flipped; the engine wants the hand's direction.
+                float notches = event.wheel.preciseY;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                input.AddWheel(notches);
+                break;
+            }
             case SDL_MOUSEMOTION: {
                 const glm::vec2 p = ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
                 input.SetMousePosition(p);
