@@ -1,5 +1,6 @@
 #include "app/AppWindow.h"
 
+#include "engine/AssetPaths.h"
 #include "engine/media/AudioDevice.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
@@ -12,6 +13,7 @@ std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int w
     options.offscreen = offscreen;
     options.width = width;
     options.height = height;
+    if (auto icon = AssetPaths::Find("icons/vr360.png")) options.iconFile = *icon;
     std::unique_ptr<Window> window = Window::Open(options, error);
     if (!window) return nullptr;
     std::unique_ptr<AppWindow> app(new AppWindow());

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 #include <epoxy/gl.h>
@@ -10,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/GpuContext.h"
+#include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 
 namespace vr360 {
@@ -43,6 +46,25 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_F11: return Key::F11;
         default: return std::nullopt;
     }
+}
+
+// The window system's icon for the window (the task bar, the title); a missing or broken file
+// costs only the icon.
+void SetIcon(SDL_Window* window, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    constexpr int kMaxIconSide = 256;
+    const std::optional<PixelImage> image = in || in.eof() ? DecodeImage(bytes, kMaxIconSide, &error) : std::nullopt;
+    if (!image) {
+        Log::Error("window: no icon from " + file.string() + (error.empty() ? "" : ": " + error));
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()), image->width,
+                                                              image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -95,6 +117,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         return nullptr;
     }
     window->mWindow = sdlWindow;
+    if (!options.iconFile.empty()) SetIcon(sdlWindow, options.iconFile);
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) {
         error = std::string("cannot create a GLES 3.0 context: ") + SDL_GetError();

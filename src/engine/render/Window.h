@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     std::string title = "vr360";
+    std::filesystem::path iconFile;  // a PNG shown by the window system; none when empty
 };
 
 class Window {
