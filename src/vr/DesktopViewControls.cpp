@@ -8,6 +8,8 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {
@@ -15,6 +17,31 @@ namespace vr360 {
 void DesktopViewControls::Update() {
     if (Engine::Current().GetInput().GetKeyDown(Key::Space)) PressPlayButton();
     Zoom();
+    Look();
+}
+
+void DesktopViewControls::Look() {
+    // Only in the finger-drag mode: in the motion and viewer modes the head pose source reads
+    // the arrow keys itself (TrackedCamera).
+    auto* drag = GetSceneObject()->GetComponent<CameraRotateGesture>();
+    if (!drag || !drag->IsEnabled()) return;
+    Engine& engine = Engine::Current();
+    const Input& input = engine.GetInput();
+    const float step = kKeyDegreesPerSecond * engine.GetClock().DeltaTime();
+    float pitch = 0.0f, heading = 0.0f;
+    if (input.GetKey(Key::Left)) heading -= step;
+    if (input.GetKey(Key::Right)) heading += step;
+    if (input.GetKey(Key::Up)) pitch -= step;  // up looks up (negative pitch)
+    if (input.GetKey(Key::Down)) pitch += step;
+    if (pitch == 0.0f && heading == 0.0f) return;
+    Transform& transform = GetTransform();
+    glm::vec3 angles = transform.GetEulerAngles();
+    // Pitch kept short of the poles, as the drag keeps it, so the heading stays meaningful.
+    const float signedPitch = angles.x > 180.0f ? angles.x - 360.0f : angles.x;
+    angles.x = std::clamp(signedPitch + pitch, -kMaxPitchDegrees, kMaxPitchDegrees);
+    angles.y += heading;
+    transform.SetEulerAngles(glm::vec3(angles.x, angles.y, 0.0f));
+    drag->preAngleY = transform.GetEulerAngles().y;
 }
 
 void DesktopViewControls::PressPlayButton() {

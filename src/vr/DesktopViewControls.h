@@ -10,6 +10,8 @@
 //   mouse wheel    zooms: each notch narrows (away from the user) or widens the camera's
 //   two-finger     vertical field of view, kept between kMinFieldOfView and kMaxFieldOfView;
 //   pinch          spreading the fingers zooms in by the ratio of their distances.
+//   arrow keys     turn the view in the finger-drag mode, like a drag (kKeyDegreesPerSecond);
+//                  the other modes' head pose source reads them itself.
 //
 // Threads: main thread only.
 
@@ -23,6 +25,8 @@ public:
     static constexpr float kMinFieldOfView = 30.0f;
     static constexpr float kMaxFieldOfView = 90.0f;
     static constexpr float kDegreesPerWheelNotch = 5.0f;
+    static constexpr float kKeyDegreesPerSecond = 90.0f;
+    static constexpr float kMaxPitchDegrees = 85.0f;
     static constexpr const char* kPlayButtonName = "PlayControlButton";
 
     void Update() override;
@@ -30,6 +34,7 @@ public:
 private:
     void PressPlayButton();
     void Zoom();
+    void Look();
 };
 
 }  // namespace vr360

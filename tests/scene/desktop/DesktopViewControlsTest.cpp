@@ -5,6 +5,7 @@
 // turn the view.
 
 #include <chrono>
+#include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -154,6 +155,23 @@ TEST_F(DesktopViewControlsTest, APinchZoomsWithinTheLimitsAndDoesNotTurnTheView)
     EXPECT_FLOAT_EQ(camera->fieldOfView, 30.0f);
     Pinch(400.0f, -15.0f, 20);
     EXPECT_FLOAT_EQ(camera->fieldOfView, 90.0f);
+}
+
+TEST_F(DesktopViewControlsTest, ArrowKeysHeldTurnTheViewInTheFingerDragMode) {
+    LoadAndRun("KitPlayer");
+    Camera* camera = MainCamera();
+    ASSERT_NE(camera, nullptr);
+    Transform& transform = camera->GetTransform();
+    const float startHeading = transform.GetEulerAngles().y;
+    HoldKey(Key::Right, 30);  // half a second at 90 degrees a second
+    EXPECT_NEAR(std::remainder(transform.GetEulerAngles().y - startHeading, 360.0f), 45.0f, 2.0f);
+    HoldKey(Key::Left, 60);
+    EXPECT_NEAR(std::remainder(transform.GetEulerAngles().y - startHeading, 360.0f), -45.0f, 2.0f);
+    HoldKey(Key::Up, 300);  // far past the pole: held short of it
+    const float pitch = std::remainder(transform.GetEulerAngles().x, 360.0f);
+    EXPECT_NEAR(pitch, -DesktopViewControls::kMaxPitchDegrees, 0.5f) << "up looks up";
+    EXPECT_NEAR(std::remainder(transform.GetEulerAngles().y - startHeading, 360.0f), -45.0f, 2.0f)
+        << "the heading survives looking up";
 }
 
 TEST_F(DesktopViewControlsTest, SpacePausesAndResumesTheMovieAsItsButtonDoes) {
