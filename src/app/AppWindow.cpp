@@ -13,9 +13,10 @@ std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int w
     options.offscreen = offscreen;
     options.width = width;
     options.height = height;
-    if (auto icon = AssetPaths::Find("icons/vr360.png")) options.iconFile = *icon;
     std::unique_ptr<Window> window = Window::Open(options, error);
     if (!window) return nullptr;
+    // Looked up once there is a window: without a display the one line saying so stays alone.
+    if (auto icon = AssetPaths::Find("icons/vr360.png")) window->SetIcon(*icon);
     std::unique_ptr<AppWindow> app(new AppWindow());
     app->mWindow = std::move(window);
     app->mAudio = AudioDevice::Open(app->mWindow->IsOffscreen());

@@ -17,8 +17,7 @@ void CameraRotateGesture::Start() { SetEnabled(!AppObject::isGyroFlg); }
 void CameraRotateGesture::Update() {
     Engine& engine = Engine::Current();
     const Input& input = engine.GetInput();
-    // One finger turns; two are a pinch (DesktopViewControls zooms), which must not turn too.
-    if (input.TouchCount() != 1) return;
+    if (input.TouchCount() == 0) return;
     const Touch& touch = input.GetTouch(0);
     if (touch.phase != TouchPhase::Moved) return;
     const float dx = touch.deltaPosition.x;

@@ -48,9 +48,7 @@ std::optional<Key> MapKey(SDL_Keycode code) {
     }
 }
 
-// The window system's icon for the window (the task bar, the title); a missing or broken file
-// costs only the icon.
-void SetIcon(SDL_Window* window, const std::filesystem::path& file) {
+void SetWindowIcon(SDL_Window* window, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
@@ -117,7 +115,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         return nullptr;
     }
     window->mWindow = sdlWindow;
-    if (!options.iconFile.empty()) SetIcon(sdlWindow, options.iconFile);
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) {
         error = std::string("cannot create a GLES 3.0 context: ") + SDL_GetError();
@@ -182,6 +179,8 @@ void Window::SetSize(int width, int height) {
     SDL_SetWindowSize(current, width, height);
     UpdateScreenSize();
 }
+
+void Window::SetIcon(const std::filesystem::path& pngFile) { SetWindowIcon(static_cast<SDL_Window*>(mWindow), pngFile); }
 
 void Window::ToggleFullScreen() {
     if (mOffscreen) {

@@ -39,7 +39,6 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     std::string title = "vr360";
-    std::filesystem::path iconFile;  // a PNG shown by the window system; none when empty
 };
 
 class Window {
@@ -54,6 +53,8 @@ public:
     void SetSize(int width, int height);
     bool IsOffscreen() const { return mOffscreen; }
     int MaxTextureSize() const { return mMaxTextureSize; }
+    // The window system's icon (task bar, title) from a PNG file; a bad file costs only the icon.
+    void SetIcon(const std::filesystem::path& pngFile);
     // Full screen on the desktop, or back to the window; offscreen a no-op that logs once.
     void ToggleFullScreen();
     bool IsFullScreen() const { return mFullScreen; }

@@ -39,7 +39,7 @@ protected:
         sPrefix = new test::TempDir();
         const fs::path cmake = FindOnPath("cmake");
         ASSERT_FALSE(cmake.empty()) << "cmake is not on PATH";
-        const auto r = test::RunProcess(cmake, {"--install", test::BuildArtifact("").string(), "--prefix",
+        const auto r = test::RunProcess(cmake, {"--install", test::BuildArtifact("").string(), "--strip", "--prefix",
                                                 sPrefix->Path().string()}, 240);
         sInstallOutput = r.output;
         sInstalled = r.exitCode == 0;
