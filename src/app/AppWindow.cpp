@@ -1,5 +1,6 @@
 #include "app/AppWindow.h"
 
+#include "engine/AssetPaths.h"
 #include "engine/media/AudioDevice.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
@@ -14,6 +15,8 @@ std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, bool offscreen, int w
     options.height = height;
     std::unique_ptr<Window> window = Window::Open(options, error);
     if (!window) return nullptr;
+    // Looked up once there is a window: without a display the one line saying so stays alone.
+    if (auto icon = AssetPaths::Find("icons/vr360.png")) window->SetIcon(*icon);
     std::unique_ptr<AppWindow> app(new AppWindow());
     app->mWindow = std::move(window);
     app->mAudio = AudioDevice::Open(app->mWindow->IsOffscreen());

@@ -27,6 +27,7 @@
 #include "engine/xr/TrackedCamera.h"
 #include "vr/BottomControl.h"
 #include "vr/CameraRotateGesture.h"
+#include "vr/DesktopViewControls.h"
 #include "vr/VRButton.h"
 #include "vr/VrModeControllerCustom.h"
 
@@ -194,6 +195,7 @@ PlayerCamera MakePlayerCamera(Scene& scene) {
     result.timer = result.object->AddComponent<RadialTimer>();
     result.fade = result.object->AddComponent<ScreenFade>();
     result.object->AddComponent<CameraRotateGesture>();
+    result.object->AddComponent<DesktopViewControls>();
     result.object->AddComponent<TrackedCamera>()->SetEnabled(false);
     result.object->AddComponent<FollowHeadInMotionModes>();
     SceneObject* ui = scene.CreateObject("VRCameraUI", result.object);

@@ -4,7 +4,8 @@
 //
 //   "Main Camera"    at the centre of the sphere, tagged "MainCamera": the camera with the eye
 //                    raycaster, the radial timer, a screen fade, CameraRotateGesture (the
-//                    finger-drag mode; it switches itself off in the gyro mode) and
+//                    finger-drag mode; it switches itself off in the gyro mode),
+//                    DesktopViewControls (space on the play button, wheel and pinch zoom) and
 //                    TrackedCamera (on in the gyro and head-mounted modes). Below it
 //                    "VRCameraUI/GUIReticle" carries the reticle.
 //   "Sphere"         the inside-out sphere the photo or movie is drawn on ("Unlit/Texture").

@@ -90,6 +90,14 @@ void VRButton::HandleTap() {
     }
 }
 
+void VRButton::Press() {
+    ActivateButton();
+    if (callbackOnSelectComplete) {
+        const OnSelectCompleteDelegate callback = callbackOnSelectComplete.Get();
+        callback(GetSceneObject());
+    }
+}
+
 bool VRButton::IsCheckColorProperty() const {
     const auto* renderer = GetSceneObject()->GetComponent<Renderer>();
     return renderer && renderer->GetSharedMaterial() && renderer->GetSharedMaterial()->HasProperty("_Color");

@@ -65,6 +65,9 @@ public:
     void HandleSelectionComplete();
     // A tap released on the button.
     void HandleTap();
+    // A key press meant for this button (space on the play button): selects it as a completed
+    // gaze or a tap does, in every mode, without needing the gaze on it.
+    void Press();
 
 private:
     // Subscription ids belong to one instance: a copy starts with none.

@@ -8,6 +8,7 @@ void Input::EndFrame() {
     mPressedSinceFrame.fill(false);
     mPreviousMouse = mMouse;
     mPreviousMousePosition = mMousePosition;
+    mWheelDelta = 0.0f;
 }
 
 void Input::Clear() {
@@ -18,6 +19,7 @@ void Input::Clear() {
     mMouse.fill(false);
     mPreviousMouse.fill(false);
     mBackPressBeforeLoad = false;
+    mWheelDelta = 0.0f;
 }
 
 }  // namespace vr360

@@ -27,7 +27,7 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, Count };
+enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, F, F11, Count };
 
 enum class MouseButton : int { Left, Right, Middle, Count };
 
@@ -72,6 +72,9 @@ public:
     bool GetMouseButtonUp(MouseButton button) const { return !mMouse[Index(button)] && mPreviousMouse[Index(button)]; }
     void SetMousePosition(glm::vec2 position) { mMousePosition = position; }
     void SetMouseButton(MouseButton button, bool held) { mMouse[Index(button)] = held; }
+    // The mouse wheel's turn in this frame, in notches: positive away from the user (zoom in).
+    float WheelDelta() const { return mWheelDelta; }
+    void AddWheel(float notches) { mWheelDelta += notches; }
 
     void Clear();
 
@@ -87,6 +90,7 @@ private:
     std::array<bool, static_cast<std::size_t>(MouseButton::Count)> mPreviousMouse{};
     glm::vec2 mMousePosition{0.0f};
     glm::vec2 mPreviousMousePosition{0.0f};
+    float mWheelDelta = 0.0f;
     // The back key has been down since before the current scene loaded; cleared on release.
     bool mBackPressBeforeLoad = false;
 };

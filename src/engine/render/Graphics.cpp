@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameSignature.h"
 #include "engine/render/GpuContext.h"
@@ -24,10 +25,13 @@ Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(wi
     gCurrent = this;
     if (mWindow) {
         mHooks.push_back(mEngine.AddFrameHook(FramePhase::Input, [this] {
-            if (mWindow->PumpEvents(mEngine.GetInput())) {
+            Input& input = mEngine.GetInput();
+            if (mWindow->PumpEvents(input)) {
                 mQuitRequested = true;
                 mEngine.RequestQuit();
             }
+            // F or F11, as in desktop video and panorama viewers; once per press, however long held.
+            if (input.GetKeyDown(Key::F) || input.GetKeyDown(Key::F11)) mWindow->ToggleFullScreen();
         }));
     }
     mHooks.push_back(mEngine.AddFrameHook(FramePhase::Render, [this] { OnRenderPhase(); }));

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 #include <epoxy/gl.h>
@@ -10,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/GpuContext.h"
+#include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 
 namespace vr360 {
@@ -39,8 +42,27 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_m: return Key::M;
         case SDLK_g: return Key::G;
         case SDLK_r: return Key::R;
+        case SDLK_f: return Key::F;
+        case SDLK_F11: return Key::F11;
         default: return std::nullopt;
     }
+}
+
+void SetWindowIcon(SDL_Window* window, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    constexpr int kMaxIconSide = 256;
+    const std::optional<PixelImage> image = in || in.eof() ? DecodeImage(bytes, kMaxIconSide, &error) : std::nullopt;
+    if (!image) {
+        Log::Error("window: no icon from " + file.string() + (error.empty() ? "" : ": " + error));
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()), image->width,
+                                                              image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -158,6 +180,24 @@ void Window::SetSize(int width, int height) {
     UpdateScreenSize();
 }
 
+void Window::SetIcon(const std::filesystem::path& pngFile) { SetWindowIcon(static_cast<SDL_Window*>(mWindow), pngFile); }
+
+void Window::ToggleFullScreen() {
+    if (mOffscreen) {
+        if (!mToldNoFullScreen) Log::Info("window: full screen is not available offscreen; the window keeps its size");
+        mToldNoFullScreen = true;
+        return;
+    }
+    auto* window = static_cast<SDL_Window*>(mWindow);
+    const bool wanted = !mFullScreen;
+    if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Error(std::string("window: cannot change to full screen: ") + SDL_GetError());
+        return;
+    }
+    mFullScreen = wanted;
+    UpdateScreenSize();
+}
+
 void Window::UpdateScreenSize() { Screen::SetPlatformSize(DrawableSize()); }
 
 void Window::MakeCurrent() {
@@ -207,6 +247,13 @@ bool Window::PumpEvents(Input& input) {
             case SDL_KEYUP:
                 if (auto key = MapKey(event.key.keysym.sym)) input.SetKey(*key, event.type == SDL_KEYDOWN);
                 break;
+            case SDL_MOUSEWHEEL: {
+                // Natural scrolling reports the turn flipped; the engine wants the hand's direction.
+                float notches = event.wheel.preciseY;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                input.AddWheel(notches);
+                break;
+            }
             case SDL_MOUSEMOTION: {
                 const glm::vec2 p = ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
                 input.SetMousePosition(p);

@@ -10,6 +10,10 @@
 // with finger id 0, so finger-drag scenes and UI work with a mouse. Positions are in pixels of
 // the drawable area, origin bottom left. A resize updates Screen's size at once.
 //
+// Full screen: ToggleFullScreen switches between the window and the desktop's full screen (F
+// and F11, through Graphics). Offscreen there is no display to fill: the toggle does nothing and
+// says so once, so scripted runs and their screenshots keep the size they asked for.
+//
 // Frames in flight: Swap lets the GPU fall at most kFramesInFlight frames behind, waiting on the
 // fence of an older frame when it would fall further. Offscreen nothing else paces the frames
 // (no vsync), and the software rasteriser's queued frames would otherwise pile up without bound.
@@ -19,6 +23,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +53,11 @@ public:
     void SetSize(int width, int height);
     bool IsOffscreen() const { return mOffscreen; }
     int MaxTextureSize() const { return mMaxTextureSize; }
+    // The window system's icon (task bar, title) from a PNG file; a bad file costs only the icon.
+    void SetIcon(const std::filesystem::path& pngFile);
+    // Full screen on the desktop, or back to the window; offscreen a no-op that logs once.
+    void ToggleFullScreen();
+    bool IsFullScreen() const { return mFullScreen; }
 
     // Reads the platform's events into `input`; true when the user asked to close the window.
     bool PumpEvents(Input& input);
@@ -80,6 +90,8 @@ private:
     std::map<long long, Finger> mFingers;
     bool mReportedTouches = false;
     bool mHadEvents = false;
+    bool mFullScreen = false;
+    bool mToldNoFullScreen = false;
 };
 
 }  // namespace vr360
