@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "ListSceneTestSupport.h"
 #include "support/PackageFixtures.h"
+#include "support/SlowBodyServer.h"
 
 namespace vr360 {
 namespace {
@@ -137,19 +138,19 @@ TEST_F(ContentDownloadTest, ATokenThatNeverComesKeepsThePopupUntilCancelAndAPres
 }
 
 TEST_F(ContentDownloadTest, ACancelWhileTheBodyStreamsLeavesNothingAndAPressStartsAnew) {
-    test::FixedReplyServer slow;  // /endless: a body of 1 GB that trickles
+    test::SlowBodyServer slow;  // a body of 32 MB that trickles
     ServeChannel(nlohmann::json::array({Content("c1", "video", slow.BaseUrl() + "endless")}));
     OpenList(Constants::SCENE_NAME_CONTENT);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        slow.EndlessStopped = false;
+        slow.Stopped = false;
         ASSERT_TRUE(Tap(DownloadButton()));
         ASSERT_TRUE(RunUntilReal([this] { return Percentage() != "0%" && Percentage() != "1%"; }))
             << "the download never showed progress";
         EXPECT_GT(BarFill(), 0.01f);
         ASSERT_TRUE(Tap("AlertObject/DownloadPopup/DownloarCancelButton"));
         ExpectNothingInstalled();
-        EXPECT_TRUE(RunUntilReal([&slow] { return slow.EndlessStopped.load(); })) << "the transfer went on";
+        EXPECT_TRUE(RunUntilReal([&slow] { return slow.Stopped.load(); })) << "the transfer went on";
     }
 }
 
