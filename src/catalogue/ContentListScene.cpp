@@ -203,7 +203,12 @@ ContentDtoPtr ContentListScene::RecordOf(SceneObject* senderObj) const {
     return std::get<ContentDtoPtr>((*mListItem)[static_cast<std::size_t>(button->TagNo())]);
 }
 
+bool ContentListScene::IsDownloading() const { return RunningTaskCount("StartDownload") > 0; }
+
 void ContentListScene::StreamingButton_Click(SceneObject* senderObj) {
+    // While a download runs only its popup's cancel button acts (a card can still be gazed at
+    // beside the popup).
+    if (IsDownloading()) return;
     if (!Utils::IsNetWorkConnect()) {
         ShowNetworkAlert();
         return;
@@ -222,6 +227,7 @@ void ContentListScene::ContentStreaming(SceneObject* /*senderObj*/) {
 }
 
 void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
+    if (IsDownloading()) return;
     ContentDtoPtr record = RecordOf(senderObj);
     if (!record) return;
     AppObject::selectedContentDto = record;
@@ -305,25 +311,39 @@ void ContentListScene::ShowDownloadPopup() {
     // The token is asked for by the installer that StartDownload runs.
 }
 
-namespace {
-// Shows a fraction 0..1 on the popup: the bar's width and the percentage, rounded up.
-void ShowProgress(SceneObject* bar, SceneObject* text, float fraction) {
-    if (bar) {
+DownloadReading ReadDownloadProgress(float fraction) {
+    // The popup reads exactly one half as nothing done yet: an empty bar and "0%".
+    if (fraction == 0.5f) return {0.0f, 0};
+    const float clamped = std::clamp(fraction, 0.0f, 1.0f);
+    // Rounded up, so that any progress at all shows at least 1%; computed in double so that a
+    // fraction such as 0.25 gives 25 and not 26.
+    return {clamped, static_cast<int>(std::ceil(static_cast<double>(clamped) * 100.0))};
+}
+
+void ContentListScene::ShowDownloadProgress(float fraction) {
+    const DownloadReading reading = ReadDownloadProgress(fraction);
+    if (SceneObject* bar = mProgressBar.Get()) {
+        // The fill's mesh starts at its origin; a zero scale would be degenerate.
         glm::vec3 scale = bar->GetTransform().GetLocalScale();
-        scale.x = std::max(fraction, 0.0001f);
+        scale.x = std::max(reading.Fill, 0.0001f);
         bar->GetTransform().SetLocalScale(scale);
     }
-    if (auto* holder = text ? text->GetComponent<TextHolder>() : nullptr) {
-        holder->SetText(std::to_string(static_cast<int>(std::ceil(fraction * 100.0f))) + "%");
+    if (auto* holder = mPercentage.Get() ? mPercentage.Get()->GetComponent<TextHolder>() : nullptr) {
+        holder->SetText(std::to_string(reading.Percent) + "%");
+    }
+    if (fraction != 0.5f && reading.Percent != mLoggedPercent) {
+        // Once per change, not once per frame.
+        mLoggedPercent = reading.Percent;
+        Log::Info(std::to_string(reading.Percent));
     }
 }
-}  // namespace
 
 Task ContentListScene::StartDownload(SceneObject* senderObj) {
     const ObjectRef sender(senderObj);
-    const ObjectRef bar = GetScene()->Find("DownloadPopup/DownloadAlertBack/Canvas/ProgressBar", true);
-    const ObjectRef percentage = GetScene()->Find("DownloadPopup/Percentage", true);
-    ShowProgress(bar.Get(), percentage.Get(), 0.0f);
+    mProgressBar = GetScene()->Find("DownloadPopup/DownloadAlertBack/Canvas/ProgressBar", true);
+    mPercentage = GetScene()->Find("DownloadPopup/Percentage", true);
+    mLoggedPercent = -1;
+    ShowDownloadProgress(0.0f);
     InstallerOptions options;
     options.ContentsDir = mCheckPath;
     options.EffectivenessTime = EFFECTIVENESS_TIME;
@@ -332,12 +352,12 @@ Task ContentListScene::StartDownload(SceneObject* senderObj) {
     std::unique_ptr<Installer> installer = Installer::Start(*AppObject::selectedContentDto, options);
     while (!installer->Poll()) {
         if (installer->Phase() != InstallPhase::WaitingForToken) mWaitingFlg = false;
-        ShowProgress(bar.Get(), percentage.Get(), installer->Progress());
+        ShowDownloadProgress(installer->Progress());
         co_await NextFrame{};
     }
     mWaitingFlg = false;
     if (installer->Phase() == InstallPhase::Installed) {
-        ShowProgress(bar.Get(), percentage.Get(), 1.0f);
+        ShowDownloadProgress(1.0f);
         if (SceneObject* button = sender.Get()) {
             if (auto* renderer = button->GetComponent<Renderer>()) renderer->SetSharedMaterial(mPlayMaterial);
             if (SceneObject* card = button->GetParent()) {
@@ -364,6 +384,7 @@ void ContentListScene::DownloarCancelBtn_Click(SceneObject* /*senderObj*/) {
 }
 
 void ContentListScene::DeleteButton_Click(SceneObject* senderObj) {
+    if (IsDownloading()) return;
     ContentDtoPtr record = RecordOf(senderObj);
     if (!record) return;
     AppObject::selectedContentDto = record;
@@ -482,6 +503,8 @@ void ContentListScene::VisitRefs(RefVisitor& visit) {
     visit(mContentDLButtonObj);
     visit(mDeleteButtonObj);
     visit(mMenuTitle);
+    visit(mProgressBar);
+    visit(mPercentage);
 }
 
 }  // namespace vr360

@@ -26,6 +26,13 @@
 
 namespace vr360 {
 
+// What the download popup shows for a progress fraction: the bar's fill 0..1 and the percentage.
+struct DownloadReading {
+    float Fill = 0.0f;
+    int Percent = 0;
+};
+DownloadReading ReadDownloadProgress(float fraction);
+
 class ContentListScene : public BaseListScene {
     VR360_CLONEABLE(ContentListScene)
 public:
@@ -61,6 +68,10 @@ public:
     void ContentDLButton_Click(SceneObject* senderObj);
     void DeleteButton_Click(SceneObject* senderObj);
     void OnCompleteContentList(const std::optional<ContentDtoList>& list);
+    // Shows `fraction` on the download popup's bar and percentage (ReadDownloadProgress).
+    void ShowDownloadProgress(float fraction);
+    // True while a download runs (from the button press until its end or cancel).
+    bool IsDownloading() const;
 
     void VisitRefs(RefVisitor& visit) override;
 
@@ -86,6 +97,9 @@ private:
     std::optional<std::string> ContentDirectory(const ContentDto& content) const;
 
     VrModeControllerCustom mVrModeController;
+    ObjectRef mProgressBar;
+    ObjectRef mPercentage;
+    int mLoggedPercent = -1;
 };
 
 }  // namespace vr360

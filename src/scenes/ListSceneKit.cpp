@@ -229,18 +229,23 @@ SceneObject* MakeDeleteAlertTemplate(Scene& scene) {
 namespace vr360::listui {
 
 SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
-    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 1.9f});
+    // Laid out around the places the head-mounted mode gives the percentage (0.49 below the
+    // popup's origin) and the cancel label (1.22 right, 0.98 below): the bar just above the
+    // percentage and the cancel button above its label at the lower right, so that the popup
+    // reads the same in every mode. The plate reaches down past the label.
+    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 2.1f});
+    if (SceneObject* plate = popup->FindChild("Panel")) plate->GetTransform().SetLocalPosition({0.0f, -0.15f, 0.0f});
     SceneObject* heading = scene.CreateObject("GameObject", popup);
     TextMesh* name = MakeText3D(scene, heading, "ContentName", {0.0f, 0.7f, kLayer}, 0.16f, "", TextAnchor::UpperCenter);
     WrapText3D(*name, 2.6f, 2);
-    MakeText3D(scene, popup, "Downloading", {0.0f, 0.25f, kLayer}, 0.12f, "Downloading…", TextAnchor::MiddleCenter,
+    MakeText3D(scene, popup, "Downloading", {0.0f, 0.05f, kLayer}, 0.12f, "Downloading…", TextAnchor::MiddleCenter,
                kDimText);
     constexpr float kBarWidth = 2.4f;
-    SceneObject* track = MakePanel(scene, popup, "DownloadAlertBack", {0.0f, 0.0f, kLayer}, {kBarWidth, 0.12f}, kRaised);
+    SceneObject* track = MakePanel(scene, popup, "DownloadAlertBack", {0.0f, -0.22f, kLayer}, {kBarWidth, 0.12f}, kRaised);
     SceneObject* canvas = scene.CreateObject("Canvas", track);
     canvas->GetTransform().SetLocalPosition({-kBarWidth / 2, 0.0f, -0.005f});
     // The bar grows to the right from the track's left end: its mesh starts at its origin and
-    // its x scale is the fraction done.
+    // its x scale is the fraction done. A mesh of the 3D scene, so each eye draws it.
     SceneObject* bar = scene.CreateObject("ProgressBar", canvas);
     MeshPtr mesh = Mesh::CreateQuad(kBarWidth, 0.12f);
     for (Vertex& v : mesh->vertices) v.position.x += kBarWidth / 2;
@@ -249,8 +254,8 @@ SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
     fill->SetColor(kAccent);
     bar->AddComponent<MeshRenderer>(mesh, fill);
     bar->GetTransform().SetLocalScale({0.0001f, 1.0f, 1.0f});
-    MakeText3D(scene, popup, "Percentage", {0.0f, -0.22f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
-    VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {0.0f, -0.6f, kLayer}, 0.36f,
+    MakeText3D(scene, popup, "Percentage", {-0.08f, -0.49f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
+    VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {1.22f, -0.74f, kLayer}, 0.36f,
                                       IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"));
     MakeText3D(scene, cancel->GetSceneObject(), "DownlaodCancel", {0.0f, -0.22f, kLayer}, 0.11f, "Cancel",
                TextAnchor::UpperCenter, kDimText);

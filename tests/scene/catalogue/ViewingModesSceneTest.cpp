@@ -6,6 +6,7 @@
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/Log.h"
+#include "engine/render/Renderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "ListSceneTestSupport.h"
 #include "catalogue/ContentListScene.h"
@@ -85,6 +86,31 @@ TEST_F(ViewingModesTest, StereoContentListPlacesThePreviousSceneButtonAndTheDele
     RunFrames(1);
     EXPECT_EQ(At("AlertObject/DeleteAlert"), glm::vec3(0.0f, 0.5f, 3.0f));
     EXPECT_EQ(At("AlertObject/DeleteAlert/AlertText"), glm::vec3(0.42f, 0.43f, 2.0f));
+}
+
+TEST_F(ViewingModesTest, StereoDownloadPopupStandsAtItsPlacesAndItsBarIsDrawnInThe3DPass) {
+    AppObject::isGyroFlg = true;
+    AppObject::isVRMode = true;
+    nlohmann::json content = {{"content_id", "c1"}, {"title", "Movie"}, {"play_type", "video"},
+                              {"container", "box"}, {"download_url", "pkgs/m.mp4"}};
+    Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
+    catalogueDir.Write("pkgs/m.mp4", "m");
+    auto channel = std::make_shared<ChannelDto>();
+    channel->SetChannelID("7");
+    AppObject::selectedChannelDto = channel;
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    // No token comes: the popup stays up.
+    CatalogueManager::SetSettings(BackendConfig{server.BaseUrl(), "WrongKey0123456789abcdefghijklm"});
+    static_cast<ContentListScene*>(Script())->ContentDLButton_Click(S().Find("ListItem/ListItemBackgroundGradation/ContentDLButton"));
+    RunFrames(1);
+    EXPECT_EQ(At("AlertObject/DownloadPopup"), glm::vec3(0.0f, 0.5f, 3.0f));
+    // World positions under a moved parent come back within float rounding.
+    EXPECT_LT(glm::distance(At("DownloadPopup/Percentage"), glm::vec3(-0.08f, 0.01f, 2.7f)), 1e-5f);
+    EXPECT_LT(glm::distance(At("DownloarCancelButton/DownlaodCancel"), glm::vec3(1.22f, -0.48f, 2.5f)), 1e-5f);
+    // The bar is a mesh of the 3D scene (both eyes draw it), not a screen overlay.
+    SceneObject* bar = S().Find("DownloadPopup/DownloadAlertBack/Canvas/ProgressBar", true);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->GetComponent<Renderer>(), nullptr);
 }
 
 }  // namespace
