@@ -64,11 +64,20 @@ bool SyncTree(const fs::path& dir, std::string& error) {
     return SyncPath(dir, true, error);
 }
 
-// Removes `dir` with everything in it; a failure is logged.
+// Removes `dir` with everything in it; a failure is logged. An entry that vanishes during the
+// walk (an aborted download removing its partial file at the same moment) stops remove_all
+// with "No such file or directory" and leaves the rest: walk again then.
 void RemoveTree(const fs::path& dir) {
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (ec) Log::Info("InstallStaging: cannot remove " + SafeName::Quote(dir.string()) + ": " + ec.message());
+    for (int walk = 0; walk < 5; ++walk) {
+        ec.clear();
+        fs::remove_all(dir, ec);
+        if (!ec || ec != std::errc::no_such_file_or_directory) break;
+    }
+    std::error_code gone;
+    if (ec && fs::symlink_status(dir, gone).type() != fs::file_type::not_found) {
+        Log::Info("InstallStaging: cannot remove " + SafeName::Quote(dir.string()) + ": " + ec.message());
+    }
 }
 
 // The content id of a staging directory's name, or empty when it is no staging name.

@@ -103,7 +103,9 @@ TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
     auto* scene = S().FindComponent<ContentListScene>();
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(RunUntilReal([&] { return S().Find("ItemObj/ListItem") != nullptr; })) << "the list never loaded";
-    if (stereoMode) ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    if (stereoMode) {
+        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    }
     scene->ContentDLButton_Click(S().Find("ListItem/ListItemBackgroundGradation/ContentDLButton", true));
     // A third of the way, so the pictures show a bar that is clearly under way.
     ASSERT_TRUE(RunUntilReal([&] { return std::atoi(Percentage().c_str()) >= 30; }, 30.0))
