@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -242,7 +243,9 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         }
         if (!windowed && !options.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
-            nextFrame += framePeriod;
+            // After a long frame (a scene built, pictures uploaded) the schedule starts again from
+            // now: catching up would run the frames back to back, spinning after all.
+            nextFrame = std::max(nextFrame + framePeriod, FrameClock::now() - framePeriod);
             std::this_thread::sleep_until(nextFrame);
         }
     }
