@@ -1,9 +1,12 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <iostream>
 #include <thread>
 
@@ -16,11 +19,15 @@
 #include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
 #include "app/ScriptDriver.h"
+#include "catalogue/BaseListItem.h"
+#include "catalogue/BaseListScene.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/storage/DataDirectory.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
@@ -64,6 +71,76 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
     options.backendUrl = demo->BaseUrl();
     options.appKey = demo->AppKey();
     return demo;
+}
+
+// `--frame-times FILE`: one line per frame, "WORK START": the wall-clock milliseconds of the
+// frame's work (not the pacing sleep) and when the frame began, in ms since the start; and
+// "# AT script line N: TEXT" inside the frame in which a script command begins, so a benchmark
+// can cut the run into spans. Lines go through stdio's buffer: a frame costs one formatted write
+// to memory.
+class FrameTimesFile {
+public:
+    ~FrameTimesFile() {
+        if (mFile) std::fclose(mFile);
+    }
+    bool Open(const std::filesystem::path& path) {
+        mFile = std::fopen(path.string().c_str(), "w");
+        mOpened = std::chrono::steady_clock::now();
+        return mFile != nullptr;
+    }
+    bool IsOpen() const { return mFile != nullptr; }
+    void Frame(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+        if (!mFile) return;
+        std::fprintf(mFile, "%.3f %.3f\n", Milliseconds(end - start), Milliseconds(start - mOpened));
+    }
+    void Mark(int lineNumber, const std::string& line) {
+        if (!mFile) return;
+        std::fprintf(mFile, "# %.3f script line %d: %s\n", Milliseconds(std::chrono::steady_clock::now() - mOpened), lineNumber,
+                     line.c_str());
+    }
+
+private:
+    static double Milliseconds(std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+    std::FILE* mFile = nullptr;
+    std::chrono::steady_clock::time_point mOpened;
+};
+
+// `pictures [SECONDS]`: waits until the list shows cards and every card on screen shows its
+// thumbnail (the benchmark's end of a page's loading); fails after SECONDS (default 10) of both
+// the app's time and the wall clock.
+void RegisterListCommands(ScriptDriver& driver) {
+    driver.Register("pictures", [](const std::vector<std::string>& args, std::string& error) -> std::optional<ScriptStep> {
+        double limit = 10.0;
+        if (args.size() > 2 || (args.size() == 2 && !(std::istringstream(args[1]) >> limit))) {
+            error = "usage: pictures [SECONDS]";
+            return std::nullopt;
+        }
+        using Wall = std::chrono::steady_clock;
+        return [limit, start = -1.0, wallStart = Wall::time_point()](ScriptContext& ctx) mutable {
+            const double now = ctx.engine.GetClock().Time();
+            if (start < 0) {
+                start = now;
+                wallStart = Wall::now();
+            }
+            int cards = 0, shown = 0;
+            for (SceneObject* item : ctx.engine.GetScene().FindObjectsWithTag(BaseListScene::TagNamOfListeItem)) {
+                if (item->IsDestroyed()) continue;
+                auto* card = item->GetComponent<BaseListItem>();
+                if (!card) continue;
+                ++cards;
+                if (card->HasThumbnailPicture()) ++shown;
+            }
+            if (cards > 0 && shown == cards) return ScriptStatus::Done();
+            const double wallSeconds = std::chrono::duration<double>(Wall::now() - wallStart).count();
+            if (now - start >= limit && wallSeconds >= limit) {
+                return ScriptStatus::Failed(std::to_string(shown) + " of " + std::to_string(cards) +
+                                            " cards show their thumbnails after " + std::to_string(static_cast<int>(limit)) + " s");
+            }
+            return ScriptStatus::Running();
+        };
+    });
 }
 
 int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
@@ -123,11 +200,22 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         RegisterPointerCommands(*script);
         RegisterGazeCommands(*script);
         RegisterPlayerCommands(*script);
+        RegisterListCommands(*script);
         if (!script->LoadFile(*options.scriptFile)) {
             std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
             return 1;
         }
         script->Attach();
+    }
+    FrameTimesFile frameTimes;
+    if (options.frameTimesFile) {
+        if (!frameTimes.Open(*options.frameTimesFile)) {
+            std::fprintf(stderr, "vr360: cannot write the frame times to %s\n", options.frameTimesFile->string().c_str());
+            return 1;
+        }
+        if (script) {
+            script->SetCommandObserver([&frameTimes](int number, const std::string& line) { frameTimes.Mark(number, line); });
+        }
     }
 
     // An interactive window draws only frames that differ from the one it shows; scripted runs,
@@ -142,7 +230,11 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     long long frames = 0;
     while (!engine.IsQuitRequested() && !window->CloseRequested()) {
         if (options.frames && frames >= *options.frames) break;
+        const auto frameStart = FrameClock::now();
         engine.RunFrame();
+        if (frameTimes.IsOpen()) {
+            frameTimes.Frame(frameStart, FrameClock::now());
+        }
         ++frames;
         if (script && script->IsFinished()) break;
         if (skipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
@@ -151,7 +243,9 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         }
         if (!windowed && !options.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
-            nextFrame += framePeriod;
+            // After a long frame (a scene built, pictures uploaded) the schedule starts again from
+            // now: catching up would run the frames back to back, spinning after all.
+            nextFrame = std::max(nextFrame + framePeriod, FrameClock::now() - framePeriod);
             std::this_thread::sleep_until(nextFrame);
         }
     }

@@ -23,6 +23,7 @@ const char* AppUsage() {
            "  --fixed-step         advance time by 1/60 s per frame (deterministic runs)\n"
            "  --frames N           quit after N frames\n"
            "  --script FILE        drive the app with a script of commands\n"
+           "  --frame-times FILE   write each frame's work time in ms, one line a frame\n"
            "  --help               show this text\n";
 }
 
@@ -85,6 +86,10 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             auto v = value("--script");
             if (!v) return result;
             o.scriptFile = *v;
+        } else if (arg == "--frame-times") {
+            auto v = value("--frame-times");
+            if (!v) return result;
+            o.frameTimesFile = *v;
         } else if (arg == "--frames") {
             auto v = value("--frames");
             if (!v) return result;

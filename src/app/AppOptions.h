@@ -14,6 +14,8 @@ struct AppOptions {
     std::optional<std::string> backendUrl;
     std::optional<std::string> appKey;
     std::optional<std::filesystem::path> scriptFile;
+    // Where to write each frame's wall-clock work time (one line per frame, for the benchmark).
+    std::optional<std::filesystem::path> frameTimesFile;
     std::optional<long long> frames;
     // A viewer profile to scan (a file; a phone would scan the viewer's code).
     std::optional<std::string> viewerProfile;

@@ -112,7 +112,7 @@ void PrintRecordsJson(const List& list, std::ostream& out) {
 }
 
 // Flags of the app's common command line that mean nothing here; their values are skipped.
-const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--script", "--window"};
+const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--frame-times", "--script", "--window"};
 const std::set<std::string> kIgnoredAlone = {"--offline", "--offscreen", "--fixed-step"};
 
 }  // namespace

@@ -284,7 +284,7 @@ int Remove(const std::vector<std::string>& words) {
 }
 
 // Flags of the app's common command line that mean nothing here; their values are skipped.
-const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--script", "--window", "--viewer-profile"};
+const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--frame-times", "--script", "--window", "--viewer-profile"};
 const std::set<std::string> kIgnoredAlone = {"--offline", "--offscreen", "--fixed-step"};
 
 }  // namespace

@@ -124,6 +124,7 @@ bool ScriptDriver::LoadFile(const std::filesystem::path& file) {
 bool ScriptDriver::LoadText(const std::string& text) {
     mLines.clear();
     mCurrent = 0;
+    mCurrentBegun = false;
     mFinished = false;
     mQuit = false;
     mFailure.reset();
@@ -192,6 +193,10 @@ void ScriptDriver::Advance() {
     ScriptContext context{mEngine};
     while (!mFinished && mCurrent < mLines.size()) {
         Line& line = mLines[mCurrent];
+        if (!mCurrentBegun) {
+            mCurrentBegun = true;
+            if (mObserver) mObserver(line.number, line.text);
+        }
         ScriptStatus status = line.step(context);
         if (status.kind == ScriptStatus::Kind::Running) return;
         if (status.kind == ScriptStatus::Kind::Failed) {
@@ -200,6 +205,7 @@ void ScriptDriver::Advance() {
             return;
         }
         ++mCurrent;
+        mCurrentBegun = false;
         if (mQuit) mFinished = true;
     }
     mFinished = true;

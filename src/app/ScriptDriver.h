@@ -66,6 +66,11 @@ public:
 
     void Register(const std::string& command, ScriptCommandFactory factory);
 
+    // Called as each command begins, before its first step (`--frame-times` marks the frame).
+    void SetCommandObserver(std::function<void(int lineNumber, const std::string& line)> observer) {
+        mObserver = std::move(observer);
+    }
+
     // Parses the script; false with `Failure()` set when a line cannot be run.
     bool LoadFile(const std::filesystem::path& file);
     bool LoadText(const std::string& text);
@@ -96,6 +101,8 @@ private:
     std::vector<std::pair<std::string, ScriptCommandFactory>> mFactories;
     std::vector<Line> mLines;
     std::size_t mCurrent = 0;
+    bool mCurrentBegun = false;
+    std::function<void(int, const std::string&)> mObserver;
     bool mFinished = false;
     bool mQuit = false;
     std::optional<ScriptFailure> mFailure;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/storage/Settings.h"
 #include "support/EngineTestSupport.h"
@@ -87,6 +90,48 @@ TEST_F(AppBinary, OneHeldBackPressGoesBackOneScene) {
         "key back 6\nexpect exists Canvas/EndAlert\nquit\n").string();
     auto r = Run({"--offscreen", "--fixed-step", "--script", script});
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(AppBinary, FrameTimesHoldALinePerFrameAndMarkEachCommandInTheFrameItBegins) {
+    const fs::path times = mData.Path() / "frame-times.txt";
+    auto r = Run({"--offscreen", "--fixed-step", "--frame-times", times.string(), "--script",
+                  Script("expect scene Menu\nframes 3\nquit\n").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(times);
+    std::vector<int> marks;
+    std::vector<int> framesAfterMark;
+    int frames = 0;
+    double lastStart = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) == 0) {
+            const auto at = line.find(" script line ");
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_GE(std::stod(line.substr(2, at - 2)), lastStart) << line;
+            marks.push_back(std::stoi(line.substr(at + 13)));
+            framesAfterMark.push_back(0);
+            continue;
+        }
+        std::istringstream fields(line);
+        double work = -1, start = -1;
+        ASSERT_TRUE(fields >> work >> start) << line;
+        EXPECT_GE(work, 0.0);
+        EXPECT_GE(start, lastStart);
+        lastStart = start;
+        ++frames;
+        if (!framesAfterMark.empty()) ++framesAfterMark.back();
+    }
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 3}));
+    // `frames 3` begins in a frame and runs three frames; `quit` begins in the fourth.
+    ASSERT_EQ(framesAfterMark.size(), 3u);
+    EXPECT_EQ(framesAfterMark[1], 3);
+    EXPECT_EQ(framesAfterMark[2], 1);
+    EXPECT_GE(frames, 4);
+}
+
+TEST_F(AppBinary, AFrameTimesFileThatCannotBeWrittenStopsTheRun) {
+    auto r = Run({"--offscreen", "--fixed-step", "--frames", "2", "--frame-times", (mData.Path() / "no-such-dir" / "t.txt").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write the frame times"), std::string::npos) << r.output;
 }
 
 TEST_F(AppBinary, UnknownFlagsGetOneLineAndExitTwo) {

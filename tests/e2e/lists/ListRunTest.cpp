@@ -82,8 +82,10 @@ click StartBtn
 until scene ChannelList
 until ListItem
 expect text PageText 1 / 2
+pictures 10
 tap NextBtn
 expect text PageText 2 / 2
+pictures 10
 tap PreviousBtn
 tap ListItem[1]/ListItemBackgroundGradation/Thumbnail
 until scene ContentList
