@@ -2,6 +2,7 @@
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
+#include "core/Utils.h"
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/GazeTarget.h"
 #include "engine/gaze/RadialTimer.h"
@@ -14,6 +15,20 @@ namespace vr360 {
 
 namespace {
 const glm::vec3 kStereoAlertPosition{0.0f, 0.5f, 3.0f};
+}
+
+void BaseListScene::ReloadList(Task init) {
+    StopAllTasks();
+    if (!Utils::IsNetWorkConnect()) {
+        ShowNetworkAlert();
+        return;
+    }
+    DeleteListItems();
+    mListItem.reset();
+    SetActive(mListReloadBtn, false);
+    SetActive(mPagingObj, false);
+    DismissLoadingAlert();
+    StartTask("Init", std::move(init));
 }
 
 void BaseListScene::SetActive(const ObjectRef& object, bool active) {

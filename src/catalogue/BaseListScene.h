@@ -21,6 +21,7 @@
 #include "engine/gaze/Reticle.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/tasks/Task.h"
 
 namespace vr360 {
 
@@ -89,6 +90,10 @@ protected:
     // Shows the loading alert (stored in mLoardingAlertObj) / destroys it if one is shown.
     void ShowLoadingAlert();
     void DismissLoadingAlert();
+    // The reload button's steps, the same in both lists: stop the running tasks and, with a
+    // network, clear the page and ask for the list again by running `init` as "Init" (without
+    // one, the network alert).
+    void ReloadList(Task init);
     // The record count of the loaded list (0 when none).
     std::size_t ListCount() const { return mListItem ? mListItem->size() : 0; }
     // Activates or deactivates an object that may be none.

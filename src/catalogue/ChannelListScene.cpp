@@ -130,17 +130,7 @@ void ChannelListScene::Thumbnail_Click(SceneObject* senderObj) {
 }
 
 void ChannelListScene::ListReloadkBtn_Click(SceneObject* /*senderObj*/) {
-    StopAllTasks();
-    if (!Utils::IsNetWorkConnect()) {
-        ShowNetworkAlert();
-        return;
-    }
-    DeleteListItems();
-    mListItem.reset();
-    SetActive(mListReloadBtn, false);
-    SetActive(mPagingObj, false);
-    DismissLoadingAlert();
-    StartTask("Init", Init());
+    ReloadList(Init());
 }
 
 void ChannelListScene::SceneBackBtn_Click(SceneObject* /*senderObj*/) {

@@ -463,17 +463,7 @@ void ContentListScene::PreviousSceneBtn_Click(SceneObject* /*senderObj*/) {
 }
 
 void ContentListScene::ListReloadkBtn_Click(SceneObject* /*senderObj*/) {
-    StopAllTasks();
-    if (!Utils::IsNetWorkConnect()) {
-        ShowNetworkAlert();
-        return;
-    }
-    DeleteListItems();
-    mListItem.reset();
-    SetActive(mPagingObj, false);
-    SetActive(mListReloadBtn, false);
-    DismissLoadingAlert();
-    StartTask("Init", Init());
+    ReloadList(Init());
 }
 
 void ContentListScene::SceneBackBtn_Click(SceneObject* /*senderObj*/) {
