@@ -1,6 +1,5 @@
 #include "players/HotspotManifest.h"
 
-#include "engine/net/JsonReader.h"
 #include "players/ManifestValues.h"
 #include "players/PackageFiles.h"
 
@@ -92,13 +91,9 @@ bool ReadHotspot(const nlohmann::json& object, HotspotDto& out, std::string& err
 HotspotManifest ReadHotspotManifest(std::string_view text) {
     HotspotManifest manifest;
     std::string error;
-    std::optional<nlohmann::json> doc = ParseJson(StripByteOrderMark(text), error);
+    std::optional<nlohmann::json> doc = ReadTopLevelArray(text, error);
     if (!doc) {
-        manifest.error = "not JSON: " + error;
-        return manifest;
-    }
-    if (!doc->is_array()) {
-        manifest.error = "the top level is not an array";
+        manifest.error = error;
         return manifest;
     }
     for (const nlohmann::json& object : *doc) {

@@ -1,5 +1,8 @@
 #include "players/ManifestValues.h"
 
+#include "engine/net/JsonReader.h"
+#include "players/PackageFiles.h"
+
 namespace vr360 {
 
 namespace {
@@ -38,6 +41,20 @@ const nlohmann::json* RequiredArray(const nlohmann::json& object, std::string_vi
         return nullptr;
     }
     return &*it;
+}
+
+std::optional<nlohmann::json> ReadTopLevelArray(std::string_view text, std::string& error) {
+    std::string why;
+    std::optional<nlohmann::json> doc = ParseJson(StripByteOrderMark(text), why);
+    if (!doc) {
+        error = "not JSON: " + why;
+        return std::nullopt;
+    }
+    if (!doc->is_array()) {
+        error = "the top level is not an array";
+        return std::nullopt;
+    }
+    return doc;
 }
 
 }  // namespace vr360

@@ -20,5 +20,8 @@ bool ReadOptionalString(const nlohmann::json& object, std::string_view key, std:
 bool ReadRequiredFloat(const nlohmann::json& object, std::string_view key, float& out, std::string& error);
 // A required array; false when it is missing or another type.
 const nlohmann::json* RequiredArray(const nlohmann::json& object, std::string_view key, std::string& error);
+// A manifest's text (UTF-8, with or without a byte-order mark) parsed as a top-level array;
+// none (with `error` saying why) when it is no JSON or its top level is not an array.
+std::optional<nlohmann::json> ReadTopLevelArray(std::string_view text, std::string& error);
 
 }  // namespace vr360

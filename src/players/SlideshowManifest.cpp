@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/net/JsonReader.h"
 #include "players/ManifestValues.h"
 #include "players/PackageFiles.h"
 
@@ -40,13 +39,9 @@ bool ReadPhoto(const nlohmann::json& photo, ImageDto& out, std::string& error) {
 SlideshowManifest ReadSlideshowManifest(std::string_view text) {
     SlideshowManifest manifest;
     std::string error;
-    std::optional<nlohmann::json> doc = ParseJson(StripByteOrderMark(text), error);
+    std::optional<nlohmann::json> doc = ReadTopLevelArray(text, error);
     if (!doc) {
-        manifest.error = "not JSON: " + error;
-        return manifest;
-    }
-    if (!doc->is_array()) {
-        manifest.error = "the top level is not an array";
+        manifest.error = error;
         return manifest;
     }
     for (std::size_t k = 0; k < doc->size(); ++k) {
