@@ -13,9 +13,12 @@
 #include <limits>
 #include <thread>
 
+#include "server/AccessCheck.h"
 #include "server/BlobToken.h"
 #include "server/Catalogue.h"
+#include "server/PublicUrl.h"
 #include "server/SocketServer.h"
+#include "server/TrustedProxies.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
 
@@ -39,16 +42,6 @@ void ReplyJson(httplib::Response& res, int status, const Json& body) {
 
 void ReplyError(httplib::Response& res, int status, const std::string& message) {
     ReplyJson(res, status, Json{{"code", status}, {"error", message}});
-}
-
-bool IsSaneHost(const std::string& host) {
-    if (host.empty() || host.size() > 255) return false;
-    for (char c : host) {
-        const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
-                        c == ']' || c == '_';
-        if (!ok) return false;
-    }
-    return true;
 }
 
 std::string EncodePath(const std::string& path) {
@@ -144,15 +137,32 @@ struct CatalogueServer::Impl {
     std::unique_ptr<CatalogueStore> store;
     std::unique_ptr<BlobTokenSigner> signer;
     std::filesystem::path root;
+    TrustedProxies proxies;
     SocketServer http;
     std::thread thread;
     int port = 0;
     std::string error;
 
     std::string BaseFor(const httplib::Request& req) const {
-        std::string host = req.get_header_value("Host");
-        if (!IsSaneHost(host)) host = options.BindAddress + ":" + std::to_string(port);
-        return "http://" + host + "/";
+        // Several headers of one name are joined as one list, as a chain of proxies may send them.
+        auto joined = [&req](const char* name) -> std::optional<std::string> {
+            const std::size_t count = req.get_header_value_count(name);
+            if (count == 0) return std::nullopt;
+            std::string list;
+            for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + req.get_header_value(name, i);
+            return list;
+        };
+        const auto forwardedHost = joined("X-Forwarded-Host");
+        const auto forwardedProto = joined("X-Forwarded-Proto");
+        PublicUrlRequest request;
+        request.Host = req.get_header_value("Host");
+        request.ForwardedHost = forwardedHost ? &*forwardedHost : nullptr;
+        request.ForwardedProto = forwardedProto ? &*forwardedProto : nullptr;
+        request.FromTrustedProxy = proxies.Contains(req.remote_addr);
+        const std::string& bind = options.BindAddress;
+        const std::string fallback =
+            (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(port);
+        return PublicBaseUrl(request, fallback);
     }
 
     bool KeyAccepted(const httplib::Request& req) const {
@@ -257,26 +267,32 @@ struct CatalogueServer::Impl {
         ReplyError(res, 404, "unknown API");
     }
 
+    // 0 when DIR/requested may be served: `allowed` lists it, it really lies inside DIR and is a
+    // regular file (`full` and `relative` are then set); otherwise the status of the refusal.
+    int FileStatus(const std::string& requested, const std::set<std::string>* allowed, std::string& relative,
+                   std::filesystem::path& full) const {
+        auto normal = RelativeFilePath(requested);
+        if (!normal) return requested.empty() ? 404 : 403;
+        std::error_code ec;
+        full = std::filesystem::weakly_canonical(root / *normal, ec);
+        const std::string fullText = full.string();
+        const std::string rootText = root.string() + "/";
+        if (ec || fullText.compare(0, rootText.size(), rootText) != 0) return 403;
+        if (!allowed || !allowed->count(*normal) || !std::filesystem::is_regular_file(full, ec)) return 404;
+        relative = *normal;
+        return 0;
+    }
+
     // Serves DIR/relative when `allowed` lists it and it really lies inside DIR.
     void ServeFile(const std::string& requested, const std::set<std::string>* allowed, const httplib::Request& req,
                    httplib::Response& res) {
-        auto relative = RelativeFilePath(requested);
-        if (!relative) {
-            ReplyError(res, requested.empty() ? 404 : 403, requested.empty() ? "not found" : "path not allowed");
+        std::string normal;
+        std::filesystem::path full;
+        if (const int status = FileStatus(requested, allowed, normal, full); status != 0) {
+            ReplyError(res, status, status == 403 ? "path not allowed" : "not found");
             return;
         }
         std::error_code ec;
-        const std::filesystem::path full = std::filesystem::weakly_canonical(root / *relative, ec);
-        const std::string fullText = full.string();
-        const std::string rootText = root.string() + "/";
-        if (ec || fullText.compare(0, rootText.size(), rootText) != 0) {
-            ReplyError(res, 403, "path not allowed");
-            return;
-        }
-        if (!allowed || !allowed->count(*relative) || !std::filesystem::is_regular_file(full, ec)) {
-            ReplyError(res, 404, "not found");
-            return;
-        }
         const std::uint64_t size = std::filesystem::file_size(full, ec);
         if (ec) {
             ReplyError(res, 404, "not found");
@@ -321,7 +337,7 @@ struct CatalogueServer::Impl {
         tBodyBytes = req.method == "HEAD" ? 0 : bytes;
         // The status stays unset so that httplib answers 200, or 206 with Content-Range.
         res.set_content_provider(
-            static_cast<std::size_t>(size), ContentType(*relative),
+            static_cast<std::size_t>(size), ContentType(normal),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return SocketServer::SendFile(*file, offset, length, sink);
             });
@@ -343,8 +359,30 @@ struct CatalogueServer::Impl {
         ServeFile(rest.substr(slash + 1), it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
+    // The answer to nginx's auth_request: 204 when the target in X-Original-URI would be served
+    // by this server itself (the catalogue names the file; under /blobs/ the token is one of its
+    // container and not expired), 403 for anything else. Nothing but the header is read.
+    void Access(const httplib::Request& req, httplib::Response& res) {
+        res.status = 403;
+        if (req.get_header_value_count("X-Original-URI") != 1) return;
+        const auto target = ParseAccessTarget(req.get_header_value("X-Original-URI"));
+        if (!target) return;
+        auto catalogue = store->Current();
+        const std::set<std::string>* allowed = &catalogue->OpenFiles;
+        if (target->Blob) {
+            if (!signer->Verify(target->Container, target->Expiry, target->Signature, BlobTokenSigner::NowMs())) return;
+            auto it = catalogue->BlobFiles.find(target->Container);
+            allowed = it == catalogue->BlobFiles.end() ? nullptr : &it->second;
+        }
+        std::string relative;
+        std::filesystem::path full;
+        // The parsed path is in normal form already, so the catalogue's name is the path itself.
+        if (FileStatus(target->Path, allowed, relative, full) == 0 && relative == target->Path) res.status = 204;
+    }
+
     void Get(const httplib::Request& req, httplib::Response& res) {
         const std::string& path = req.path;
+        if (path == "/auth") return Access(req, res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
             auto catalogue = store->Current();
@@ -362,6 +400,11 @@ struct CatalogueServer::Impl {
     static std::string LoggedPath(const httplib::Request& req) {
         // Download tokens stay out of the log: /blobs/ paths are logged without their query.
         if (req.path.rfind("/blobs/", 0) == 0) return req.path;
+        // The target asked about, without its query.
+        if (req.path == "/auth") {
+            const std::string target = req.get_header_value("X-Original-URI");
+            return req.path + " " + target.substr(0, target.find('?'));
+        }
         std::string target = req.target.empty() ? req.path : req.target;
         return target;
     }
@@ -378,6 +421,7 @@ struct CatalogueServer::Impl {
         limits.MaxPerAddress = options.MaxConnectionsPerAddress;
         limits.MaxConnections = options.MaxConnections;
         http.SetHeadLimits(limits);
+        http.SetTrustedProxies(proxies);
         // An API request without the key is refused on its head, before anything else of it.
         http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
             if (head.Target.rfind("/api/", 0) != 0) return std::nullopt;
@@ -425,6 +469,12 @@ bool CatalogueServer::Start() {
     if (ec || !std::filesystem::is_directory(s.root)) {
         s.error = "not a directory: " + s.options.Directory;
         return false;
+    }
+    for (const auto& address : s.options.TrustedProxies) {
+        if (!s.proxies.Add(address)) {
+            s.error = "not an IP address: --trusted-proxy " + address;
+            return false;
+        }
     }
     s.store = std::make_unique<CatalogueStore>(s.root);
     if (!s.store->Load()) {

@@ -7,9 +7,19 @@
 //                                         "granted_ms":MS} (MS cut to MaxTokenSeconds)
 //   GET /files/PATH                      thumbnails and streams named by the catalogue
 //   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
+//   GET /auth                            204 or 403: may the target in X-Original-URI be served?
+//                                        (nginx's auth_request; see AccessCheck.h)
 // Every /api/ request needs the header X-MOBILE-APPLICATION with the application key (401 with
 // a JSON error otherwise); unknown APIs get 404. Files support HTTP ranges (206, 416). Relative
-// URLs of the catalogue are answered as absolute URLs on the Host the client used.
+// URLs of the catalogue are answered as absolute URLs on the host and scheme the client used
+// (see PublicUrl.h): its Host header, or X-Forwarded-Host and X-Forwarded-Proto when the request
+// came from one of TrustedProxies, whose X-Forwarded-For also names the client for the
+// per-address connection cap.
+//
+// Stateless: the catalogue directory and the token secret are the whole state, so servers started
+// on the same catalogue with the same secret give the same answers and accept each other's tokens.
+// /auth needs no application key: it reads no body and tells only yes or no, for a target whose
+// answer a GET of that target would give anyone anyway.
 //
 // Threads: Start, Port and Stop are called from one owning thread; requests are served on the
 // server's own threads. Stop (or destruction) waits until serving has ended.
@@ -18,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vr360::server {
 
@@ -27,6 +38,8 @@ struct CatalogueServerOptions {
     int Port = 0;                         // 0: a free port is chosen
     std::string AppKey;                   // empty: a random 32-character key is made (see AppKey())
     std::string TokenSecret;              // empty: 32 random bytes per start
+    // Addresses of the proxies whose X-Forwarded-Host, -Proto and -For headers are believed.
+    std::vector<std::string> TrustedProxies;
     // The longest download token granted; a longer "am" is cut to it. The reply says what was
     // granted ("expires_ms", "granted_ms").
     std::int64_t MaxTokenSeconds = 86400;

@@ -1,12 +1,19 @@
 #include "server/ServerCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "server/CatalogueServer.h"
+#include "server/NginxConfig.h"
+#include "server/TrustedProxies.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
 
@@ -14,9 +21,10 @@ namespace vr360::server {
 namespace {
 
 int Usage() {
-    std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
-                 " [--token-secret TEXT]\n"
+    std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
+                 "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
                  "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+                 "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
                  "       vr360-server demo-content DIR [--small]\n";
     return 2;
 }
@@ -53,13 +61,90 @@ int RunDemoContent(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Reads the token secret from `path` into `secret`; false with a message on stderr (which
+// names the file, never its content).
+bool ReadTokenSecretFile(const std::string& path, std::string& secret) {
+    constexpr std::uintmax_t kMostBytes = 64 * 1024;
+    struct stat info {};
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > kMostBytes) {
+        if (fd >= 0) ::close(fd);
+        std::cerr << "vr360-server: cannot read the token secret from " << path
+                  << " (a regular file of at most 64 KB is needed)\n";
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) {
+        std::cerr << "vr360-server: the token secret file " << path << " is empty\n";
+        return false;
+    }
+    // Replicas share the file, so a deployment may mount it readable by a group on purpose:
+    // a warning, not a refusal.
+    if ((info.st_mode & 077) != 0)
+        std::cerr << "vr360-server: warning: other users can read the token secret file " << path
+                  << " (chmod 600 it)\n";
+    secret = std::move(text);
+    return true;
+}
+
+int RunNginxConfig(const std::vector<std::string>& args) {
+    NginxConfigOptions options;
+    options.Listen = "127.0.0.1:8080";
+    std::string dir;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if ((arg == "--api" || arg == "--listen") && i + 1 < args.size()) {
+            if (arg == "--api") options.ApiServers.push_back(args[++i]);
+            else options.Listen = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::cerr << "vr360-server: unknown option or missing value: " << arg << "\n";
+            return Usage();
+        } else if (dir.empty()) {
+            dir = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (dir.empty()) return Usage();
+    if (options.ApiServers.empty()) options.ApiServers.push_back("127.0.0.1:8081");
+    std::error_code ec;
+    const auto canonical = std::filesystem::canonical(dir, ec);
+    if (ec || !std::filesystem::is_directory(canonical, ec)) {
+        std::cerr << "vr360-server: not a directory: " << dir << "\n";
+        return 1;
+    }
+    if (!std::filesystem::exists(canonical / "catalogue.json", ec))
+        std::cerr << "vr360-server: warning: " << canonical.string() << " has no catalogue.json yet\n";
+    options.Directory = canonical.string();
+    std::string error;
+    const auto text = WriteNginxConfig(options, error);
+    if (!text) {
+        std::cerr << "vr360-server: " << error << "\n";
+        return 2;
+    }
+    std::cout << *text << std::flush;
+    return std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int RunServerCommand(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
+    if (!args.empty() && args[0] == "nginx-config") return RunNginxConfig(args);
     if (args.empty() || args[0] != "serve") return Usage();
     CatalogueServerOptions options;
     std::string keyFile;
+    std::string secretFile;
     bool haveDir = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -98,6 +183,16 @@ int RunServerCommand(const std::vector<std::string>& args) {
             else options.HeadTimeoutSeconds = static_cast<int>(n);
         } else if (arg == "--token-secret") {
             if (!value(options.TokenSecret)) return Usage();
+        } else if (arg == "--token-secret-file") {
+            if (!value(secretFile)) return Usage();
+        } else if (arg == "--trusted-proxy") {
+            std::string address;
+            if (!value(address)) return Usage();
+            if (!CanonicalAddress(address)) {
+                std::cerr << "vr360-server: --trusted-proxy needs an IP address: " << address << "\n";
+                return 2;
+            }
+            options.TrustedProxies.push_back(address);
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "vr360-server: unknown option " << arg << "\n";
             return Usage();
@@ -124,6 +219,13 @@ int RunServerCommand(const std::vector<std::string>& args) {
         std::cerr << "vr360-server: no application key: pass --app-key KEY or --app-key-file FILE, "
                      "or set VR360_APP_KEY\n";
         return 1;
+    }
+    if (!secretFile.empty()) {
+        if (!options.TokenSecret.empty()) {
+            std::cerr << "vr360-server: pass --token-secret or --token-secret-file, not both\n";
+            return 2;
+        }
+        if (!ReadTokenSecretFile(secretFile, options.TokenSecret)) return 1;
     }
     if (options.TokenSecret.empty())
         if (const char* env = std::getenv("VR360_TOKEN_SECRET")) options.TokenSecret = env;

@@ -1,11 +1,16 @@
 #pragma once
 // The command line of vr360-server:
 //   vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]
-//                          [--token-secret TEXT]
+//                          [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]
+//   vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]
 //   vr360-server demo-content DIR [--small]
 // The application key may also come from the environment (VR360_APP_KEY), the token secret
 // from VR360_TOKEN_SECRET. Without a key the server refuses to start. Once listening it prints
 // one line "listening on http://ADDR:PORT/" on stdout, and it stops on SIGINT or SIGTERM.
+// The token secret file is read once at start (its whole text, a final line break dropped); one
+// that other users may read is named in a warning. Neither secret is ever printed.
+// nginx-config prints the nginx configuration for DIR on stdout (see NginxConfig.h); without
+// --api the one API server is 127.0.0.1:8081, without --listen nginx listens on 127.0.0.1:8080.
 // demo-content writes the demo catalogue into DIR, or finds it finished there (see
 // server/demo/DemoContent.h); --small (or VR360_DEMO_CONTENT_SIZE=small) makes the small size.
 

@@ -63,7 +63,8 @@ using Clock = std::chrono::steady_clock;
 
 struct SocketServer::Connection {
     int Socket = -1;
-    std::string Address;
+    std::string Peer;            // the address it comes from
+    std::string Address;         // the address it is counted for: Peer, or the client a proxy names
     std::string Buffer;          // received, not yet read by httplib
     Clock::time_point Deadline;  // of the head, or of the wait for the next request
     bool HeadStarted = false;
@@ -280,14 +281,28 @@ const std::string* RequestHead::Header(const std::string& lowerName) const {
 }
 
 bool SocketServer::Admit(const std::string& address) {
+    const bool proxy = mProxies.Contains(address);
     std::lock_guard lock(mMutex);
     int& count = mPerAddress[address];
-    if (mOpen >= mLimits.MaxConnections || count >= mLimits.MaxPerAddress) {
+    if (mOpen >= mLimits.MaxConnections || (count >= mLimits.MaxPerAddress && !proxy)) {
         if (count == 0) mPerAddress.erase(address);
         return false;
     }
     ++count;
     ++mOpen;
+    return true;
+}
+
+bool SocketServer::CountFor(Connection& connection, const std::string& client) {
+    if (client == connection.Address) return true;
+    const bool proxy = client == connection.Peer;  // back to the proxy itself: not capped
+    std::lock_guard lock(mMutex);
+    auto it = mPerAddress.find(client);
+    if (!proxy && it != mPerAddress.end() && it->second >= mLimits.MaxPerAddress) return false;
+    ++mPerAddress[client];
+    if (auto old = mPerAddress.find(connection.Address); old != mPerAddress.end() && --old->second <= 0)
+        mPerAddress.erase(old);
+    connection.Address = client;
     return true;
 }
 
@@ -417,6 +432,7 @@ void SocketServer::Serve() {
                 ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
                 auto c = std::make_unique<Connection>();
                 c->Socket = s;
+                c->Peer = ip;
                 c->Address = ip;
                 c->Deadline = now + headTime;  // a new connection has the head time from its accept
                 c->HeadStarted = true;
@@ -445,7 +461,7 @@ void SocketServer::Stop() {
     svr_sock_ = INVALID_SOCKET;
 }
 
-std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text) const {
+std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text, Connection& connection) {
     RequestHead head;
     std::size_t start = 0;
     std::size_t lineNumber = 0;
@@ -477,6 +493,13 @@ std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text) cons
         value.erase(value.find_last_not_of(" \t") + 1);
         head.Headers.emplace(std::move(name), std::move(value));
     }
+    if (mProxies.Contains(connection.Peer)) {
+        std::optional<std::string> forwarded;
+        for (auto [it, end] = head.Headers.equal_range("x-forwarded-for"); it != end; ++it)
+            forwarded = forwarded ? *forwarded + "," + it->second : it->second;
+        const std::string client = mProxies.ClientAddress(connection.Peer, forwarded ? &*forwarded : nullptr);
+        if (!CountFor(connection, client)) return HeadRefusal{503, ErrorBody(503, "too many connections")};
+    }
     if (mHeadCheck)
         if (auto refusal = mHeadCheck(head)) return refusal;
     // The API only reads: no request has a body, and none is ever read.
@@ -498,7 +521,7 @@ void SocketServer::ServeConnection(std::unique_ptr<Connection> connection) {
     {
         ConnectionStream stream(socket, connection->Buffer, readMs, writeMs, mStopping);
         const std::size_t headLength = HeadLength(connection->Buffer);
-        if (auto refusal = CheckHead(connection->Buffer.substr(0, headLength))) {
+        if (auto refusal = CheckHead(connection->Buffer.substr(0, headLength), *connection)) {
             const std::string head = connection->Buffer.substr(0, std::min<std::size_t>(headLength, 512));
             const std::string requestLine = head.substr(0, head.find_first_of("\r\n"));
             // The query stays out of the log: it may hold a download token.

@@ -14,7 +14,10 @@
 // at once with poll, and hands a connection to a worker only once its head is complete. A peer
 // that sends its head slowly therefore holds no worker; it has HeadLimits::HeadTimeoutMs for the
 // whole head (408, closed) and HeadLimits::MaxHeadBytes for its size. Connections beyond
-// MaxPerAddress from one address, or MaxConnections in all, are refused at accept (503). Before
+// MaxPerAddress from one address, or MaxConnections in all, are refused at accept (503). A
+// trusted proxy (SetTrustedProxies) speaks for many clients: its connections are not capped by
+// its own address; once a head is read, the client named by its X-Forwarded-For is the address
+// that the connection counts for, and a client past MaxPerAddress is refused (503). Before
 // httplib sees a head, the worker checks it: more than MaxHeaderCount headers or a line longer
 // than MaxLineBytes is 431, the HeadCheck (the application key) may refuse it, and any request
 // body (this server's API only reads) is 413, all without reading a byte of the body.
@@ -36,6 +39,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/TrustedProxies.h"
 
 namespace vr360::server {
 
@@ -70,6 +75,7 @@ public:
     // Both are set before Serve.
     void SetHeadLimits(const HeadLimits& limits) { mLimits = limits; }
     void SetHeadCheck(HeadCheck check) { mHeadCheck = std::move(check); }
+    void SetTrustedProxies(TrustedProxies proxies) { mProxies = std::move(proxies); }
 
     SocketServer();
     ~SocketServer() override;
@@ -96,13 +102,17 @@ private:
     void ServeConnection(std::unique_ptr<Connection> connection);
     // Counts a new connection from `address`; false when a cap is reached.
     bool Admit(const std::string& address);
+    // Counts `connection` for `client` from now on; false (and counted as before) when `client`
+    // has MaxPerAddress connections already.
+    bool CountFor(Connection& connection, const std::string& client);
     void Close(std::unique_ptr<Connection> connection);
     // A served keep-alive connection goes back to the accept thread to wait for its next head.
     void GiveBack(std::unique_ptr<Connection> connection);
-    std::optional<HeadRefusal> CheckHead(const std::string& head) const;
+    std::optional<HeadRefusal> CheckHead(const std::string& head, Connection& connection);
 
     HeadLimits mLimits;
     HeadCheck mHeadCheck;
+    TrustedProxies mProxies;
     int mWakeFd = -1;
     std::mutex mMutex;  // guards the fields below
     std::map<std::string, int> mPerAddress;

@@ -155,6 +155,13 @@ int ServerProcess::Stop() {
     return code;
 }
 
+void ServerProcess::Kill() {
+    if (mPid <= 0) return;
+    kill(mPid, SIGKILL);
+    WaitExit(mPid, std::chrono::seconds(5));
+    mPid = -1;
+}
+
 std::string ServerProcess::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort) + "/"; }
 
 std::string ServerProcess::StderrText() const { return ReadFile(mStderrPath); }

@@ -53,6 +53,8 @@ public:
                const std::string& appKey = kDefaultAppKey);
     // SIGTERM, then waits; SIGKILL after 5 s. Returns the exit status (or -1).
     int Stop();
+    // SIGKILL, as a crash or an operator's kill -9 would end it, then waits.
+    void Kill();
 
     int Port() const { return mPort; }
     // "http://127.0.0.1:PORT/".

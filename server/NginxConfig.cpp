@@ -1,0 +1,168 @@
+#include "server/NginxConfig.h"
+
+#include "server/PublicUrl.h"
+
+namespace vr360::server {
+namespace {
+
+// A path nginx reads inside double quotes: no quote or backslash (they would end or escape the
+// string), no '$' (alias expands variables), no control character, and none of ';', '{', '}',
+// '#' or '\'' so that the text stays a plain path for whoever reads the file.
+bool IsWritablePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return false;
+        if (c == '"' || c == '\\' || c == '$' || c == ';' || c == '{' || c == '}' || c == '#' || c == '\'') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsValidHostPort(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 == text.size()) return false;
+    if (text[0] == '[' && text[colon - 1] != ']') return false;  // "[::1]" without a port
+    return IsValidHost(text);
+}
+
+std::optional<std::string> WriteNginxConfig(const NginxConfigOptions& options, std::string& error) {
+    if (!IsWritablePath(options.Directory)) {
+        error = "the directory must be an absolute path without quotes, backslashes, '$', ';', '{', '}', '#' or "
+                "control characters";
+        return std::nullopt;
+    }
+    if (options.ApiServers.empty()) {
+        error = "no API server (--api HOST:PORT)";
+        return std::nullopt;
+    }
+    for (const auto& api : options.ApiServers) {
+        if (!IsValidHostPort(api)) {
+            error = "not HOST:PORT: --api " + api;
+            return std::nullopt;
+        }
+    }
+    if (!IsValidHostPort(options.Listen)) {
+        error = "not ADDRESS:PORT: --listen " + options.Listen;
+        return std::nullopt;
+    }
+    std::string dir = options.Directory;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const std::string root = dir == "/" ? "/" : dir + "/";
+
+    std::string upstreams;
+    for (const auto& api : options.ApiServers) upstreams += "        server " + api + " max_fails=1 fail_timeout=10s;\n";
+
+    std::string text;
+    text += R"(# nginx in front of vr360-server, written by `vr360-server nginx-config`.
+# nginx serves /files/ and /blobs/ from the catalogue directory itself and proxies /api/ to the
+# vr360-server replicas below; before each file it asks a replica (auth_request) whether the
+# catalogue names it and, under /blobs/, whether its download token is good.
+#
+# Run it as any user; PREFIX (a directory of its own) gets the pid, the logs and temporary files:
+#     nginx -p PREFIX -c THIS_FILE -e PREFIX/error.log
+# Start every replica on the same catalogue with the same token secret, trusting this nginx:
+#     vr360-server serve DIR --port N --token-secret-file SECRET --trusted-proxy ADDRESS_OF_NGINX
+# where ADDRESS_OF_NGINX is the address the replicas see nginx connect from (127.0.0.1 here).
+
+worker_processes auto;
+pid nginx.pid;
+error_log error.log warn;
+
+events {
+    worker_connections 4096;
+}
+
+http {
+    types {
+        image/jpeg jpg jpeg;
+        image/png png;
+        video/mp4 mp4;
+        audio/mpeg mp3;
+        application/json json;
+        application/zip zip;
+    }
+    default_type application/octet-stream;
+
+    client_body_temp_path client_body_temp;
+    proxy_temp_path proxy_temp;
+    fastcgi_temp_path fastcgi_temp;
+    uwsgi_temp_path uwsgi_temp;
+    scgi_temp_path scgi_temp;
+
+    # Download tokens travel in queries: the log has the path ($uri) and never the query.
+    log_format vr360 '$remote_addr [$time_local] "$request_method $uri $server_protocol" $status $body_bytes_sent '
+                     '$request_time "$http_user_agent"';
+    access_log access.log vr360;
+
+    sendfile on;
+    tcp_nopush on;
+    tcp_nodelay on;
+    server_tokens off;
+    keepalive_timeout 30s;
+    client_header_timeout 10s;
+    client_body_timeout 10s;
+    client_max_body_size 16k;
+
+    upstream vr360_api {
+)";
+    text += upstreams;
+    text += R"(        keepalive 64;
+        keepalive_timeout 800ms;
+    }
+
+    server {
+        listen )" + options.Listen + R"( backlog=1024;
+        server_name _;
+
+        # Through every replica in turn: one that is down or fails is passed over, unnoticed.
+        proxy_http_version 1.1;
+        proxy_set_header Connection "";
+        proxy_set_header Host $http_host;
+        proxy_set_header X-Forwarded-Host $http_host;
+        proxy_set_header X-Forwarded-Proto $scheme;
+        proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;
+        proxy_next_upstream error timeout http_502 http_503 http_504;
+        proxy_connect_timeout 2s;
+        proxy_read_timeout 30s;
+
+        location /api/ {
+            proxy_pass http://vr360_api;
+        }
+
+        # The question asked before every file: the path and query as the client sent them.
+        location = /_vr360_access {
+            internal;
+            proxy_pass http://vr360_api/auth;
+            proxy_pass_request_body off;
+            proxy_set_header Content-Length "";
+            proxy_set_header X-Original-URI $request_uri;
+        }
+
+        # Thumbnails and streams, the files the catalogue names.
+        location ^~ /files/ {
+            auth_request /_vr360_access;
+            alias ")" + root + R"(";
+            max_ranges 1;
+            add_header Cache-Control "public, max-age=300";
+        }
+
+        # Packages: /blobs/CONTAINER/PATH is the file PATH, with a token of CONTAINER.
+        location ~ ^/blobs/[^/]+/(.+)$ {
+            auth_request /_vr360_access;
+            alias ")" + root + R"($1";
+            max_ranges 1;
+            add_header Cache-Control "private, no-store" always;
+        }
+
+        location / {
+            return 404;
+        }
+    }
+}
+)";
+    return text;
+}
+
+}  // namespace vr360::server
