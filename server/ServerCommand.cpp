@@ -7,19 +7,27 @@
 #include <iostream>
 
 #include "server/CatalogueServer.h"
+#include "server/check/CheckCommand.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
 
 namespace vr360::server {
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
+    " [--token-secret TEXT]\n"
+    "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+    "       vr360-server demo-content DIR [--small]\n"
+    "       vr360-server check DIR\n"
+    "       vr360-server --help\n";
+
 int Usage() {
-    std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]"
-                 " [--token-secret TEXT]\n"
-                 "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
-                 "       vr360-server demo-content DIR [--small]\n";
+    std::cerr << kUsage;
     return 2;
 }
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::string Trimmed(std::string text) {
     const auto end = text.find_last_not_of(" \t\r\n");
@@ -56,9 +64,15 @@ int RunDemoContent(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunServerCommand(const std::vector<std::string>& args) {
+    if ((!args.empty() && IsHelp(args[0])) || (args.size() == 2 && IsHelp(args[1]))) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
+    if (!args.empty() && args[0] == "check") return check::RunCheckCommand({args.begin() + 1, args.end()});
     if (args.empty() || args[0] != "serve") return Usage();
     CatalogueServerOptions options;
+    options.CheckOnLoad = true;
     std::string keyFile;
     bool haveDir = false;
     for (std::size_t i = 1; i < args.size(); ++i) {

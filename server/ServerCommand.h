@@ -3,11 +3,15 @@
 //   vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]
 //                          [--token-secret TEXT]
 //   vr360-server demo-content DIR [--small]
+//   vr360-server check DIR
 // The application key may also come from the environment (VR360_APP_KEY), the token secret
 // from VR360_TOKEN_SECRET. Without a key the server refuses to start. Once listening it prints
 // one line "listening on http://ADDR:PORT/" on stdout, and it stops on SIGINT or SIGTERM.
 // demo-content writes the demo catalogue into DIR, or finds it finished there (see
 // server/demo/DemoContent.h); --small (or VR360_DEMO_CONTENT_SIZE=small) makes the small size.
+// check DIR prints what the app would refuse or fail on in DIR (server/check/CheckCommand.h);
+// serve logs the same findings whenever its catalogue loads. --help or -h prints the usage on
+// stdout and exits 0; a wrong command line prints it on stderr and exits 2.
 
 #include <string>
 #include <vector>
