@@ -61,6 +61,13 @@ const char* JsonTypeName(const Json& value) {
     }
 }
 
+// `text` escaped as SafeName::Quote does, without the quotes: an id or key from the file
+// cannot break its finding's line.
+std::string Bare(const std::string& text) {
+    const std::string quoted = SafeName::Quote(text);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
 bool IsInt32(const std::string& text) {
     std::int32_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -118,11 +125,11 @@ private:
             const std::string& key = it.key();
             if (key == "contents") continue;
             if (!known.count(key)) {
-                Add(Severity::Warning, subject, path + "." + key, "unknown key: the app ignores it");
+                Add(Severity::Warning, subject, path + "." + Bare(key), "unknown key: the app ignores it");
                 continue;
             }
             if (!it->is_string()) {
-                Add(Severity::Error, subject, path + "." + key,
+                Add(Severity::Error, subject, path + "." + Bare(key),
                     std::string("is ") + JsonTypeName(*it) + ", not text: the app reads it as missing");
                 continue;
             }
@@ -164,15 +171,22 @@ private:
             mPackages.CheckPhoto(subject, *RelativeFilePath(url), "", *file, "the thumbnail");
     }
 
+    // "channel 2" by its id where it has one, else by its place.
+    static std::string Subject(const char* kind, const Json& record, const char* idKey, const std::string& path) {
+        auto id = record.find(idKey);
+        if (id != record.end() && id->is_string() && !id->get<std::string>().empty())
+            return std::string(kind) + " " + Bare(id->get<std::string>());
+        return std::string(kind) + " " + path;
+    }
+
     void CheckChannel(const Json& channel, const std::string& path) {
         ++mReport.channels;
-        std::string subject = "channel " + path;
+        std::string subject = Subject("channel", channel, "channel_id", path);
         const auto fields = Fields(channel, ChannelKeys(), subject, path);
         const std::string id = Field(fields, "channel_id");
         if (id.empty()) {
             Add(Severity::Error, subject, path + ".channel_id", "missing: the app cannot ask for the channel's contents");
         } else {
-            subject = "channel " + id;
             if (!mChannelIds.insert(id).second)
                 Add(Severity::Error, subject, path + ".channel_id", "another channel has this id: each lists the contents of both");
         }
@@ -192,13 +206,12 @@ private:
 
     void CheckContent(const Json& content, const std::string& path) {
         ++mReport.contents;
-        std::string subject = "content " + path;
+        std::string subject = Subject("content", content, "content_id", path);
         const auto fields = Fields(content, ContentKeys(), subject, path);
         const std::string id = Field(fields, "content_id");
         if (id.empty()) {
             Add(Severity::Error, subject, path + ".content_id", "missing: the app cannot install or play the content");
         } else {
-            subject = "content " + id;
             if (auto broken = SafeName::CheckComponent(id)) {
                 Add(Severity::Error, subject, path + ".content_id", "refused as a directory name by the app: " + *broken);
             } else if (auto [seen, fresh] = mContentIds.emplace(id, Field(fields, "download_url"));

@@ -219,7 +219,7 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
                 Add(Severity::Warning, package, inner, which + " leads nowhere: it has no \"pagemove\" target");
                 continue;
             }
-            const std::optional<fs::path> targetFile = fileOf(target, inner, which + " leads to the photo");
+            const std::optional<fs::path> targetFile = fileOf(target, inner, which + "'s target photo");
             if (!targetFile) continue;
             if (!CheckPhoto(package.subject, package.file, package.Inner(*target), *targetFile, "the photo")) continue;
             Move move{*target, -1};
