@@ -162,6 +162,14 @@ private:
             mReport.Add(Severity::Error, subject, *relative, "", "named by " + jsonPath + " but missing");
             return std::nullopt;
         }
+        // The server hands out only files that really lie inside the directory.
+        const std::string full = fs::weakly_canonical(file, ec).string();
+        const std::string root = fs::weakly_canonical(mDir, ec).string() + "/";
+        if (ec || full.compare(0, root.size(), root) != 0) {
+            mReport.Add(Severity::Error, subject, *relative, "",
+                        "a link out of the catalogue directory: the server refuses to hand it out");
+            return std::nullopt;
+        }
         return file;
     }
 

@@ -166,6 +166,15 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          [](const fs::path& dir) { fs::remove(dir / "thumbnails/content-103.jpg"); },
          1,
          {"error: content 103: thumbnails/content-103.jpg: named by channels[0].contents[2].thumbnail_url but missing"}},
+        {"a thumbnail that links out of the catalogue directory",
+         [](const fs::path& dir) {
+             const fs::path outside = dir.parent_path() / "outside.jpg";
+             fs::copy_file(dir / "thumbnails/content-103.jpg", outside, fs::copy_options::overwrite_existing);
+             fs::remove(dir / "thumbnails/content-103.jpg");
+             fs::create_symlink(outside, dir / "thumbnails/content-103.jpg");
+         },
+         1,
+         {"error: content 103: thumbnails/content-103.jpg: a link out of the catalogue directory: the server refuses"}},
         {"a zip entry that climbs out of the package",
          [&](const fs::path& dir) {
              EditPackage(dir, slides, [](auto& entries) { entries.push_back({"../escape.txt", "x"}); });
