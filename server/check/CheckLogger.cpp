@@ -30,8 +30,10 @@ void CheckLogger::Run(std::stop_token stop) {
         }
         CheckOptions options;
         options.stop = stop;
+        options.packages = &mPackages;
         const CheckReport report = CheckCatalogueDirectory(mDirectory, options);
         if (stop.stop_requested()) return;
+        mPackages.Prune();
         for (const CheckFinding& finding : report.findings) {
             if (finding.severity == Severity::Error) Log::Error(FindingLine(finding));
             else Log::Info(FindingLine(finding));

@@ -5,7 +5,8 @@
 // reloads; serving goes on whatever the check finds, and a request is never held up by it.
 //
 // Threads: Request may be called from any thread and returns at once; requests that come
-// while a check runs make one more check after it. Destruction stops a running check between
+// while a check runs make one more check after it. Packages that did not change since the last
+// check are not extracted again (PackageCache). Destruction stops a running check between
 // files and waits for the worker.
 
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+
+#include "server/check/CheckOptions.h"
 
 namespace vr360::server::check {
 
@@ -32,6 +35,7 @@ private:
     std::mutex mMutex;
     std::condition_variable_any mWake;
     bool mPending = false;
+    PackageCache mPackages;  // the worker's only
     std::jthread mWorker;  // last: it starts once the fields above exist
 };
 

@@ -81,6 +81,45 @@ bool PackageCheck::CheckPhoto(const std::string& subject, const std::string& fil
 
 void PackageCheck::CheckPhotoPackage(const std::string& subject, const std::string& file, const fs::path& path,
                                      const std::string& playType) {
+    if (!mOptions.packages) {
+        CheckPackageFile(subject, file, path, playType);
+        return;
+    }
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = fs::file_size(path, sizeError);
+    const auto time = fs::last_write_time(path, timeError);
+    if (sizeError || timeError) {
+        CheckPackageFile(subject, file, path, playType);
+        return;
+    }
+    const std::string key = subject + '\n' + file + '\n' + playType + '\n' + std::to_string(size) + '\n' +
+                            std::to_string(time.time_since_epoch().count());
+    if (auto known = mOptions.packages->entries.find(key); known != mOptions.packages->entries.end()) {
+        known->second.used = true;
+        mReport.findings.insert(mReport.findings.end(), known->second.findings.begin(), known->second.findings.end());
+        return;
+    }
+    const std::size_t before = mReport.findings.size();
+    CheckPackageFile(subject, file, path, playType);
+    if (mOptions.stop.stop_requested()) return;  // a cut-short check is no result to keep
+    PackageCache::Entry& entry = mOptions.packages->entries[key];
+    entry.findings.assign(mReport.findings.begin() + static_cast<std::ptrdiff_t>(before), mReport.findings.end());
+    entry.used = true;
+}
+
+void PackageCache::Prune() {
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (!it->second.used) {
+            it = entries.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+void PackageCheck::CheckPackageFile(const std::string& subject, const std::string& file, const fs::path& path,
+                                    const std::string& playType) {
     const std::optional<std::string> filename = PackagePaths::FilenameOf(file);
     if (!filename) return;  // the catalogue check reports the name
     // Resolved as the installer does, so the play directory is the one the player is given.

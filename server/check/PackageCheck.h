@@ -7,7 +7,8 @@
 // is there and decodes. A tour ("picture") is walked as the player walks it: from the first
 // photo in show order along every hotspot's "pagemove" target, so that photos no hotspot
 // reaches and hotspots that lead nowhere are found. A package that is not a zip must be one
-// photo.
+// photo. With a PackageCache in the options, a package file unchanged since an earlier check
+// gives that check's findings again without being read.
 //
 // Threads: any; one check per object. Findings go into the report given.
 
@@ -37,6 +38,8 @@ public:
 
 private:
     struct PlayDirectory;
+    void CheckPackageFile(const std::string& subject, const std::string& file, const std::filesystem::path& path,
+                          const std::string& playType);
     void CheckManifest(const PlayDirectory& package);
     void Add(Severity severity, const PlayDirectory& package, const std::string& inner, std::string message);
 

@@ -309,29 +309,62 @@ TEST_F(CheckCommand, HelpGoesToStdoutAndExitsZero) {
     EXPECT_EQ(Server({"check", (mScratch.Path() / "none").string()}).exitCode, 1);
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     const fs::path dir = FreshCopy();
-    fs::remove(dir / "thumbnails/content-103.jpg");
+    const std::string tour = "packages/old-town-tour.zip";
+    const std::string tourFinding = "[error] error: content 103: packages/old-town-tour.zip (old-town-tour/tour-square.json): "
+                                    "hotspot 2's target photo \"tour-cellar.jpg\" is not in the package";
+    const std::string pristineTour = ReadFile(dir / tour);
+    fs::remove(dir / "thumbnails/content-102.jpg");
+    EditPackage(dir, tour, [](auto& entries) {
+        EditJson(EntryNamed(entries, "old-town-tour/tour-square.json").data, [](Json& j) {
+            j[1]["trigger_events"][0]["onClick"][0]["params"][0]["transitionFileName"] = "tour-cellar.jpg";
+        });
+    });
     test::ServerProcess server;
     ASSERT_TRUE(server.Start(dir)) << server.Error();
-    EXPECT_TRUE(server.WaitForLog("[error] error: content 103: thumbnails/content-103.jpg: named by "
-                                  "channels[0].contents[2].thumbnail_url but missing"))
+    EXPECT_TRUE(server.WaitForLog("[error] error: content 102: thumbnails/content-102.jpg: named by "
+                                  "channels[0].contents[1].thumbnail_url but missing"))
         << server.StderrText();
-    EXPECT_TRUE(server.WaitForLog("check: 1 error, 0 warnings in 3 channels and 14 contents")) << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog(tourFinding)) << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 3 channels and 14 contents")) << server.StderrText();
 
-    // Fixed, and another fault made: the next request reloads, and the check runs again.
-    WriteFile(dir / "thumbnails/content-103.jpg", ReadFile(dir / "thumbnails/content-102.jpg"));
-    EditCatalogue(dir, [](Json& j) { j["channels"][1]["thumbnail_url"] = "thumbnails/gone.jpg"; });
     httplib::Client client("127.0.0.1", server.Port());
-    auto reply = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", server.AppKey()}});
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 200);  // the catalogue is served all the same
-    EXPECT_TRUE(server.WaitForLog("[error] error: channel 2: thumbnails/gone.jpg: named by channels[1].thumbnail_url but missing"))
-        << server.StderrText();
-    EXPECT_TRUE(test::WaitUntil([&] {
-        const std::string log = server.StderrText();
-        return log.find("check: 1 error") != log.rfind("check: 1 error");
-    })) << server.StderrText();
+    auto reload = [&] {
+        auto reply = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", server.AppKey()}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);  // the catalogue is served whatever the check finds
+    };
+    auto checksLogged = [&] { return Occurrences(server.StderrText(), "check: "); };
+
+    // The thumbnail put back and another one lost: the next request reloads and the check runs
+    // again. The tour package did not change; its finding comes again all the same.
+    WriteFile(dir / "thumbnails/content-102.jpg", ReadFile(dir / "thumbnails/content-101.jpg"));
+    EditCatalogue(dir, [](Json& j) { j["channels"][1]["thumbnail_url"] = "thumbnails/gone.jpg"; });
+    reload();
+    EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 2; })) << server.StderrText();
+    std::string log = server.StderrText();
+    EXPECT_NE(log.find("[error] error: channel 2: thumbnails/gone.jpg: named by channels[1].thumbnail_url but missing"),
+              std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "thumbnails/content-102.jpg"), 1u) << log;
+
+    // The tour mended: a package that changed is read again.
+    WriteFile(dir / tour, pristineTour);
+    EditCatalogue(dir, [&](Json& j) {
+        j["channels"][0]["contents"][2]["file_size"] = std::to_string(pristineTour.size());
+    });
+    reload();
+    EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 3; })) << server.StderrText();
+    log = server.StderrText();
+    EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
+    EXPECT_NE(log.find("check: 1 error, 0 warnings in 3 channels and 14 contents"), std::string::npos) << log;
 }
 
 }  // namespace
