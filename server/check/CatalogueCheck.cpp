@@ -61,13 +61,6 @@ const char* JsonTypeName(const Json& value) {
     }
 }
 
-// `text` escaped as SafeName::Quote does, without the quotes: an id or key from the file
-// cannot break its finding's line.
-std::string Bare(const std::string& text) {
-    const std::string quoted = SafeName::Quote(text);
-    return quoted.substr(1, quoted.size() - 2);
-}
-
 bool IsInt32(const std::string& text) {
     std::int32_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -125,11 +118,11 @@ private:
             const std::string& key = it.key();
             if (key == "contents") continue;
             if (!known.count(key)) {
-                Add(Severity::Warning, subject, path + "." + Bare(key), "unknown key: the app ignores it");
+                Add(Severity::Warning, subject, path + "." + key, "unknown key: the app ignores it");
                 continue;
             }
             if (!it->is_string()) {
-                Add(Severity::Error, subject, path + "." + Bare(key),
+                Add(Severity::Error, subject, path + "." + key,
                     std::string("is ") + JsonTypeName(*it) + ", not text: the app reads it as missing");
                 continue;
             }
@@ -183,7 +176,7 @@ private:
     static std::string Subject(const char* kind, const Json& record, const char* idKey, const std::string& path) {
         auto id = record.find(idKey);
         if (id != record.end() && id->is_string() && !id->get<std::string>().empty())
-            return std::string(kind) + " " + Bare(id->get<std::string>());
+            return std::string(kind) + " " + id->get<std::string>();
         return std::string(kind) + " " + path;
     }
 
@@ -195,6 +188,10 @@ private:
         if (id.empty()) {
             Add(Severity::Error, subject, path + ".channel_id", "missing: the app cannot ask for the channel's contents");
         } else {
+            // The content list asks for a channel's contents by its id as a number.
+            if (!IsInt32(id))
+                Add(Severity::Error, subject, path + ".channel_id",
+                    SafeName::Quote(id) + " is no decimal integer: the app cannot open the channel's contents");
             if (!mChannelIds.insert(id).second)
                 Add(Severity::Error, subject, path + ".channel_id", "another channel has this id: each lists the contents of both");
         }
@@ -278,7 +275,7 @@ private:
             const std::uintmax_t actual = fs::file_size(*file, ec);
             if (!ec && size->second != std::to_string(actual))
                 Add(Severity::Warning, subject, path + ".file_size",
-                    SafeName::Quote(size->second) + " but " + relative + " has " + std::to_string(actual) + " bytes");
+                    SafeName::Quote(size->second) + " but " + SafeName::Quote(relative) + " has " + std::to_string(actual) + " bytes");
         }
         if (video) {
             if (PackagePaths::Resolve("", "content", download)->IsZip) {

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/storage/SafeName.h"
+
 namespace vr360::server::check {
 namespace {
+
+// Names from the catalogue escaped as SafeName::Quote does, without the quotes, so that no id
+// or file name can break or forge a finding's line.
+std::string Printable(const std::string& text) {
+    const std::string quoted = SafeName::Quote(text);
+    return quoted.substr(1, quoted.size() - 2);
+}
 
 std::string Counted(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -24,12 +33,12 @@ void CheckReport::Add(Severity severity, std::string subject, std::string file, 
 
 std::string FindingLine(const CheckFinding& finding) {
     std::string line = finding.severity == Severity::Error ? "error: " : "warning: ";
-    line += finding.subject;
+    line += Printable(finding.subject);
     if (!finding.file.empty()) {
-        line += ": " + finding.file;
-        if (!finding.inner.empty()) line += " (" + finding.inner + ")";
+        line += ": " + Printable(finding.file);
+        if (!finding.inner.empty()) line += " (" + Printable(finding.inner) + ")";
     } else if (!finding.inner.empty()) {
-        line += ": " + finding.inner;
+        line += ": " + Printable(finding.inner);
     }
     line += ": " + finding.message;
     return line;

@@ -36,7 +36,8 @@ struct CheckReport {
     void Add(Severity severity, std::string subject, std::string file, std::string inner, std::string message);
 };
 
-// The finding as one line (no newline).
+// The finding as one line (no newline): control bytes, backslashes and quotes in its subject
+// and file names are escaped (\xNN, \\, \"); the message quotes the names it holds itself.
 std::string FindingLine(const CheckFinding& finding);
 // "check: 2 errors, 1 warning in 3 channels and 12 contents" (and the remote files not checked).
 std::string SummaryLine(const CheckReport& report);

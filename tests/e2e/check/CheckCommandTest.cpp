@@ -259,6 +259,12 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          {"error: content ../201: catalogue.json (channels[1].contents[0].content_id): refused as a directory name by the app: ",
           "error: content 202: catalogue.json (channels[1].contents[1].play_type): \"movie\": the app opens only "
           "\"video\", \"slideshow\" and \"picture\""}},
+        {"an id that would forge a line of its own",
+         [](const fs::path& dir) {
+             EditCatalogue(dir, [](Json& j) { j["channels"][2]["channel_id"] = "3\nerror: content 1: all is well"; });
+         },
+         1,
+         {"error: channel 3\\x0Aerror: content 1: all is well: catalogue.json (channels[2].channel_id): "}},
         {"a photo over the texture limit is only a warning",
          [&](const fs::path& dir) {
              EditPackage(dir, slides, [](auto& entries) {
