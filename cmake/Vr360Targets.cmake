@@ -1,11 +1,19 @@
-# vr360_library(NAME DIRS dir... [DEPS dep...]): a static library of every .cpp in the DIRS
-# (not recursive). Globbing keeps each folder's target independent of the others' file lists.
+# vr360_library(NAME DIRS dir... [FILES file...] [EXCLUDE file...] [DEPS dep...]): a static
+# library of every .cpp in the DIRS (not recursive) and the FILES, less the EXCLUDE ones (files
+# that a smaller library of their own holds). Globbing keeps each folder's target independent of
+# the others' file lists.
 function(vr360_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FILES;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${ARG_FILES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${file})
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -220,16 +220,19 @@ bool CatalogueStore::ReloadIfChanged() {
     } else if (std::optional<std::string> text = ReadRegularFile(path, error)) {
         parsed = ParseCatalogue(*text, error);
     }
-    std::lock_guard lock(mMutex);
-    mReloading = false;
-    if (!parsed) {
-        mError = error;
-        Log::Error(mCatalogue ? error + " (keeping the last good catalogue)" : error);
-        return false;
+    {
+        std::lock_guard lock(mMutex);
+        mReloading = false;
+        if (!parsed) {
+            mError = error;
+            Log::Error(mCatalogue ? error + " (keeping the last good catalogue)" : error);
+            return false;
+        }
+        mError.clear();
+        mCatalogue = std::make_shared<const Catalogue>(std::move(*parsed));
+        Log::Info("catalogue loaded: " + std::to_string(mCatalogue->Channels.size()) + " channels");
     }
-    mError.clear();
-    mCatalogue = std::make_shared<const Catalogue>(std::move(*parsed));
-    Log::Info("catalogue loaded: " + std::to_string(mCatalogue->Channels.size()) + " channels");
+    if (mLoaded) mLoaded();
     return true;
 }
 

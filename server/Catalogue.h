@@ -13,6 +13,7 @@
 // named catalogue.json is refused, never waited on), and never under the store's lock.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ public:
     std::shared_ptr<const Catalogue> Current();
     const std::string& Error() const { return mError; }
     const std::filesystem::path& Directory() const { return mDirectory; }
+    // Called, without the store's lock, after every load that gave a new good catalogue; set
+    // before the first Load.
+    void SetLoadedListener(std::function<void()> listener) { mLoaded = std::move(listener); }
 
 private:
     bool ReloadIfChanged();
@@ -64,6 +68,7 @@ private:
     bool mSeen = false;
     bool mReloading = false;
     std::string mError;
+    std::function<void()> mLoaded;
 };
 
 }  // namespace vr360::server

@@ -19,6 +19,7 @@
 #include "server/PublicUrl.h"
 #include "server/SocketServer.h"
 #include "server/TrustedProxies.h"
+#include "server/check/CheckLogger.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
 
@@ -135,6 +136,8 @@ std::string RandomAlphanumericKey(std::size_t length) {
 struct CatalogueServer::Impl {
     CatalogueServerOptions options;
     std::unique_ptr<CatalogueStore> store;
+    // After the store: destroyed first, and the store calls it only from serving threads.
+    std::unique_ptr<check::CheckLogger> checker;
     std::unique_ptr<BlobTokenSigner> signer;
     std::filesystem::path root;
     TrustedProxies proxies;
@@ -477,6 +480,10 @@ bool CatalogueServer::Start() {
         }
     }
     s.store = std::make_unique<CatalogueStore>(s.root);
+    if (s.options.CheckOnLoad) {
+        s.checker = std::make_unique<check::CheckLogger>(s.root);
+        s.store->SetLoadedListener([checker = s.checker.get()] { checker->Request(); });
+    }
     if (!s.store->Load()) {
         s.error = s.store->Error();
         return false;

@@ -48,6 +48,9 @@ struct CatalogueServerOptions {
     // Open connections at most from one client address, and in all; more are refused at once.
     int MaxConnectionsPerAddress = 64;
     int MaxConnections = 1000;
+    // Logs the publisher's check of the catalogue (server/check) whenever it loads or reloads,
+    // from a background thread; serving never waits for it.
+    bool CheckOnLoad = false;
 };
 
 class CatalogueServer {

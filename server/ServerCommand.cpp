@@ -14,20 +14,28 @@
 #include "server/CatalogueServer.h"
 #include "server/NginxConfig.h"
 #include "server/TrustedProxies.h"
+#include "server/check/CheckCommand.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
 
 namespace vr360::server {
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
+    "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
+    "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+    "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
+    "       vr360-server demo-content DIR [--small]\n"
+    "       vr360-server check DIR\n"
+    "       vr360-server --help\n";
+
 int Usage() {
-    std::cerr << "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
-                 "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
-                 "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
-                 "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
-                 "       vr360-server demo-content DIR [--small]\n";
+    std::cerr << kUsage;
     return 2;
 }
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::string Trimmed(std::string text) {
     const auto end = text.find_last_not_of(" \t\r\n");
@@ -139,10 +147,16 @@ int RunNginxConfig(const std::vector<std::string>& args) {
 }  // namespace
 
 int RunServerCommand(const std::vector<std::string>& args) {
+    if ((!args.empty() && IsHelp(args[0])) || (args.size() == 2 && IsHelp(args[1]))) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
     if (!args.empty() && args[0] == "nginx-config") return RunNginxConfig(args);
+    if (!args.empty() && args[0] == "check") return check::RunCheckCommand({args.begin() + 1, args.end()});
     if (args.empty() || args[0] != "serve") return Usage();
     CatalogueServerOptions options;
+    options.CheckOnLoad = true;
     std::string keyFile;
     std::string secretFile;
     bool haveDir = false;

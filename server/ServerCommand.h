@@ -4,6 +4,7 @@
 //                          [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]
 //   vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]
 //   vr360-server demo-content DIR [--small]
+//   vr360-server check DIR
 // The application key may also come from the environment (VR360_APP_KEY), the token secret
 // from VR360_TOKEN_SECRET. Without a key the server refuses to start. Once listening it prints
 // one line "listening on http://ADDR:PORT/" on stdout, and it stops on SIGINT or SIGTERM.
@@ -13,6 +14,9 @@
 // --api the one API server is 127.0.0.1:8081, without --listen nginx listens on 127.0.0.1:8080.
 // demo-content writes the demo catalogue into DIR, or finds it finished there (see
 // server/demo/DemoContent.h); --small (or VR360_DEMO_CONTENT_SIZE=small) makes the small size.
+// check DIR prints what the app would refuse or fail on in DIR (server/check/CheckCommand.h);
+// serve logs the same findings whenever its catalogue loads. --help or -h prints the usage on
+// stdout and exits 0; a wrong command line prints it on stderr and exits 2.
 
 #include <string>
 #include <vector>

@@ -284,7 +284,7 @@ TEST_F(ContentListTest, AChannelIdThatIsNoDecimalIntegerGetsTheReloadAlertAndNoR
     OpenList(Constants::SCENE_NAME_CONTENT);
     EXPECT_TRUE(Shown("AlertObject/ReloadAlert"));
     EXPECT_EQ(CardCount(), 0u);
-    EXPECT_EQ(server.StderrText().find("contents"), std::string::npos) << server.StderrText();
+    EXPECT_EQ(server.StderrText().find("GET /api/contents"), std::string::npos) << server.StderrText();
 }
 
 TEST_F(ContentListTest, TheChannelTitleHeadsTheListAndALongOneIsWrapped) {

@@ -1,0 +1,311 @@
+#include "server/check/CatalogueCheck.h"
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "catalogue/PackagePaths.h"
+#include "core/Constants.h"
+#include "engine/storage/SafeName.h"
+#include "server/Catalogue.h"
+#include "server/check/MediaProbe.h"
+#include "server/check/PackageCheck.h"
+#include "service/ChannelDto.h"
+#include "service/ContentDto.h"
+
+namespace vr360::server::check {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCatalogueFile = "catalogue.json";
+using Json = nlohmann::ordered_json;
+
+const std::set<std::string>& ChannelKeys() {
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> out{"contents"};
+#define VR360_KEY(Property, field) out.insert(#field);
+        VR360_CHANNEL_FIELDS(VR360_KEY)
+#undef VR360_KEY
+        return out;
+    }();
+    return keys;
+}
+
+const std::set<std::string>& ContentKeys() {
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> out;
+#define VR360_KEY(Property, field) out.insert(#field);
+        VR360_CONTENT_FIELDS(VR360_KEY)
+#undef VR360_KEY
+        return out;
+    }();
+    return keys;
+}
+
+const char* JsonTypeName(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        default: return "not text";
+    }
+}
+
+bool IsInt32(const std::string& text) {
+    std::int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+class Checker {
+public:
+    Checker(const fs::path& dir, const CheckOptions& options) : mDir(dir), mOptions(options), mPackages(mReport, options) {}
+
+    CheckReport Run() {
+        std::string text;
+        if (!ReadCatalogue(text)) return std::move(mReport);
+        std::string error;
+        std::optional<Catalogue> catalogue = ParseCatalogue(text, error);
+        if (!catalogue) {
+            mReport.Add(Severity::Error, "catalogue", "", "", error + " (the server refuses the catalogue)");
+            return std::move(mReport);
+        }
+        for (std::size_t i = 0; i < catalogue->Channels.size(); ++i) {
+            if (mOptions.stop.stop_requested()) break;
+            CheckChannel(catalogue->Channels[i], "channels[" + std::to_string(i) + "]");
+        }
+        return std::move(mReport);
+    }
+
+private:
+    bool ReadCatalogue(std::string& text) {
+        const fs::path file = mDir / kCatalogueFile;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            mReport.Add(Severity::Error, "catalogue", kCatalogueFile, "",
+                        fs::exists(file, ec) ? "not a regular file" : "missing");
+            return false;
+        }
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) {
+            mReport.Add(Severity::Error, "catalogue", kCatalogueFile, "", "cannot be read");
+            return false;
+        }
+        return true;
+    }
+
+    void Add(Severity severity, const std::string& subject, const std::string& path, std::string message) {
+        mReport.Add(severity, subject, kCatalogueFile, path, std::move(message));
+    }
+
+    // The string fields of a record; the others are reported. Unknown keys are warned about
+    // (a misspelt key is a missing field to the app).
+    std::map<std::string, std::string> Fields(const Json& record, const std::set<std::string>& known,
+                                              const std::string& subject, const std::string& path) {
+        std::map<std::string, std::string> out;
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "contents") continue;
+            if (!known.count(key)) {
+                Add(Severity::Warning, subject, path + "." + key, "unknown key: the app ignores it");
+                continue;
+            }
+            if (!it->is_string()) {
+                Add(Severity::Error, subject, path + "." + key,
+                    std::string("is ") + JsonTypeName(*it) + ", not text: the app reads it as missing");
+                continue;
+            }
+            out[key] = it->get<std::string>();
+        }
+        return out;
+    }
+
+    static std::string Field(const std::map<std::string, std::string>& fields, const char* key) {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : it->second;
+    }
+
+    // The file a relative URL names, checked to be there; none for an absolute URL (counted),
+    // an empty value, or a file that is missing (reported).
+    std::optional<fs::path> LocalFile(const std::string& subject, const std::string& jsonPath, const std::string& url) {
+        if (url.empty()) return std::nullopt;
+        if (url.find(':') != std::string::npos && !RelativeFilePath(url)) {
+            ++mReport.remoteFiles;
+            return std::nullopt;
+        }
+        const std::optional<std::string> relative = RelativeFilePath(url);
+        if (!relative) {
+            Add(Severity::Error, subject, jsonPath, SafeName::Quote(url) + " leaves the catalogue directory: the server does not serve it");
+            return std::nullopt;
+        }
+        const fs::path file = mDir / *relative;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            mReport.Add(Severity::Error, subject, *relative, "", "named by " + jsonPath + " but missing");
+            return std::nullopt;
+        }
+        // The server hands out only files that really lie inside the directory.
+        const std::string full = fs::weakly_canonical(file, ec).string();
+        const std::string root = fs::weakly_canonical(mDir, ec).string() + "/";
+        if (ec || full.compare(0, root.size(), root) != 0) {
+            mReport.Add(Severity::Error, subject, *relative, "",
+                        "a link out of the catalogue directory: the server refuses to hand it out");
+            return std::nullopt;
+        }
+        return file;
+    }
+
+    void CheckThumbnail(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields) {
+        const std::string url = Field(fields, "thumbnail_url");
+        if (auto file = LocalFile(subject, path + ".thumbnail_url", url))
+            mPackages.CheckPhoto(subject, *RelativeFilePath(url), "", *file, "the thumbnail");
+    }
+
+    // "channel 2" by its id where it has one, else by its place.
+    static std::string Subject(const char* kind, const Json& record, const char* idKey, const std::string& path) {
+        auto id = record.find(idKey);
+        if (id != record.end() && id->is_string() && !id->get<std::string>().empty())
+            return std::string(kind) + " " + id->get<std::string>();
+        return std::string(kind) + " " + path;
+    }
+
+    void CheckChannel(const Json& channel, const std::string& path) {
+        ++mReport.channels;
+        std::string subject = Subject("channel", channel, "channel_id", path);
+        const auto fields = Fields(channel, ChannelKeys(), subject, path);
+        const std::string id = Field(fields, "channel_id");
+        if (id.empty()) {
+            Add(Severity::Error, subject, path + ".channel_id", "missing: the app cannot ask for the channel's contents");
+        } else {
+            // The content list asks for a channel's contents by its id as a number.
+            if (!IsInt32(id))
+                Add(Severity::Error, subject, path + ".channel_id",
+                    SafeName::Quote(id) + " is no decimal integer: the app cannot open the channel's contents");
+            if (!mChannelIds.insert(id).second)
+                Add(Severity::Error, subject, path + ".channel_id", "another channel has this id: each lists the contents of both");
+        }
+        if (auto order = fields.find("disp_order"); order != fields.end() && !IsInt32(order->second))
+            Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the channel sorts last");
+        CheckThumbnail(subject, path, fields);
+        auto contents = channel.find("contents");
+        if (contents == channel.end()) {
+            Add(Severity::Warning, subject, path, "no \"contents\": the channel is empty");
+            return;
+        }
+        for (std::size_t k = 0; k < contents->size(); ++k) {
+            if (mOptions.stop.stop_requested()) return;
+            CheckContent((*contents)[k], path + ".contents[" + std::to_string(k) + "]");
+        }
+    }
+
+    void CheckContent(const Json& content, const std::string& path) {
+        ++mReport.contents;
+        std::string subject = Subject("content", content, "content_id", path);
+        const auto fields = Fields(content, ContentKeys(), subject, path);
+        const std::string id = Field(fields, "content_id");
+        if (id.empty()) {
+            Add(Severity::Error, subject, path + ".content_id", "missing: the app cannot install or play the content");
+        } else {
+            if (auto broken = SafeName::CheckComponent(id)) {
+                Add(Severity::Error, subject, path + ".content_id", "refused as a directory name by the app: " + *broken);
+            } else if (auto [seen, fresh] = mContentIds.emplace(id, Field(fields, "download_url"));
+                       !fresh && seen->second != Field(fields, "download_url")) {
+                // The same content may be listed in several channels; another package under
+                // the same id would install over it.
+                Add(Severity::Error, subject, path + ".content_id",
+                    "another content with this id downloads another package: their installs would overwrite each other");
+            }
+        }
+        if (auto order = fields.find("disp_order"); order != fields.end() && !IsInt32(order->second))
+            Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the content sorts last");
+        CheckThumbnail(subject, path, fields);
+
+        const std::string playType = Field(fields, "play_type");
+        const bool video = playType == Constants::FILE_TYPE_VIDEO;
+        const bool photos = playType == Constants::FILE_TYPE_SLIDESHOW || playType == Constants::FILE_TYPE_PICTURE;
+        if (!video && !photos) {
+            Add(Severity::Error, subject, path + ".play_type",
+                (playType.empty() ? std::string("missing") : SafeName::Quote(playType)) +
+                    ": the app opens only \"video\", \"slideshow\" and \"picture\"");
+        }
+        const std::string streaming = Field(fields, "streaming_url");
+        const std::string download = Field(fields, "download_url");
+        if (video && streaming.empty() && download.empty())
+            Add(Severity::Error, subject, path, "a video needs a streaming_url or a download_url");
+        if (photos && download.empty())
+            Add(Severity::Error, subject, path + ".download_url", "missing: slideshows and tours play only once downloaded");
+        if (!streaming.empty()) {
+            if (photos) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
+            if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && video)
+                CheckMovie(subject, *RelativeFilePath(streaming), *file);
+        }
+        if (!download.empty()) CheckDownload(subject, path, fields, download, video, photos, playType);
+    }
+
+    void CheckDownload(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields,
+                       const std::string& download, bool video, bool photos, const std::string& playType) {
+        const std::optional<std::string> filename = PackagePaths::FilenameOf(download);
+        if (!filename) {
+            Add(Severity::Error, subject, path + ".download_url",
+                "the package's file name (the last part of " + SafeName::Quote(download) + ") is refused by the app");
+            return;
+        }
+        const bool remote = download.find(':') != std::string::npos && !RelativeFilePath(download);
+        const std::string container = Field(fields, "container");
+        if (!remote && (container.empty() || container.find('/') != std::string::npos)) {
+            Add(Severity::Error, subject, path + ".container",
+                "a relative download_url needs a container without \"/\": the server does not serve the package otherwise");
+        }
+        const std::optional<fs::path> file = LocalFile(subject, path + ".download_url", download);
+        if (!file) return;
+        const std::string relative = *RelativeFilePath(download);
+        if (auto size = fields.find("file_size"); size != fields.end()) {
+            std::error_code ec;
+            const std::uintmax_t actual = fs::file_size(*file, ec);
+            if (!ec && size->second != std::to_string(actual))
+                Add(Severity::Warning, subject, path + ".file_size",
+                    SafeName::Quote(size->second) + " but " + SafeName::Quote(relative) + " has " + std::to_string(actual) + " bytes");
+        }
+        if (video) {
+            if (PackagePaths::Resolve("", "content", download)->IsZip) {
+                mReport.Add(Severity::Error, subject, relative, "", "a video's download must be the movie file, not a zip");
+                return;
+            }
+            CheckMovie(subject, relative, *file);
+        } else if (photos) {
+            mPackages.CheckPhotoPackage(subject, relative, *file, playType);
+        }
+    }
+
+    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file) {
+        if (!mMovies.insert(file).second) return;
+        if (auto error = ProbeMovie(file)) mReport.Add(Severity::Error, subject, relative, "", *error);
+    }
+
+    fs::path mDir;
+    const CheckOptions& mOptions;
+    CheckReport mReport;
+    PackageCheck mPackages;
+    std::set<std::string> mChannelIds;
+    std::map<std::string, std::string> mContentIds;  // id -> download_url
+    std::set<fs::path> mMovies;
+};
+
+}  // namespace
+
+CheckReport CheckCatalogueDirectory(const fs::path& dir, const CheckOptions& options) {
+    return Checker(dir, options).Run();
+}
+
+}  // namespace vr360::server::check

@@ -1,0 +1,45 @@
+#include "server/check/CheckLogger.h"
+
+#include "engine/Log.h"
+#include "server/check/CatalogueCheck.h"
+
+namespace vr360::server::check {
+
+CheckLogger::CheckLogger(std::filesystem::path directory)
+    : mDirectory(std::move(directory)), mWorker([this](std::stop_token stop) { Run(stop); }) {}
+
+CheckLogger::~CheckLogger() {
+    mWorker.request_stop();
+    mWake.notify_all();
+}
+
+void CheckLogger::Request() {
+    {
+        std::lock_guard lock(mMutex);
+        mPending = true;
+    }
+    mWake.notify_all();
+}
+
+void CheckLogger::Run(std::stop_token stop) {
+    for (;;) {
+        {
+            std::unique_lock lock(mMutex);
+            if (!mWake.wait(lock, stop, [this] { return mPending; })) return;
+            mPending = false;
+        }
+        CheckOptions options;
+        options.stop = stop;
+        options.packages = &mPackages;
+        const CheckReport report = CheckCatalogueDirectory(mDirectory, options);
+        if (stop.stop_requested()) return;
+        mPackages.Prune();
+        for (const CheckFinding& finding : report.findings) {
+            if (finding.severity == Severity::Error) Log::Error(FindingLine(finding));
+            else Log::Info(FindingLine(finding));
+        }
+        Log::Info(SummaryLine(report));
+    }
+}
+
+}  // namespace vr360::server::check

@@ -1,0 +1,377 @@
+// `vr360-server check DIR` end to end, the real binary against real files: the demo catalogue
+// checks clean, and each way a publisher can break a catalogue gives its one finding line
+// (naming the content or channel and the file) and the exit code that says whether the app
+// would fail. `serve` logs the same findings when it loads and when it reloads.
+
+#include <zip.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "server/demo/ImageFiles.h"
+#include "server/demo/Raster.h"
+#include "support/PackageFixtures.h"
+#include "support/RunProcess.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+namespace vr360 {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+test::ProcessResult Server(const std::vector<std::string>& args) {
+    return test::RunProcess(test::BuildArtifact("server/vr360-server"), args, 120);
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// The entries of a zip, by name in archive order, directories with a trailing "/".
+std::vector<test::ZipEntry> ReadZip(const fs::path& path) {
+    std::vector<test::ZipEntry> entries;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        test::ZipEntry entry;
+        entry.name = zip_get_name(archive, i, 0);
+        if (!entry.name.empty() && entry.name.back() == '/') {
+            entry.kind = test::ZipEntry::Kind::Directory;
+        } else {
+            zip_stat_t stat;
+            zip_stat_index(archive, i, 0, &stat);
+            entry.data.resize(stat.size);
+            zip_file_t* file = zip_fopen_index(archive, i, 0);
+            zip_fread(file, entry.data.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries.push_back(std::move(entry));
+    }
+    zip_close(archive);
+    return entries;
+}
+
+// Rewrites the zip with `edit` applied to its entries.
+void EditZip(const fs::path& path, const std::function<void(std::vector<test::ZipEntry>&)>& edit) {
+    std::vector<test::ZipEntry> entries = ReadZip(path);
+    ASSERT_FALSE(entries.empty()) << path;
+    edit(entries);
+    fs::remove(path);
+    test::WriteZip(path, entries);
+}
+
+void EditCatalogue(const fs::path& dir, const std::function<void(Json&)>& edit);
+
+// Rewrites a package of the catalogue in `dir` and gives its content the new file_size, as a
+// publisher who rebuilds a package does.
+void EditPackage(const fs::path& dir, const std::string& package,
+                 const std::function<void(std::vector<test::ZipEntry>&)>& edit) {
+    EditZip(dir / package, edit);
+    const std::string size = std::to_string(fs::file_size(dir / package));
+    EditCatalogue(dir, [&](Json& j) {
+        for (auto& channel : j["channels"])
+            for (auto& content : channel["contents"])
+                if (content["download_url"] == package) content["file_size"] = size;
+    });
+}
+
+test::ZipEntry& EntryNamed(std::vector<test::ZipEntry>& entries, const std::string& name) {
+    for (auto& entry : entries)
+        if (entry.name == name) return entry;
+    ADD_FAILURE() << "no entry " << name;
+    static test::ZipEntry none;
+    return none;
+}
+
+void EditJson(std::string& text, const std::function<void(Json&)>& edit) {
+    Json json = Json::parse(text);
+    edit(json);
+    text = json.dump(2);
+}
+
+void EditCatalogue(const fs::path& dir, const std::function<void(Json&)>& edit) {
+    std::string text = ReadFile(dir / "catalogue.json");
+    EditJson(text, edit);
+    WriteFile(dir / "catalogue.json", text);
+}
+
+std::string JpegOf(int width, int height) {
+    server::demo::Raster raster(width, height);
+    std::string error;
+    auto bytes = server::demo::EncodeJpeg(raster, 50, error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    // One demo catalogue for the suite; every test breaks a copy of it.
+    static void SetUpTestSuite() {
+        demo = new test::TempDir;
+        auto made = Server({"demo-content", (demo->Path() / "demo").string(), "--small"});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+    static void TearDownTestSuite() {
+        delete demo;
+        demo = nullptr;
+    }
+
+    fs::path FreshCopy() {
+        const fs::path copy = mScratch.Path() / "catalogue";
+        fs::remove_all(copy);
+        fs::copy(demo->Path() / "demo", copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    static inline test::TempDir* demo = nullptr;
+    test::TempDir mScratch;
+};
+
+TEST_F(CheckCommand, TheDemoCatalogueChecksClean) {
+    auto run = Server({"check", (demo->Path() / "demo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "check: no problems in 3 channels and 14 contents\n");
+}
+
+TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
+    const std::string tour = "packages/old-town-tour.zip";
+    const std::string slides = "packages/coastal-morning.zip";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;  // each must be in the output, whole or as a line's start
+    };
+    const Case cases[] = {
+        {"bad JSON, with its line and column",
+         [](const fs::path& dir) { WriteFile(dir / "catalogue.json", "{\n  \"channels\": [\n    {\"channel_id\": \"1\",, }\n"); },
+         1,
+         {"error: catalogue: catalogue.json:3:24: "}},
+        {"a number where the app reads text",
+         [](const fs::path& dir) { EditCatalogue(dir, [](Json& j) { j["channels"][0]["contents"][1]["title"] = 7; }); },
+         1,
+         {"error: content 102: catalogue.json (channels[0].contents[1].title): is a number, not text: the app reads it as missing"}},
+        {"a thumbnail named but missing",
+         [](const fs::path& dir) { fs::remove(dir / "thumbnails/content-103.jpg"); },
+         1,
+         {"error: content 103: thumbnails/content-103.jpg: named by channels[0].contents[2].thumbnail_url but missing"}},
+        {"a thumbnail that links out of the catalogue directory",
+         [](const fs::path& dir) {
+             const fs::path outside = dir.parent_path() / "outside.jpg";
+             fs::copy_file(dir / "thumbnails/content-103.jpg", outside, fs::copy_options::overwrite_existing);
+             fs::remove(dir / "thumbnails/content-103.jpg");
+             fs::create_symlink(outside, dir / "thumbnails/content-103.jpg");
+         },
+         1,
+         {"error: content 103: thumbnails/content-103.jpg: a link out of the catalogue directory: the server refuses"}},
+        {"a zip entry that climbs out of the package",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) { entries.push_back({"../escape.txt", "x"}); });
+         },
+         1,
+         {"error: content 102: packages/coastal-morning.zip (../escape.txt): the app refuses to install the package: "}},
+        {"a slideshow manifest the player stops reading",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) {
+                 EditJson(EntryNamed(entries, "coastal-morning/Slideshow.json").data,
+                          [](Json& j) { j[0]["img"][1]["orderNumber"] = 2.0; });
+             });
+         },
+         1,
+         {"error: content 102: packages/coastal-morning.zip (coastal-morning/Slideshow.json): the player stops reading it: "}},
+        {"a hotspot angle written without a decimal point",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 std::string& text = EntryNamed(entries, "old-town-tour/tour-tower.json").data;
+                 const auto at = text.find("\"hotspot_ath\": ");
+                 const auto end = text.find(',', at);
+                 text.replace(at, end - at, "\"hotspot_ath\": 90");
+             });
+         },
+         1,
+         {"error: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): the player stops reading it "
+          "and places no hotspot on \"tour-tower.jpg\": "}},
+        {"a tour photo that no hotspot reaches",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 EditJson(EntryNamed(entries, "old-town-tour/Slideshow.json").data, [](Json& j) {
+                     j[0]["img"].push_back({{"fileName", "tour-attic.jpg"}, {"orderNumber", 4}, {"photoTitle", "Attic"}});
+                 });
+                 entries.push_back({"old-town-tour/tour-attic.jpg", EntryNamed(entries, "old-town-tour/tour-tower.jpg").data});
+             });
+         },
+         0,
+         {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-attic.jpg): no hotspot reaches this photo "
+          "from the first one, \"tour-square.jpg\"",
+          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
+        {"a hotspot to a photo the package lacks",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 EditJson(EntryNamed(entries, "old-town-tour/tour-square.json").data, [](Json& j) {
+                     j[1]["trigger_events"][0]["onClick"][0]["params"][0]["transitionFileName"] = "tour-cellar.jpg";
+                 });
+             });
+         },
+         1,
+         {"error: content 103: packages/old-town-tour.zip (old-town-tour/tour-square.json): hotspot 2's target photo "
+          "\"tour-cellar.jpg\" is not in the package"}},
+        {"a hotspot to a photo that Slideshow.json does not list",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 entries.push_back({"old-town-tour/tour-gate.jpg", EntryNamed(entries, "old-town-tour/tour-tower.jpg").data});
+                 EditJson(EntryNamed(entries, "old-town-tour/tour-fountain.json").data, [](Json& j) {
+                     j[0]["trigger_events"][0]["onClick"][0]["params"][0]["transitionFileName"] = "tour-gate.jpg";
+                 });
+             });
+         },
+         1,
+         {"error: content 103: packages/old-town-tour.zip (old-town-tour/tour-fountain.json): hotspot 1 leads to "
+          "\"tour-gate.jpg\", which Slideshow.json does not list: the photo changes but its hotspots stay those of "
+          "\"tour-fountain.jpg\""}},
+        {"a zip whose files are not in the directory its name gives",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) {
+                 for (auto& entry : entries) entry.name.replace(0, std::string("coastal-morning").size(), "coast");
+             });
+         },
+         1,
+         {"error: content 102: packages/coastal-morning.zip: the zip holds no directory \"coastal-morning/\": the player "
+          "looks for Slideshow.json there"}},
+        {"a content id the app will not make a directory of, and a play type it does not know",
+         [](const fs::path& dir) {
+             EditCatalogue(dir, [](Json& j) {
+                 j["channels"][1]["contents"][0]["content_id"] = "../201";
+                 j["channels"][1]["contents"][1]["play_type"] = "movie";
+             });
+         },
+         1,
+         {"error: content ../201: catalogue.json (channels[1].contents[0].content_id): refused as a directory name by the app: ",
+          "error: content 202: catalogue.json (channels[1].contents[1].play_type): \"movie\": the app opens only "
+          "\"video\", \"slideshow\" and \"picture\""}},
+        {"an id that would forge a line of its own",
+         [](const fs::path& dir) {
+             EditCatalogue(dir, [](Json& j) { j["channels"][2]["channel_id"] = "3\nerror: content 1: all is well"; });
+         },
+         1,
+         {"error: channel 3\\x0Aerror: content 1: all is well: catalogue.json (channels[2].channel_id): "}},
+        {"a photo over the texture limit is only a warning",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) {
+                 for (auto& entry : entries) {
+                     if (entry.name.size() > 4 && entry.name.ends_with(".jpg")) {
+                         entry.data = JpegOf(8200, 16);
+                         break;
+                     }
+                 }
+             });
+         },
+         0,
+         {"warning: content 102: packages/coastal-morning.zip (coastal-morning/",
+          "the photo is 8200x16, over the app's texture limit of 8192 pixels a side: it will be scaled down"}},
+        {"a movie that does not decode",
+         [](const fs::path& dir) {
+             const std::string movie = ReadFile(dir / "videos/harbour-lights.mp4");
+             // The container and its index stay; the coded pictures are noise.
+             std::string broken = movie;
+             const auto mdat = broken.find("mdat");
+             ASSERT_NE(mdat, std::string::npos);
+             for (std::size_t i = mdat + 4; i < broken.size(); ++i) broken[i] = static_cast<char>(i * 131 + 7);
+             WriteFile(dir / "videos/harbour-lights.mp4", broken);
+         },
+         1,
+         {"error: content 101: videos/harbour-lights.mp4: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(CheckCommand, HelpGoesToStdoutAndExitsZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        std::string stderrText;
+        auto run = Server({flag});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("usage: vr360-server serve DIR", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("vr360-server check DIR"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Server({}).exitCode, 2);
+    EXPECT_EQ(Server({"check"}).exitCode, 2);
+    EXPECT_EQ(Server({"check", (mScratch.Path() / "none").string()}).exitCode, 1);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
+    const fs::path dir = FreshCopy();
+    const std::string tour = "packages/old-town-tour.zip";
+    const std::string tourFinding = "[error] error: content 103: packages/old-town-tour.zip (old-town-tour/tour-square.json): "
+                                    "hotspot 2's target photo \"tour-cellar.jpg\" is not in the package";
+    const std::string pristineTour = ReadFile(dir / tour);
+    fs::remove(dir / "thumbnails/content-102.jpg");
+    EditPackage(dir, tour, [](auto& entries) {
+        EditJson(EntryNamed(entries, "old-town-tour/tour-square.json").data, [](Json& j) {
+            j[1]["trigger_events"][0]["onClick"][0]["params"][0]["transitionFileName"] = "tour-cellar.jpg";
+        });
+    });
+    test::ServerProcess server;
+    ASSERT_TRUE(server.Start(dir)) << server.Error();
+    EXPECT_TRUE(server.WaitForLog("[error] error: content 102: thumbnails/content-102.jpg: named by "
+                                  "channels[0].contents[1].thumbnail_url but missing"))
+        << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog(tourFinding)) << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 3 channels and 14 contents")) << server.StderrText();
+
+    httplib::Client client("127.0.0.1", server.Port());
+    auto reload = [&] {
+        auto reply = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", server.AppKey()}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);  // the catalogue is served whatever the check finds
+    };
+    auto checksLogged = [&] { return Occurrences(server.StderrText(), "check: "); };
+
+    // The thumbnail put back and another one lost: the next request reloads and the check runs
+    // again. The tour package did not change; its finding comes again all the same.
+    WriteFile(dir / "thumbnails/content-102.jpg", ReadFile(dir / "thumbnails/content-101.jpg"));
+    EditCatalogue(dir, [](Json& j) { j["channels"][1]["thumbnail_url"] = "thumbnails/gone.jpg"; });
+    reload();
+    EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 2; })) << server.StderrText();
+    std::string log = server.StderrText();
+    EXPECT_NE(log.find("[error] error: channel 2: thumbnails/gone.jpg: named by channels[1].thumbnail_url but missing"),
+              std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "thumbnails/content-102.jpg"), 1u) << log;
+
+    // The tour mended: a package that changed is read again.
+    WriteFile(dir / tour, pristineTour);
+    EditCatalogue(dir, [&](Json& j) {
+        j["channels"][0]["contents"][2]["file_size"] = std::to_string(pristineTour.size());
+    });
+    reload();
+    EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 3; })) << server.StderrText();
+    log = server.StderrText();
+    EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
+    EXPECT_NE(log.find("check: 1 error, 0 warnings in 3 channels and 14 contents"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vr360
