@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/Log.h"
+#include "engine/storage/KillPoint.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -37,6 +38,7 @@ bool IsHexSuffix(std::string_view text) {
 
 // Flushes one file or directory to the disk; false with `error` set when that fails.
 bool SyncPath(const fs::path& path, bool directory, std::string& error) {
+    KillPoint::Reached("flush a file of the install");
     const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + path.string() + " to flush it: " + ErrnoText();
@@ -131,11 +133,13 @@ std::shared_ptr<StagingDirectory> StagingDirectory::Create(const fs::path& conte
     // A sweep in another process may take the fresh lock file first; a new name then.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const fs::path path = contentsDir / (kPrefix + contentId + "-" + RandomSuffix());
+        KillPoint::Reached("make the staging directory");
         if (::mkdir(path.c_str(), 0755) != 0) {
             if (errno == EEXIST) continue;
             error = "cannot make the staging directory " + path.string() + ": " + ErrnoText();
             return nullptr;
         }
+        KillPoint::Reached("create the staging lock file");
         const int fd = ::open((path / kLockFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return std::shared_ptr<StagingDirectory>(new StagingDirectory(path, fd));
@@ -169,12 +173,14 @@ StagingDirectory::CommitResult StagingDirectory::Commit(const fs::path& target, 
     if (!SyncTree(mPath, error)) return CommitResult::Failed;
     if (stop.stop_requested()) return CommitResult::Cancelled;
     // The lock file is no part of the content; the lock itself stays on the open file.
+    KillPoint::Reached("remove the staging lock file");
     if (::unlink((mPath / kLockFile).c_str()) != 0 && errno != ENOENT) {
         error = "cannot remove the lock file in " + mPath.string() + ": " + ErrnoText();
         return CommitResult::Failed;
     }
     if (stop.stop_requested()) return CommitResult::Cancelled;
     // Never replaces: an install that finished first (another process) keeps its directory.
+    KillPoint::Reached("rename the staging directory into place");
     if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY) {
             error = "already installed";
