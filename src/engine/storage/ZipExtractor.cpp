@@ -53,6 +53,28 @@ struct Taken {
     bool isDirectory = false;
 };
 
+// An entry's name for a message: SafeName's quoting, and for a name that is no UTF-8 every
+// byte outside printable ASCII as \xNN, so the line stays valid text.
+std::string QuoteName(const std::string& name) {
+    if (EntryNames::IsValidUtf8(name)) return SafeName::Quote(name);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 std::uint64_t WholeBlocks(std::uint64_t bytes, std::uint64_t block) {
     return block == 0 ? bytes : (bytes / block + (bytes % block != 0)) * block;
 }
@@ -77,13 +99,13 @@ private:
     bool Refuse(const std::string& entry, ZipFailure failure, const std::string& rule) {
         mResult.entry = entry;
         mResult.failure = failure;
-        mResult.error = entry.empty() ? "refused archive: " + rule : "refused entry " + SafeName::Quote(entry) + ": " + rule;
+        mResult.error = entry.empty() ? "refused archive: " + rule : "refused entry " + QuoteName(entry) + ": " + rule;
         return false;
     }
     bool Failed(const std::string& entry, ZipFailure failure, const std::string& what) {
         mResult.entry = entry;
         mResult.failure = failure;
-        mResult.error = entry.empty() ? what : "entry " + SafeName::Quote(entry) + ": " + what;
+        mResult.error = entry.empty() ? what : "entry " + QuoteName(entry) + ": " + what;
         return false;
     }
     // A failed write: a full disk is told apart from other disk failures.
