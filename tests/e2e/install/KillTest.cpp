@@ -61,9 +61,9 @@ protected:
         catalogue->Write("small.mp4", "tiny movie");
         // A tour of a few photos in two directories: several files, blocks and directories.
         test::WriteZip(catalogue->Path() / "tour.zip", {{"tour/Slideshow.json", R"({"images":[{"file":"a.jpg"}]})"},
-                                                         {"tour/a.jpg", RandomBytes(90'000, 1)},
+                                                         {"tour/a.jpg", RandomBytes(70'000, 1)},
                                                          {"tour/spots/a.json", "[]"},
-                                                         {"tour/b.jpg", RandomBytes(20'000, 2), ZipEntry::Kind::File, true}});
+                                                         {"tour/b.jpg", RandomBytes(4'000, 2), ZipEntry::Kind::File, true}});
         catalogue->Write("catalogue.json", R"({"channels":[{"channel_id":"1","title":"Kill","disp_order":"1","contents":[
             {"content_id":"small","title":"Small","play_type":"video","download_url":"small.mp4","container":"box"},
             {"content_id":"tour","title":"Tour","play_type":"virtualtour","download_url":"tour.zip","container":"box"}]}]})");
