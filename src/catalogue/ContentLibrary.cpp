@@ -11,6 +11,7 @@
 #include "catalogue/InstallStaging.h"
 #include "engine/Log.h"
 #include "engine/storage/AtomicFile.h"
+#include "engine/storage/KillPoint.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -81,12 +82,14 @@ ContentLibrary::RemoveResult ContentLibrary::Remove(const fs::path& contentsDir,
     if (!fs::is_directory(fs::symlink_status(*dir, ec))) return RemoveResult::NotInstalled;
     const fs::path aside =
         contentsDir / (std::string(StagingDirectory::kRemovingPrefix) + contentId + "-" + StagingDirectory::RandomSuffix());
+    KillPoint::Reached("move an installed content aside");
     fs::rename(*dir, aside, ec);
     if (ec) {
         error = "cannot move " + dir->string() + " aside: " + ec.message();
         Log::Info("ContentLibrary: " + error);
         return RemoveResult::Failed;
     }
+    KillPoint::Reached("delete a removed content");
     fs::remove_all(aside, ec);
     if (ec) {
         // It no longer counts as installed; the sweep takes the rest.

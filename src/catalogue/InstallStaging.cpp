@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/Log.h"
+#include "engine/storage/KillPoint.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -37,6 +38,7 @@ bool IsHexSuffix(std::string_view text) {
 
 // Flushes one file or directory to the disk; false with `error` set when that fails.
 bool SyncPath(const fs::path& path, bool directory, std::string& error) {
+    KillPoint::Reached("flush a file of the install");
     const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + path.string() + " to flush it: " + ErrnoText();
@@ -103,6 +105,15 @@ LockState TryLock(const fs::path& dir, int& fd) {
     return LockState::Free;
 }
 
+// True when `fd` is still the lock file at `path`: a sweep that took the free lock first may
+// have removed the file before this process locked it.
+bool HoldsLockFile(int fd, const fs::path& path) {
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
 bool IsOlderThanGrace(const fs::path& dir) {
     struct stat info;
     if (::lstat(dir.c_str(), &info) != 0) return false;
@@ -128,23 +139,31 @@ std::shared_ptr<StagingDirectory> StagingDirectory::Create(const fs::path& conte
         error = "cannot make the directory " + contentsDir.string() + (ec ? ": " + ec.message() : std::string());
         return nullptr;
     }
-    // A sweep in another process may take the fresh lock file first; a new name then.
+    // A sweep in another process may remove the fresh directory before its lock file exists, or
+    // take the fresh lock file first; a new name then.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const fs::path path = contentsDir / (kPrefix + contentId + "-" + RandomSuffix());
+        const fs::path lockPath = path / kLockFile;
+        KillPoint::Reached("make the staging directory");
         if (::mkdir(path.c_str(), 0755) != 0) {
             if (errno == EEXIST) continue;
             error = "cannot make the staging directory " + path.string() + ": " + ErrnoText();
             return nullptr;
         }
-        const int fd = ::open((path / kLockFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        KillPoint::Reached("create the staging lock file");
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "cannot lock the staging directory " + path.string() + ": " + ErrnoText();
+            if (errno == ENOENT) continue;  // swept while empty
+            RemoveTree(path);
+            return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && HoldsLockFile(fd, lockPath)) {
             return std::shared_ptr<StagingDirectory>(new StagingDirectory(path, fd));
         }
-        error = "cannot lock the staging directory " + path.string() + ": " + ErrnoText();
-        if (fd >= 0) {
-            ::close(fd);
-            RemoveTree(path);
-        }
+        // A sweep holds it or has removed it already; it removes the directory too.
+        error = "cannot lock the staging directory " + path.string() + ": it was swept";
+        ::close(fd);
     }
     return nullptr;
 }
@@ -168,13 +187,10 @@ StagingDirectory::CommitResult StagingDirectory::Commit(const fs::path& target, 
     }
     if (!SyncTree(mPath, error)) return CommitResult::Failed;
     if (stop.stop_requested()) return CommitResult::Cancelled;
-    // The lock file is no part of the content; the lock itself stays on the open file.
-    if (::unlink((mPath / kLockFile).c_str()) != 0 && errno != ENOENT) {
-        error = "cannot remove the lock file in " + mPath.string() + ": " + ErrnoText();
-        return CommitResult::Failed;
-    }
-    if (stop.stop_requested()) return CommitResult::Cancelled;
+    // The lock file goes only after the rename: a staging directory always holds it, so one
+    // that a crash left behind is known at once by its free lock.
     // Never replaces: an install that finished first (another process) keeps its directory.
+    KillPoint::Reached("rename the staging directory into place");
     if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY) {
             error = "already installed";
@@ -197,6 +213,12 @@ StagingDirectory::CommitResult StagingDirectory::Commit(const fs::path& target, 
         }
     }
     mCommitted = true;
+    // The lock file is no part of the content; the lock itself stays on the open file. One that
+    // a crash leaves here is removed by the next sweep.
+    KillPoint::Reached("remove the lock file of an installed content");
+    if (::unlink((target / kLockFile).c_str()) != 0 && errno != ENOENT) {
+        Log::Info("InstallStaging: cannot remove the lock file in " + target.string() + ": " + ErrnoText());
+    }
     std::string syncError;
     if (!SyncPath(target.parent_path(), true, syncError)) Log::Info("InstallStaging: " + syncError);
     return CommitResult::Committed;
@@ -220,11 +242,22 @@ int StagingDirectory::Sweep(const fs::path& contentsDir) {
     int removed = 0;
     std::error_code ec;
     std::vector<fs::path> leftovers;
+    std::vector<fs::path> installed;
     for (auto it = fs::directory_iterator(contentsDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statusError;
         if (!fs::is_directory(it->symlink_status(statusError))) continue;
-        if (name.rfind(kRemovingPrefix, 0) == 0 || !StagingContentId(name).empty()) leftovers.push_back(it->path());
+        if (name.rfind(kRemovingPrefix, 0) == 0 || !StagingContentId(name).empty()) {
+            leftovers.push_back(it->path());
+        } else if (!name.empty() && name.front() != '.') {
+            installed.push_back(it->path());
+        }
+    }
+    // The lock file of an install that was killed between its rename and the file's removal.
+    for (const fs::path& dir : installed) {
+        int fd = -1;
+        if (TryLock(dir, fd) == LockState::Free) ::unlink((dir / kLockFile).c_str());
+        if (fd >= 0) ::close(fd);
     }
     for (const fs::path& dir : leftovers) {
         const std::string name = dir.filename().string();
@@ -235,7 +268,17 @@ int StagingDirectory::Sweep(const fs::path& contentsDir) {
         }
         int fd = -1;
         const LockState state = TryLock(dir, fd);
-        if (state == LockState::Held || (state == LockState::Missing && !IsOlderThanGrace(dir))) continue;
+        if (state == LockState::Held) continue;
+        if (state == LockState::Missing) {
+            // Empty: an install killed before its lock file, or one making it this instant
+            // (whose lock file then finds no directory, and it takes a new name). rmdir
+            // removes only an empty directory, so nothing of a running install is lost.
+            if (::rmdir(dir.c_str()) == 0) {
+                ++removed;
+                continue;
+            }
+            if (!IsOlderThanGrace(dir)) continue;
+        }
         // Removed while the lock is held, so no install can take this directory up meanwhile.
         Log::Info("InstallStaging: removing the leftover " + SafeName::Quote(name));
         RemoveTree(dir);

@@ -3,17 +3,20 @@
 // ("Downlords"), and the sweep of those an install left behind.
 //
 // A staging directory is "Downlords/.staging-<content_id>-<8 hex digits>". It holds a lock file
-// ".lock" on which its install keeps an flock for as long as it runs, so the sweep (at the
-// content list's start and in every library command, in this process or another) removes only
-// staging directories whose lock is free: a crashed or killed install's leftovers, never a
-// running one's. A staging directory is young for a moment before its lock file exists; the
-// sweep leaves one without a lock file alone until it is a minute old.
+// ".lock", made right after the directory and kept until after the rename, on which its install
+// keeps an flock for as long as it runs, so the sweep (at the content list's start and in every
+// library command, in this process or another) removes only staging directories whose lock is
+// free: a crashed or killed install's leftovers, never a running one's. A staging directory
+// without a lock file is removed when it is empty (an install killed between the two steps,
+// or one between them this instant, which then takes a new name); one that is not empty is
+// left alone until it is a minute old.
 //
 // Commit() makes an install complete: every file and directory in it is flushed to the disk
-// (fsync), the lock file goes, and the directory is renamed to "Downlords/<content_id>" without
-// replacing anything already there; then "Downlords" itself is flushed. Only then does the
-// content count as installed. A staging directory that is dropped without a commit is removed
-// with everything in it.
+// (fsync), and the directory is renamed to "Downlords/<content_id>" without replacing anything
+// already there; then the lock file goes and "Downlords" itself is flushed. Only the rename
+// makes the content count as installed. A lock file that a crash leaves in an installed
+// content is removed by the next sweep. A staging directory that is dropped without a commit
+// is removed with everything in it.
 //
 // The sweep also removes "Downlords/.removing-*", the directories that `vr360 remove` moves an
 // installed content to before deleting it.

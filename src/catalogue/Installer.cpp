@@ -1,7 +1,6 @@
 #include "catalogue/Installer.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,6 +8,7 @@
 #include <set>
 
 #include "catalogue/ContentLibrary.h"
+#include "catalogue/PackageRules.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 
@@ -28,9 +28,8 @@ std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find
 
 // Bytes the file system of `dir` still offers to this process.
 std::optional<std::uint64_t> FreeBytes(const fs::path& dir) {
-    struct statvfs info;
-    if (::statvfs(dir.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    const std::optional<PackageRules::Space> space = PackageRules::FreeSpace(dir);
+    return space ? std::optional<std::uint64_t>(space->freeBytes) : std::nullopt;
 }
 
 // The name of an entry of `archive` that is the package file `filename` itself or lies below
@@ -231,10 +230,8 @@ void Installer::StartExtraction() {
             Log::Info("Installer: " + refused.error);
             return refused;
         }
-        ZipExtractOptions options;
-        options.stop = stop;
-        options.maxTotalBytes = FreeBytes(dir);
-        return ZipExtractor::Extract(archive, dir, options);
+        // The package's limits and the disk's room, asked now: the download has taken its share.
+        return ZipExtractor::Extract(archive, dir, PackageRules::ExtractOptions(dir, stop));
     };
     mExtraction = RunJob(extract, "extract package");
     mPhase = InstallPhase::Extracting;
@@ -343,7 +340,7 @@ void Installer::PollExtraction() {
     }
     const ZipExtractResult& result = mExtraction.Value();
     if (!result.ok) {
-        // The extractor's text names the entry.
+        // The extractor's text names the rule and the entry.
         Fail("the package cannot be extracted: " + result.error);
         return;
     }

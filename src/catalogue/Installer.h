@@ -11,8 +11,9 @@
 //      A package larger than the disk's free space fails as soon as its size is known, or
 //      once it has grown past that space.
 //   3. A zip is extracted in the staging directory by the engine's zip extractor on the job
-//      runner (hostile entries refused; an entry named like the package itself too); the
-//      extraction may not need more than the disk has free.
+//      runner under the package rules (PackageRules: hostile entries, too many or too large
+//      entries and zip bombs refused; an entry named like the package itself too); the
+//      extraction may not need more than the disk has free, less a margin.
 //   4. The record's title and play type go into a hidden file, everything is flushed to the
 //      disk, and the staging directory is renamed to "Downlords/<content_id>": only now, and
 //      only complete, does the content count as installed.

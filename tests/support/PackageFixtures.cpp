@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace vr360::test {
@@ -31,8 +32,82 @@ void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntry>& en
         if (entry.kind == ZipEntry::Kind::Symlink) {
             zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
         }
+        if (entry.encrypted && zip_file_set_encryption(archive, at, ZIP_EM_AES_256, "secret") != 0) {
+            zip_discard(archive);
+            throw std::runtime_error("libzip cannot encrypt here");
+        }
     }
     if (zip_close(archive) != 0) throw std::runtime_error(std::string("zip_close failed: ") + zip_strerror(archive));
+}
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+const std::string kLocalHeader("PK\x03\x04", 4);
+const std::string kCentralHeader("PK\x01\x02", 4);
+
+// Writes `value` little-endian (as zip is) at `offset` past every header with `signature`.
+template <typename T>
+void PatchHeaders(std::string& bytes, const std::string& signature, std::size_t offset, T value) {
+    for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+        if (at + offset + sizeof(T) > bytes.size()) break;
+        for (std::size_t i = 0; i < sizeof(T); ++i) bytes[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+std::uint16_t Read16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+}  // namespace
+
+void ReplaceInZip(const std::filesystem::path& path, const std::string& from, const std::string& to) {
+    if (from.size() != to.size()) throw std::runtime_error("ReplaceInZip needs texts of one length");
+    std::string bytes = ReadFile(path);
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
+        bytes.replace(at, from.size(), to);
+    }
+    WriteFile(path, bytes);
+}
+
+void SetZipMethod(const std::filesystem::path& path, std::uint16_t method) {
+    std::string bytes = ReadFile(path);
+    PatchHeaders(bytes, kLocalHeader, 8, method);
+    PatchHeaders(bytes, kCentralHeader, 10, method);
+    WriteFile(path, bytes);
+}
+
+void SetZipSize(const std::filesystem::path& path, std::uint32_t size) {
+    std::string bytes = ReadFile(path);
+    PatchHeaders(bytes, kLocalHeader, 22, size);
+    PatchHeaders(bytes, kCentralHeader, 24, size);
+    WriteFile(path, bytes);
+}
+
+void CorruptZipData(const std::filesystem::path& path, const std::string& name) {
+    std::string bytes = ReadFile(path);
+    for (std::size_t at = bytes.find(kLocalHeader); at != std::string::npos; at = bytes.find(kLocalHeader, at + 4)) {
+        const std::uint16_t nameLength = Read16(bytes, at + 26);
+        const std::uint16_t extraLength = Read16(bytes, at + 28);
+        if (bytes.compare(at + 30, nameLength, name) != 0) continue;
+        const std::uint32_t compressed = static_cast<std::uint32_t>(Read16(bytes, at + 18)) | static_cast<std::uint32_t>(Read16(bytes, at + 20)) << 16;
+        const std::size_t data = at + 30 + nameLength + extraLength;
+        bytes[data + compressed / 2] = static_cast<char>(bytes[data + compressed / 2] ^ 0x5A);
+        WriteFile(path, bytes);
+        return;
+    }
+    throw std::runtime_error("no entry " + name + " to corrupt");
+}
+
+void TruncateFile(const std::filesystem::path& path, double fraction) {
+    const std::string bytes = ReadFile(path);
+    WriteFile(path, bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction)));
 }
 
 CuttingServer::CuttingServer(std::uint64_t totalBytes, std::uint64_t cutAtBytes) : mTotal(totalBytes), mCutAt(cutAtBytes) {

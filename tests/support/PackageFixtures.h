@@ -1,6 +1,7 @@
 #pragma once
-// Test pieces for installs: real zip archives written with libzip (hostile names and symbolic
-// links included), and CuttingServer, a loopback HTTP server that promises a body and closes
+// Test pieces for installs: real zip archives written with libzip (hostile names, symbolic
+// links and encrypted entries included), byte patches that turn them into what no honest tool
+// writes (duplicate or non-UTF-8 names, lying sizes, unknown methods, bad data), and CuttingServer, a loopback HTTP server that promises a body and closes
 // the connection part way through it, as a dropped line does.
 
 #include <atomic>
@@ -17,11 +18,25 @@ struct ZipEntry {
     std::string name;
     std::string data;
     Kind kind = Kind::File;
-    bool store = false;  // no compression
+    bool store = false;      // no compression
+    bool encrypted = false;  // AES-256 with a password
 };
 
-// Writes `entries` as a zip at `path` (names go in exactly as given). Throws on failure.
+// Writes `entries` as a zip at `path` (names go in exactly as given). Throws on failure (also
+// when libzip cannot encrypt).
 void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
+
+// Byte patches of a zip written by WriteZip, in its local and central headers alike.
+// Replaces every occurrence of `from` by `to` (the same length), e.g. a name by another one.
+void ReplaceInZip(const std::filesystem::path& path, const std::string& from, const std::string& to);
+// Sets the compression method of every entry.
+void SetZipMethod(const std::filesystem::path& path, std::uint16_t method);
+// Sets the uncompressed size of every entry (a zip of one entry: the headers then lie).
+void SetZipSize(const std::filesystem::path& path, std::uint32_t size);
+// Flips a byte in the middle of the data of the entry `name` (its checksum then fails).
+void CorruptZipData(const std::filesystem::path& path, const std::string& name);
+// Keeps the first `fraction` of the file.
+void TruncateFile(const std::filesystem::path& path, double fraction);
 
 // Answers every request with 200 and a Content-Length of TotalBytes, sends the first CutAtBytes
 // of the body (bytes 'x') and closes the connection.

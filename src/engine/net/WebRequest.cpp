@@ -7,6 +7,7 @@
 
 #include "engine/net/HttpWorker.h"
 #include "engine/net/LocalFileReader.h"
+#include "engine/storage/KillPoint.h"
 
 namespace vr360 {
 
@@ -67,6 +68,7 @@ void WebRequest::Send() {
                     return false;
                 }
             }
+            KillPoint::Reached("write a downloaded file");
             if (std::fwrite(piece.data(), 1, piece.size(), state->file) != piece.size()) {
                 state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
                 return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/storage/KillPoint.h"
 
 namespace vr360 {
 namespace fs = std::filesystem;
@@ -40,6 +41,7 @@ std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t s
     }
     const fs::path dir = file.parent_path();
     std::string pattern = file.string() + ".tmp-XXXXXX";
+    KillPoint::Reached("create a temporary file");
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return Fail(file, "create a temporary file", LastError());
     const fs::path temp = pattern;
@@ -48,18 +50,22 @@ std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t s
         ::unlink(temp.c_str());
         return Fail(file, step, ec);
     };
+    KillPoint::Reached("write a temporary file");
     if (std::error_code ec = WriteAll(fd, data, size)) {
         ::close(fd);
         return abandon("write the temporary file", ec);
     }
+    KillPoint::Reached("flush a temporary file");
     if (::fsync(fd) != 0) {
         std::error_code ec = LastError();
         ::close(fd);
         return abandon("flush the temporary file", ec);
     }
     if (::close(fd) != 0) return abandon("close the temporary file", LastError());
+    KillPoint::Reached("rename a temporary file over its target");
     if (::rename(temp.c_str(), file.c_str()) != 0) return abandon("rename the temporary file", LastError());
 
+    KillPoint::Reached("flush the directory of a renamed file");
     const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0) {
         Log::Error("AtomicFile: wrote " + file.string() + " but cannot flush its directory: " + LastError().message());

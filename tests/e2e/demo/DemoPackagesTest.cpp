@@ -1,6 +1,7 @@
-// The demo catalogue's packages as the app reads them: each zip passes the app's extractor and
-// safe-name rule, holds one directory named like the zip, and its manifests keep the formats
-// the players read (slideshow manifest; hotspot manifests of the tour, linked both ways). The
+// The demo catalogue's packages as the app reads them: each zip passes the app's extractor under
+// its package rules and the safe-name rule, holds one directory named like the zip, and its
+// manifests keep the formats the players read (slideshow manifest; hotspot manifests of the
+// tour, linked both ways). The
 // photos are 2:1 panoramas with the compass where a viewer expects it, each its own; the music
 // is a file SDL2_mixer plays.
 
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoFiles.h"
+#include "catalogue/PackageRules.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
 #include "server/demo/DemoContent.h"
@@ -58,7 +60,8 @@ protected:
         for (const auto& entry : fs::directory_iterator(root->Path() / "demo/packages")) {
             const std::string zip = entry.path().filename().string();
             const fs::path into = root->Path() / "installed" / entry.path().stem();
-            const ZipExtractResult extracted = ZipExtractor::Extract(entry.path(), into);
+            // Under the same rules as the app's installs.
+            const ZipExtractResult extracted = ZipExtractor::Extract(entry.path(), into, PackageRules::ExtractOptions(root->Path(), {}));
             if (!extracted.ok) return zip + ": " + extracted.entry + " " + extracted.error;
             // One top-level directory, named like the zip without ".zip".
             std::vector<std::string> top;

@@ -1,6 +1,6 @@
 // vr360 install / installed / remove, the real binary against the real vr360-server on
 // loopback, with a temporary data directory; a full disk is a small tmpfs in a private mount
-// namespace (as root).
+// namespace (as root) or a file-size limit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -63,6 +63,10 @@ protected:
         std::vector<ZipEntry> many;
         for (int i = 0; i < 600; ++i) many.push_back({"many/" + std::to_string(i) + ".txt", std::string(100, 'a' + i % 26)});
         test::WriteZip(dir / "many.zip", many);
+        // 3 MB that do not compress: the download fits a small disk, the entries no longer.
+        test::WriteZip(dir / "big.zip", {{"big/photo.jpg", RandomBytes(3'000'000, 3), ZipEntry::Kind::File, true}});
+        // 2 MiB of text in a few kilobytes.
+        test::WriteZip(dir / "text.zip", {{"text/notes.txt", std::string(2u << 20, 'n')}});
         catalogue->Write("catalogue.json", R"({"channels":[
             {"channel_id":"1","title":"Movies","disp_order":"1","contents":[
               {"content_id":"m1","title":"Big movie","play_type":"video","download_url":"movie.mp4","container":"box"},
@@ -75,7 +79,9 @@ protected:
             {"channel_id":"x","title":"No number","disp_order":"2"},
             {"channel_id":"2","title":"Shows","disp_order":"3","contents":[
               {"content_id":"s1","title":"A show","play_type":"slideshow","download_url":"show.zip","container":"box"},
-              {"content_id":"many","title":"Many","play_type":"slideshow","download_url":"many.zip","container":"box"}]}]})");
+              {"content_id":"many","title":"Many","play_type":"slideshow","download_url":"many.zip","container":"box"},
+              {"content_id":"big","title":"Big","play_type":"slideshow","download_url":"big.zip","container":"box"},
+              {"content_id":"text","title":"Text","play_type":"slideshow","download_url":"text.zip","container":"box"}]}]})");
         server = new test::ServerProcess();
         if (!server->Start(dir)) setupError = "the server did not start: " + server->Error();
     }
@@ -261,42 +267,79 @@ test::ProcessResult InSmallDisk(const fs::path& data, const std::string& size, c
     return test::RunProcess("/usr/bin/unshare", {"-m", "sh", "-c", mount + script});
 }
 
+struct DiskFullCase {
+    const char* label;
+    const char* id;
+    // A tmpfs of this size at the data directory, or (when empty) a file-size limit of
+    // `limitKiB` on the install: its writes then fail as on a full disk.
+    const char* tmpfsSize;
+    int limitKiB;
+    const char* cause;  // a phrase of the failure's kind, so a row cannot pass by failing otherwise
+};
+
+// The earlier install, settings and nothing else stay, after installs that meet a disk that
+// fills at 1% and at 99% of a download (of a size the server announces and of one it does
+// not) and during an extraction. A real small file system (tmpfs in a private mount
+// namespace) where the kernel lets this test mount one; a file-size limit (RLIMIT_FSIZE, with
+// SIGXFSZ ignored) for the writes that must fail half-way whatever the free space says.
 TEST_F(LibraryCommandsTest, ADiskThatFillsDuringTheDownloadOrTheExtractionLeavesEarlierInstallsAndNothingElse) {
-    if (geteuid() != 0) GTEST_SKIP() << "a private tmpfs needs root";
     const std::string vr360 = test::BuildArtifact("src/vr360").string();
     auto command = [&](const std::string& id) {
         std::string line = "'" + vr360 + "' install " + id;
         for (const std::string& a : Args({}, data)) line += " '" + a + "'";
         return line;
     };
-    struct Case {
-        const char* label;
-        const char* size;
-        const char* id;
-        const char* message;
+    // The earlier install takes two pages of a tmpfs; m1 and chunked are 3,000,000 bytes.
+    const std::vector<DiskFullCase> cases{
+        {"1% of a download of a known size", "m1", "40k", 0, "not enough free space"},
+        {"99% of a download of a known size", "m1", "2908k", 0, "not enough free space"},
+        {"1% of a download of an unknown size", "chunked", "40k", 0, "not enough free space"},
+        {"99% of a download of an unknown size", "chunked", "2908k", 0, "not enough free space"},
+        {"the entries do not fit next to the package", "big", "8m", 0, "not enough free space"},
+        {"many small files", "many", "1m", 0, "not enough free space"},
+        {"writes fail at 1% of the download", "m1", "", 30, "cannot write"},
+        {"writes fail at 99% of the download", "m1", "", 2900, "cannot write"},
+        {"writes fail during the extraction", "text", "", 1024, "cannot write"},
     };
-    const std::vector<Case> cases{
-        {"download of a known size", "2m", "m1", "cannot install m1: not enough free space: the package does not fit"},
-        {"download of an unknown size", "2m", "chunked", "cannot install chunked: not enough free space"},
-        {"extraction", "1m", "many", "cannot install many: the package cannot be extracted"},
-    };
-    for (const Case& c : cases) {
+    std::string noMount;  // why this machine gave no tmpfs, when it did not
+    for (const DiskFullCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string script = command("small") + " || exit 98; " + command(c.id) + "; echo \"rc=$?\"; cd '" +
-                                   data.string() + "' && find . | sort";
-        const test::ProcessResult r = InSmallDisk(data, c.size, script);
-        if (r.exitCode == 99) GTEST_SKIP() << "no private mount namespace here: " << r.output;
+        if (*c.tmpfsSize && geteuid() != 0) {
+            noMount = "a private tmpfs needs root";
+            continue;
+        }
+        fs::remove_all(data);
+        const test::ProcessResult earlier = Run({"install", "small"});
+        ASSERT_EQ(earlier.exitCode, 0) << earlier.output;
+        const std::string settings = R"({"int":{"GyroMode":1},"string":{}})";
+        std::ofstream(data / "settings.json") << settings;
+        const std::string listing = "echo \"rc=$?\"; cd '" + data.string() + "' && find . | sort";
+        test::ProcessResult r;
+        if (*c.tmpfsSize) {
+            // The tmpfs starts empty: the earlier install and the settings are copied onto it.
+            const std::string keep = (mRoot.Path() / "keep").string();
+            fs::remove_all(keep);
+            fs::copy(data, keep, fs::copy_options::recursive);
+            fs::remove_all(data);
+            r = InSmallDisk(data, c.tmpfsSize,
+                            "cp -a '" + keep + "/.' '" + data.string() + "/' || exit 98; " + command(c.id) + "; " + listing +
+                                " && cat settings.json");
+            if (r.exitCode == 99) {
+                noMount = r.output;
+                continue;
+            }
+        } else {
+            r = test::RunProcess("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.limitKiB) + "; " +
+                                                         command(c.id) + "; " + listing + " && cat settings.json"});
+        }
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_TRUE(Contains(r.output, c.message)) << r.output;
-        EXPECT_TRUE(Contains(r.output, "rc=1\n")) << r.output;
-        // All that is left: the earlier install, whole.
+        EXPECT_TRUE(Contains(r.output, c.cause)) << r.output;
+        // All that is left: the earlier install, whole, and the settings as they were.
         EXPECT_TRUE(Contains(r.output, "rc=1\n.\n./Downlords\n./Downlords/small\n./Downlords/small/.vr360-record.json\n"
-                                       "./Downlords/small/small.mp4\n"))
+                                       "./Downlords/small/small.mp4\n./settings.json\n" + settings))
             << r.output;
-        const std::size_t listing = r.output.find("rc=1\n");
-        ASSERT_NE(listing, std::string::npos);
-        EXPECT_FALSE(Contains(r.output.substr(listing), "staging")) << r.output;
     }
+    if (!noMount.empty()) GTEST_SKIP() << "the rows on a small tmpfs did not run: " << noMount;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The content list's download popup against the real vr360-server: a zip package installed and
 // opened in its player, the popup's bar and percentage, cancel while the token is awaited and
 // while the body streams (a slow loopback server), a token that never comes, a zip that would
-// overwrite itself, and a second press while an install runs.
+// overwrite itself or breaks a package rule, and a second press while an install runs.
 
 #include <filesystem>
 
@@ -42,6 +42,15 @@ protected:
         SceneObject* button = S().Find(DownloadButton(), true);
         const MaterialPtr& material = button ? button->GetComponent<Renderer>()->GetSharedMaterial() : nullptr;
         return material ? material->name : "<none>";
+    }
+    // After a refused package: the alert without the popup, the controls back, the card still
+    // offering the download, nothing in "Downlords", and the list still open.
+    void ExpectRefusedAndNothingInstalled() {
+        EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
+        EXPECT_TRUE(Shown("Controller"));
+        EXPECT_EQ(ButtonLook(), Scene()->mDownlordMaterial->name);
+        EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; })) << DownlordsEntries();
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
     }
     std::size_t DownlordsEntries() {
         std::size_t entries = 0;
@@ -163,11 +172,31 @@ TEST_F(ContentDownloadTest, AZipWithAnEntryNamedLikeThePackageIsRefused) {
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return Shown("AlertObject/DownloadAlert"); }));
     EXPECT_TRUE(Log::Contains("refused entry \"show.zip\": it has the name of the package itself"));
-    EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
-    EXPECT_TRUE(Shown("Controller"));
-    EXPECT_EQ(ButtonLook(), Scene()->mDownlordMaterial->name);
-    EXPECT_TRUE(RunUntilReal([this] { return DownlordsEntries() == 0; })) << DownlordsEntries();
-    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
+    ExpectRefusedAndNothingInstalled();
+}
+
+// A package that breaks a package rule ends in the download alert like any failed download,
+// the card still offering the download.
+TEST_F(ContentDownloadTest, PackagesThatBreakAPackageRuleEndInTheDownloadAlert) {
+    const struct {
+        const char* label;
+        std::vector<test::ZipEntry> entries;
+    } cases[] = {
+        {"names that differ only in case", {{"show/Slideshow.json", "{}"}, {"show/A.jpg", "a"}, {"show/a.jpg", "b"}}},
+        {"a zip bomb", {{"show/Slideshow.json", "{}"}, {"show/zeros.bin", std::string(16u << 20, '\0')}}},
+    };
+    const fs::path zip = catalogueDir.Path() / "pkgs" / "show.zip";
+    fs::create_directories(zip.parent_path());
+    ServeChannel(nlohmann::json::array({Content("s1", "slideshow", "pkgs/show.zip")}));
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::WriteZip(zip, c.entries);
+        ASSERT_TRUE(Tap(DownloadButton()));
+        ASSERT_TRUE(RunUntilReal([this] { return Shown("AlertObject/DownloadAlert"); }));
+        ExpectRefusedAndNothingInstalled();
+        ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
+    }
 }
 
 TEST_F(ContentDownloadTest, APressWhileAnInstallRunsDoesNothing) {

@@ -459,19 +459,29 @@ TEST_F(InstallerTest, TheSweepRemovesOnlyStagingDirectoriesWhoseLockIsFree) {
     fs::create_directories(leftover / "show");
     std::ofstream(leftover / StagingDirectory::kLockFile) << "";
     std::ofstream(leftover / "show" / "a.jpg") << "x";
-    // One being made this instant: no lock file yet.
+    // One killed before its lock file (or being made this instant): empty, and removed at once.
+    const fs::path empty = contents / ".staging-empty-76543210";
+    fs::create_directories(empty);
+    // One without a lock file but not empty (no install of ours leaves one): left alone a while.
     const fs::path young = contents / ".staging-young-89abcdef";
-    fs::create_directories(young);
+    fs::create_directories(young / "part");
+    // An installed content whose install was killed before its lock file was removed.
+    fs::create_directories(contents / "done");
+    std::ofstream(contents / "done" / StagingDirectory::kLockFile) << "";
+    std::ofstream(contents / "done" / "movie.mp4") << "whole";
     const fs::path removing = contents / ".removing-old-00000000";
     fs::create_directories(removing / "deep");
     // Names the sweep does not own stay whatever they look like.
     fs::create_directories(contents / "installed");
     fs::create_directories(contents / ".staging-notours");
 
-    EXPECT_EQ(StagingDirectory::Sweep(contents), 2);
+    EXPECT_EQ(StagingDirectory::Sweep(contents), 3);
     EXPECT_TRUE(fs::exists(running->Path() / "part.mp4"));
     EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(empty));
     EXPECT_TRUE(fs::exists(young));
+    EXPECT_FALSE(fs::exists(contents / "done" / StagingDirectory::kLockFile));
+    EXPECT_TRUE(fs::exists(contents / "done" / "movie.mp4"));
     EXPECT_FALSE(fs::exists(removing));
     EXPECT_TRUE(fs::exists(contents / "installed"));
     EXPECT_TRUE(fs::exists(contents / ".staging-notours"));

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
+#include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 
 namespace vr360 {
@@ -192,6 +194,87 @@ TEST_F(ZipExtractorTest, HostileEntriesAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// The rules on top of the names and kinds: limits given in the options, and names that are
+// not UTF-8 or that another entry has already (also in another case). Each row names the rule
+// (as a ZipFailure) and the entry; nothing may be written.
+struct RuleCase {
+    const char* label;
+    std::vector<test::ZipEntry> entries;
+    std::function<void(const fs::path&)> patch;
+    std::function<void(ZipExtractOptions&)> limit;
+    ZipFailure failure;
+    std::string badEntry;
+};
+
+TEST_F(ZipExtractorTest, PackageRulesRefuseBeforeAnythingIsWritten) {
+    const test::ZipEntry good{"good.txt", "fine"};
+    const std::string zeros(1 << 20, '\0');
+    const std::vector<RuleCase> cases = {
+        {"too many entries", {good, {"b.txt", "b"}, {"c", "", test::ZipEntry::Kind::Directory}, {"c/d.txt", "d"}}, {},
+         [](ZipExtractOptions& o) { o.maxEntries = 3; }, ZipFailure::TooManyEntries, ""},
+        {"an entry over the entry limit", {good, {"big.bin", std::string(2000, 'b')}}, {},
+         [](ZipExtractOptions& o) { o.maxEntryBytes = 1999; }, ZipFailure::EntryTooLarge, "big.bin"},
+        {"a declared bomb", {good, {"bomb.bin", zeros}}, {},
+         [](ZipExtractOptions& o) { o.maxCompressionRatio = 100; o.ratioFloorBytes = 64 * 1024; },
+         ZipFailure::CompressionRatio, "bomb.bin"},
+        {"over the room on the disk", {good, {"a/b.txt", "b"}, {"a/c.txt", "c"}}, {},
+         // Three files and one directory take four blocks.
+         [](ZipExtractOptions& o) { o.roomBytes = 4 * 4096 - 1; o.blockBytes = 4096; }, ZipFailure::NoRoom, ""},
+        {"the same name twice", {good, {"dup.txt", "first"}, {"dvp.txt", "second"}},
+         [](const fs::path& zip) { test::ReplaceInZip(zip, "dvp.txt", "dup.txt"); }, {}, ZipFailure::DuplicateName, "dup.txt"},
+        {"names that differ in case", {good, {"photos/Sky.JPG", "a"}, {"photos/sky.jpg", "b"}}, {}, {},
+         ZipFailure::DuplicateName, "photos/sky.jpg"},
+        {"directories that differ in case", {good, {"Photos/a.jpg", "a"}, {"photos/b.jpg", "b"}}, {}, {},
+         ZipFailure::DuplicateName, "photos/b.jpg"},
+        {"Cyrillic names that differ in case", {good, {"\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.jpg", "a"}, {"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg", "b"}},
+         {}, {}, ZipFailure::DuplicateName, "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg"},
+        {"a file and a directory that differ in case", {good, {"Notes", "a file"}, {"notes/x.txt", "x"}}, {}, {},
+         ZipFailure::FileDirectoryClash, "Notes"},
+        {"a name that is not UTF-8", {good, {"caf#.jpg", "x"}},
+         [](const fs::path& zip) { test::ReplaceInZip(zip, "caf#.jpg", "caf\xE9.jpg"); }, {}, ZipFailure::NotUtf8,
+         "caf\xE9.jpg"},
+        {"an unknown compression method", {good, {"text.txt", std::string(5000, 't')}},
+         [](const fs::path& zip) { test::SetZipMethod(zip, 6); }, {}, ZipFailure::UnknownMethod, "good.txt"},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir temp;
+        const fs::path zip = temp.Path() / "hostile.zip";
+        test::WriteZip(zip, c.entries);
+        if (c.patch) c.patch(zip);
+        ZipExtractOptions options;
+        if (c.limit) c.limit(options);
+        const fs::path out = temp.Path() / "out";
+        const ZipExtractResult result = ZipExtractor::Extract(zip, out, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure, c.failure) << result.error;
+        EXPECT_EQ(result.entry, c.badEntry) << result.error;
+        EXPECT_TRUE(Tree(out).empty());
+    }
+}
+
+TEST_F(ZipExtractorTest, AnArchiveAtEveryLimitExactlyPasses) {
+    // Four entries; the largest file 2000 bytes; 1 MiB of zeros (a bomb's ratio) at the ratio's
+    // floor; names alike but in other directories; a directory named by its own entry and as
+    // the parent of another; all in five blocks of room.
+    const fs::path zip = mTemp.Path() / "edge.zip";
+    test::WriteZip(zip, {{"photos/", "", test::ZipEntry::Kind::Directory},
+                         {"photos/Sky.jpg", std::string(2000, 's')},
+                         {"other/sky.jpg", "s"},
+                         {"zeros.bin", std::string(1 << 20, '\0')}});
+    ZipExtractOptions options;
+    options.maxEntries = 4;
+    options.maxEntryBytes = 1 << 20;
+    options.maxTotalBytes = 2000 + 1 + (1 << 20);
+    options.maxCompressionRatio = 100;
+    options.ratioFloorBytes = 1 << 20;
+    options.blockBytes = 4096;
+    options.roomBytes = 4 * 4096 + (1 << 20);  // two directories, two one-block files, the zeros
+    const ZipExtractResult result = ZipExtractor::Extract(zip, Out(), options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.filesWritten, 3u);
+}
+
 TEST_F(ZipExtractorTest, EncryptedEntriesAreRefused) {
     fs::path zip;
     try {
@@ -293,6 +376,7 @@ TEST_F(ZipExtractorTest, BrokenArchivesAndFullDisksAreErrors) {
     EXPECT_FALSE(full.ok);
     EXPECT_EQ(full.entry, "video.mp4");
     EXPECT_NE(full.error.find("cannot write"), std::string::npos) << full.error;
+    EXPECT_EQ(full.failure, ZipFailure::NoRoom);
     EXPECT_FALSE(fs::exists(Out() / "video.mp4"));
     EXPECT_EQ(ReadAll(Out() / "small.txt"), "tiny");
 }
