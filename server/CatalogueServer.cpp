@@ -15,6 +15,7 @@
 
 #include "server/BlobToken.h"
 #include "server/Catalogue.h"
+#include "server/RequestRules.h"
 #include "server/SocketServer.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
@@ -82,47 +83,6 @@ std::string ContentType(const std::string& path) {
     if (ends(".json")) return "application/json";
     if (ends(".mp3")) return "audio/mpeg";
     return "application/octet-stream";
-}
-
-std::optional<std::int64_t> ParseInt64(const std::string& text) {
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Checks the ranges of a Range header against a file of `size` bytes. Returns false when one
-// of them starts past the end (416); `bytes` gets the number of body bytes that will be sent.
-bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes) {
-    bytes = static_cast<std::int64_t>(size);
-    if (header.rfind("bytes=", 0) != 0) return true;  // httplib answers what it cannot parse
-    std::int64_t total = 0;
-    std::size_t start = 6;
-    int count = 0;
-    while (start <= header.size()) {
-        std::size_t comma = header.find(',', start);
-        if (comma == std::string::npos) comma = header.size();
-        std::string spec = header.substr(start, comma - start);
-        start = comma + 1;
-        spec.erase(0, spec.find_first_not_of(' '));
-        spec.erase(spec.find_last_not_of(' ') + 1);
-        const auto dash = spec.find('-');
-        if (dash == std::string::npos) return true;
-        const auto first = ParseInt64(spec.substr(0, dash));
-        const auto last = ParseInt64(spec.substr(dash + 1));
-        const auto fileSize = static_cast<std::int64_t>(size);
-        if (first) {
-            if (*first >= fileSize) return false;
-            const std::int64_t end = last ? std::min(*last, fileSize - 1) : fileSize - 1;
-            if (end >= *first) total += end - *first + 1;
-        } else if (last) {
-            if (*last == 0 || fileSize == 0) return false;
-            total += std::min(*last, fileSize);
-        }
-        ++count;
-    }
-    if (count == 1) bytes = total;
-    return true;
 }
 
 }  // namespace
@@ -227,17 +187,14 @@ struct CatalogueServer::Impl {
             ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "cn is missing"}});
             return;
         }
-        std::int64_t validMs = kDefaultTokenMs;
-        if (req.has_param("am")) {
-            auto am = ParseInt64(req.get_param_value("am"));
-            if (!am || *am <= 0) {
-                ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
-                return;
-            }
-            validMs = *am;
-        }
         // The caller asks; the server grants at most its own maximum, and says what it granted.
-        validMs = std::min(validMs, options.MaxTokenSeconds * 1000);
+        const auto granted = GrantedTokenMs(req.has_param("am") ? std::optional(req.get_param_value("am")) : std::nullopt,
+                                            kDefaultTokenMs, options.MaxTokenSeconds);
+        if (!granted) {
+            ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
+            return;
+        }
+        const std::int64_t validMs = *granted;
         const std::int64_t expiry = BlobTokenSigner::NowMs() + validMs;
         const std::string token = signer->Issue(container, expiry);
         ReplyJson(res, 200, Json{{"status", "OK"}, {"token", token}, {"expires_ms", expiry}, {"granted_ms", validMs}});
@@ -260,23 +217,13 @@ struct CatalogueServer::Impl {
     // Serves DIR/relative when `allowed` lists it and it really lies inside DIR.
     void ServeFile(const std::string& requested, const std::set<std::string>* allowed, const httplib::Request& req,
                    httplib::Response& res) {
-        auto relative = RelativeFilePath(requested);
-        if (!relative) {
-            ReplyError(res, requested.empty() ? 404 : 403, requested.empty() ? "not found" : "path not allowed");
+        const ServedFile served = ResolveServedFile(root, requested, allowed);
+        if (served.Status != 0) {
+            ReplyError(res, served.Status, served.Message);
             return;
         }
+        const std::filesystem::path& full = served.Full;
         std::error_code ec;
-        const std::filesystem::path full = std::filesystem::weakly_canonical(root / *relative, ec);
-        const std::string fullText = full.string();
-        const std::string rootText = root.string() + "/";
-        if (ec || fullText.compare(0, rootText.size(), rootText) != 0) {
-            ReplyError(res, 403, "path not allowed");
-            return;
-        }
-        if (!allowed || !allowed->count(*relative) || !std::filesystem::is_regular_file(full, ec)) {
-            ReplyError(res, 404, "not found");
-            return;
-        }
         const std::uint64_t size = std::filesystem::file_size(full, ec);
         if (ec) {
             ReplyError(res, 404, "not found");
@@ -321,26 +268,25 @@ struct CatalogueServer::Impl {
         tBodyBytes = req.method == "HEAD" ? 0 : bytes;
         // The status stays unset so that httplib answers 200, or 206 with Content-Range.
         res.set_content_provider(
-            static_cast<std::size_t>(size), ContentType(*relative),
+            static_cast<std::size_t>(size), ContentType(served.Relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return SocketServer::SendFile(*file, offset, length, sink);
             });
     }
 
     void Blob(const httplib::Request& req, httplib::Response& res, std::shared_ptr<const Catalogue> catalogue) {
-        const std::string rest = req.path.substr(7);
-        const auto slash = rest.find('/');
-        if (slash == std::string::npos || slash == 0) {
+        const auto parts = SplitBlobPath(req.path.substr(7));
+        if (!parts) {
             ReplyError(res, 404, "not found");
             return;
         }
-        const std::string container = rest.substr(0, slash);
+        const std::string& container = parts->first;
         if (!signer->Verify(container, req.get_param_value("se"), req.get_param_value("sig"), BlobTokenSigner::NowMs())) {
             ReplyError(res, 403, "missing, wrong or expired token");
             return;
         }
         auto it = catalogue->BlobFiles.find(container);
-        ServeFile(rest.substr(slash + 1), it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
+        ServeFile(parts->second, it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
     void Get(const httplib::Request& req, httplib::Response& res) {
