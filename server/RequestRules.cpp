@@ -84,8 +84,15 @@ bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64
         spec.erase(spec.find_last_not_of(' ') + 1);
         const auto dash = spec.find('-');
         if (dash == std::string::npos) return true;
-        const auto first = ParseInt64(spec.substr(0, dash));
-        const auto last = ParseInt64(spec.substr(dash + 1));
+        // Either side is empty or plain digits ("--5" or "+1-2" is no range, and "-5" as an
+        // end would count backwards).
+        const std::string firstText = spec.substr(0, dash);
+        const std::string lastText = spec.substr(dash + 1);
+        if (firstText.find_first_not_of("0123456789") != std::string::npos ||
+            lastText.find_first_not_of("0123456789") != std::string::npos)
+            return true;
+        const auto first = ParseInt64(firstText);
+        const auto last = ParseInt64(lastText);
         const auto fileSize = static_cast<std::int64_t>(size);
         if (first) {
             if (*first >= fileSize) return false;
