@@ -129,7 +129,7 @@ std::optional<std::pair<std::string, std::string>> SplitBlobPath(const std::stri
 ServedFile ResolveServedFile(const std::filesystem::path& root, const std::string& requested,
                              const std::set<std::string>* allowed) {
     ServedFile out;
-    auto relative = RelativeFilePath(requested);
+    auto relative = NormalFilePath(requested);
     if (!relative) {
         out.Status = requested.empty() ? 404 : 403;
         out.Message = requested.empty() ? "not found" : "path not allowed";

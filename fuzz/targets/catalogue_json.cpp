@@ -11,7 +11,7 @@ namespace {
 
 void CheckFile(const std::string& path) {
     FUZZ_CHECK(!path.empty() && path.front() != '/');
-    const auto normal = vr360::server::RelativeFilePath(path);
+    const auto normal = vr360::server::NormalFilePath(path);
     FUZZ_CHECK(normal && *normal == path);
     std::size_t begin = 0;
     while (true) {
