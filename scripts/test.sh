@@ -2,7 +2,9 @@
 # Sets everything up and runs every test: installs the packages, builds with the sanitizers
 # into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
 # threaded tests (net, service, main-thread queue, demo generator) with ThreadSanitizer into
-# build-tsan/ and runs them. VR360_TSAN=OFF skips the second build.
+# build-tsan/ and runs them (VR360_TSAN=OFF skips it); last, the fuzz targets are built with
+# clang into build-fuzz/ and run over their seed corpora and for a short while each
+# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -30,4 +32,8 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks test_unit_demo
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
   (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+fi
+
+if [ "${VR360_FUZZ:-ON}" = "ON" ]; then
+  bash "$here/scripts/fuzz.sh"
 fi

@@ -52,6 +52,10 @@ std::optional<std::string> StringField(const nlohmann::ordered_json& object, con
 
 std::optional<std::string> RelativeFilePath(const std::string& value) {
     if (value.empty() || IsAbsoluteUrl(value)) return std::nullopt;
+    return NormalFilePath(value);
+}
+
+std::optional<std::string> NormalFilePath(const std::string& value) {
     std::string out;
     std::size_t start = 0;
     while (start <= value.size()) {

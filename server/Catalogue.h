@@ -34,6 +34,10 @@ struct Catalogue {
 // A relative file reference in normal form ("a/b.jpg"), or none when `value` is an absolute
 // URL, empty, or would leave its directory ("..").
 std::optional<std::string> RelativeFilePath(const std::string& value);
+// The normal form of a relative path ("a//./b" is "a/b"), or none when it is empty or would
+// leave its directory. Unlike RelativeFilePath it never reads `value` as a URL: a request path
+// of a listed file ("a:b/x.jpg", listed as "./a:b/x.jpg") is a path whatever it contains.
+std::optional<std::string> NormalFilePath(const std::string& value);
 
 // Parses catalogue text; on failure returns none and sets `error` (with line and column for
 // JSON syntax errors). Text nested deeper than 256 arrays and objects is refused like text that

@@ -17,6 +17,7 @@
 #include "server/BlobToken.h"
 #include "server/Catalogue.h"
 #include "server/PublicUrl.h"
+#include "server/RequestRules.h"
 #include "server/SocketServer.h"
 #include "server/TrustedProxies.h"
 #include "server/check/CheckLogger.h"
@@ -76,47 +77,6 @@ std::string ContentType(const std::string& path) {
     if (ends(".json")) return "application/json";
     if (ends(".mp3")) return "audio/mpeg";
     return "application/octet-stream";
-}
-
-std::optional<std::int64_t> ParseInt64(const std::string& text) {
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Checks the ranges of a Range header against a file of `size` bytes. Returns false when one
-// of them starts past the end (416); `bytes` gets the number of body bytes that will be sent.
-bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes) {
-    bytes = static_cast<std::int64_t>(size);
-    if (header.rfind("bytes=", 0) != 0) return true;  // httplib answers what it cannot parse
-    std::int64_t total = 0;
-    std::size_t start = 6;
-    int count = 0;
-    while (start <= header.size()) {
-        std::size_t comma = header.find(',', start);
-        if (comma == std::string::npos) comma = header.size();
-        std::string spec = header.substr(start, comma - start);
-        start = comma + 1;
-        spec.erase(0, spec.find_first_not_of(' '));
-        spec.erase(spec.find_last_not_of(' ') + 1);
-        const auto dash = spec.find('-');
-        if (dash == std::string::npos) return true;
-        const auto first = ParseInt64(spec.substr(0, dash));
-        const auto last = ParseInt64(spec.substr(dash + 1));
-        const auto fileSize = static_cast<std::int64_t>(size);
-        if (first) {
-            if (*first >= fileSize) return false;
-            const std::int64_t end = last ? std::min(*last, fileSize - 1) : fileSize - 1;
-            if (end >= *first) total += end - *first + 1;
-        } else if (last) {
-            if (*last == 0 || fileSize == 0) return false;
-            total += std::min(*last, fileSize);
-        }
-        ++count;
-    }
-    if (count == 1) bytes = total;
-    return true;
 }
 
 }  // namespace
@@ -240,17 +200,14 @@ struct CatalogueServer::Impl {
             ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "cn is missing"}});
             return;
         }
-        std::int64_t validMs = kDefaultTokenMs;
-        if (req.has_param("am")) {
-            auto am = ParseInt64(req.get_param_value("am"));
-            if (!am || *am <= 0) {
-                ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
-                return;
-            }
-            validMs = *am;
-        }
         // The caller asks; the server grants at most its own maximum, and says what it granted.
-        validMs = std::min(validMs, options.MaxTokenSeconds * 1000);
+        const auto granted = GrantedTokenMs(req.has_param("am") ? std::optional(req.get_param_value("am")) : std::nullopt,
+                                            kDefaultTokenMs, options.MaxTokenSeconds);
+        if (!granted) {
+            ReplyJson(res, 400, Json{{"status", "NG"}, {"error", "am must be a positive number of milliseconds"}});
+            return;
+        }
+        const std::int64_t validMs = *granted;
         const std::int64_t expiry = BlobTokenSigner::NowMs() + validMs;
         const std::string token = signer->Issue(container, expiry);
         ReplyJson(res, 200, Json{{"status", "OK"}, {"token", token}, {"expires_ms", expiry}, {"granted_ms", validMs}});
@@ -270,31 +227,15 @@ struct CatalogueServer::Impl {
         ReplyError(res, 404, "unknown API");
     }
 
-    // 0 when DIR/requested may be served: `allowed` lists it, it really lies inside DIR and is a
-    // regular file (`full` and `relative` are then set); otherwise the status of the refusal.
-    int FileStatus(const std::string& requested, const std::set<std::string>* allowed, std::string& relative,
-                   std::filesystem::path& full) const {
-        auto normal = RelativeFilePath(requested);
-        if (!normal) return requested.empty() ? 404 : 403;
-        std::error_code ec;
-        full = std::filesystem::weakly_canonical(root / *normal, ec);
-        const std::string fullText = full.string();
-        const std::string rootText = root.string() + "/";
-        if (ec || fullText.compare(0, rootText.size(), rootText) != 0) return 403;
-        if (!allowed || !allowed->count(*normal) || !std::filesystem::is_regular_file(full, ec)) return 404;
-        relative = *normal;
-        return 0;
-    }
-
     // Serves DIR/relative when `allowed` lists it and it really lies inside DIR.
     void ServeFile(const std::string& requested, const std::set<std::string>* allowed, const httplib::Request& req,
                    httplib::Response& res) {
-        std::string normal;
-        std::filesystem::path full;
-        if (const int status = FileStatus(requested, allowed, normal, full); status != 0) {
-            ReplyError(res, status, status == 403 ? "path not allowed" : "not found");
+        const ServedFile served = ResolveServedFile(root, requested, allowed);
+        if (served.Status != 0) {
+            ReplyError(res, served.Status, served.Message);
             return;
         }
+        const std::filesystem::path& full = served.Full;
         std::error_code ec;
         const std::uint64_t size = std::filesystem::file_size(full, ec);
         if (ec) {
@@ -340,26 +281,25 @@ struct CatalogueServer::Impl {
         tBodyBytes = req.method == "HEAD" ? 0 : bytes;
         // The status stays unset so that httplib answers 200, or 206 with Content-Range.
         res.set_content_provider(
-            static_cast<std::size_t>(size), ContentType(normal),
+            static_cast<std::size_t>(size), ContentType(served.Relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return SocketServer::SendFile(*file, offset, length, sink);
             });
     }
 
     void Blob(const httplib::Request& req, httplib::Response& res, std::shared_ptr<const Catalogue> catalogue) {
-        const std::string rest = req.path.substr(7);
-        const auto slash = rest.find('/');
-        if (slash == std::string::npos || slash == 0) {
+        const auto parts = SplitBlobPath(req.path.substr(7));
+        if (!parts) {
             ReplyError(res, 404, "not found");
             return;
         }
-        const std::string container = rest.substr(0, slash);
+        const std::string& container = parts->first;
         if (!signer->Verify(container, req.get_param_value("se"), req.get_param_value("sig"), BlobTokenSigner::NowMs())) {
             ReplyError(res, 403, "missing, wrong or expired token");
             return;
         }
         auto it = catalogue->BlobFiles.find(container);
-        ServeFile(rest.substr(slash + 1), it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
+        ServeFile(parts->second, it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
     // The answer to nginx's auth_request: 204 when the target in X-Original-URI would be served
@@ -377,10 +317,9 @@ struct CatalogueServer::Impl {
             auto it = catalogue->BlobFiles.find(target->Container);
             allowed = it == catalogue->BlobFiles.end() ? nullptr : &it->second;
         }
-        std::string relative;
-        std::filesystem::path full;
         // The parsed path is in normal form already, so the catalogue's name is the path itself.
-        if (FileStatus(target->Path, allowed, relative, full) == 0 && relative == target->Path) res.status = 204;
+        const ServedFile served = ResolveServedFile(root, target->Path, allowed);
+        if (served.Status == 0 && served.Relative == target->Path) res.status = 204;
     }
 
     void Get(const httplib::Request& req, httplib::Response& res) {

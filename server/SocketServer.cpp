@@ -21,6 +21,7 @@
 
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
+#include "server/RequestRules.h"
 
 namespace vr360::server {
 namespace {
@@ -72,16 +73,6 @@ struct SocketServer::Connection {
 };
 
 namespace {
-
-// The length of the head at the start of `buffer` (through its empty line), or 0 when the
-// head is not complete yet.
-std::size_t HeadLength(const std::string& buffer) {
-    for (std::size_t at = buffer.find('\n'); at != std::string::npos; at = buffer.find('\n', at + 1)) {
-        if (at + 1 < buffer.size() && buffer[at + 1] == '\n') return at + 2;
-        if (at + 2 < buffer.size() && buffer[at + 1] == '\r' && buffer[at + 2] == '\n') return at + 3;
-    }
-    return 0;
-}
 
 const char* ReasonOf(int status) {
     switch (status) {
@@ -275,11 +266,6 @@ int SocketServer::Bind(const std::string& address, int port, std::string& error)
     return -1;
 }
 
-const std::string* RequestHead::Header(const std::string& lowerName) const {
-    auto it = Headers.find(lowerName);
-    return it == Headers.end() ? nullptr : &it->second;
-}
-
 bool SocketServer::Admit(const std::string& address) {
     const bool proxy = mProxies.Contains(address);
     std::lock_guard lock(mMutex);
@@ -463,36 +449,7 @@ void SocketServer::Stop() {
 
 std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text, Connection& connection) {
     RequestHead head;
-    std::size_t start = 0;
-    std::size_t lineNumber = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > mLimits.MaxLineBytes) return HeadRefusal{431, ErrorBody(431, "request header line too long")};
-        if (line.empty()) {
-            if (lineNumber == 0) continue;  // stray line breaks before a request line
-            break;
-        }
-        if (lineNumber++ == 0) {
-            const auto first = line.find(' ');
-            const auto second = line.find(' ', first == std::string::npos ? first : first + 1);
-            head.Method = line.substr(0, first);
-            if (first != std::string::npos) head.Target = line.substr(first + 1, second - first - 1);
-            continue;
-        }
-        if (head.Headers.size() >= mLimits.MaxHeaderCount) return HeadRefusal{431, ErrorBody(431, "too many request headers")};
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;  // httplib answers a malformed line itself
-        std::string name = line.substr(0, colon);
-        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
-        value.erase(value.find_last_not_of(" \t") + 1);
-        head.Headers.emplace(std::move(name), std::move(value));
-    }
+    if (const char* refused = ReadRequestHead(text, mLimits, head)) return HeadRefusal{431, ErrorBody(431, refused)};
     if (mProxies.Contains(connection.Peer)) {
         std::optional<std::string> forwarded;
         for (auto [it, end] = head.Headers.equal_range("x-forwarded-for"); it != end; ++it)
@@ -503,10 +460,7 @@ std::optional<HeadRefusal> SocketServer::CheckHead(const std::string& text, Conn
     if (mHeadCheck)
         if (auto refusal = mHeadCheck(head)) return refusal;
     // The API only reads: no request has a body, and none is ever read.
-    const std::string* length = head.Header("content-length");
-    const bool body = head.Header("transfer-encoding") != nullptr ||
-                      (length && (length->empty() || length->find_first_not_of('0') != std::string::npos));
-    if (body) return HeadRefusal{413, ErrorBody(413, "request bodies are not accepted")};
+    if (HeadAnnouncesBody(head)) return HeadRefusal{413, ErrorBody(413, "request bodies are not accepted")};
     return std::nullopt;
 }
 

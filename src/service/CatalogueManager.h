@@ -26,8 +26,8 @@
 //   2. RestClient::ExecuteAsync's OnDone: the status and body become a RestResponse, handed to
 //      the caller's callback through RequestState::Run, so a cancelled request stops here.
 //   3. MobileServiceClient::Send: the body is parsed once into a ServiceResponse; then
-//      CatalogueManager::complete* reads the records from that document, still on the HTTP
-//      thread (it logs its lines there).
+//      CatalogueManager::complete* reads the records from that document (CatalogueReplies.h),
+//      still on the HTTP thread (it logs its lines there).
 //   4. CatalogueManager::Deliver: the last step (the caller's callback, clearing it, setting the
 //      flag) goes in one piece to the service's ReplyDelivery; in the app that is
 //      Engine::Poster → MainThreadQueue::Post.
@@ -44,6 +44,7 @@
 #include <string>
 
 #include "service/BackendConfig.h"
+#include "service/CatalogueReplies.h"
 #include "service/ChannelDto.h"
 #include "service/ContentDto.h"
 #include "engine/net/RequestHandle.h"
@@ -56,14 +57,6 @@ namespace vr360 {
 using ReplyDelivery = std::function<void(std::function<void()> step)>;
 // Runs the step at once on the HTTP thread (for programs without a frame loop).
 ReplyDelivery InlineDelivery();
-
-// Why the last list request gave none (or a short list); for messages of command-line tools.
-struct CatalogueFailure {
-    enum class Kind { None, Transport, HttpStatus, StatusError, BadReply };
-    Kind FailureKind = Kind::None;
-    long StatusCode = 0;
-    std::string Message;  // transport error text, or what was wrong with the reply
-};
 
 class CatalogueManager : public std::enable_shared_from_this<CatalogueManager> {
     struct Tag {};
@@ -145,10 +138,5 @@ private:
     CatalogueFailure mChannelListFailure;
     CatalogueFailure mContentListFailure;
 };
-
-// Orders records by disp_order read as a 32-bit signed decimal integer, ascending; records
-// whose disp_order is missing or not such a number follow the others in their given order.
-void SortByDispOrder(ChannelDtoList& list);
-void SortByDispOrder(ContentDtoList& list);
 
 }  // namespace vr360
