@@ -8,7 +8,7 @@
 //
 // Every wait is on a condition (a scene, an object, the thumbnails, the photo), with limits in
 // both app time and wall-clock time, so a slow or loaded machine only makes it slower.
-// VR360_JOURNEY_WINDOW=WxH (default 640x360) and VR360_JOURNEY_CONTENT=full (default the small
+// VR360_JOURNEY_WINDOW=WxH (default 480x270) and VR360_JOURNEY_CONTENT=full (default the small
 // demo content) make the full-size pictures to look at.
 
 #include <cstdlib>
@@ -166,7 +166,7 @@ protected:
         const fs::path script = mData.Path() / "journey.txt";
         std::ofstream(script) << JourneyText(mStereo, mShots);
         auto run = test::RunProcess(test::BuildArtifact("src/vr360"),
-                                    {"--demo", "--offscreen", "--fixed-step", "--window", EnvOr("VR360_JOURNEY_WINDOW", "640x360"),
+                                    {"--demo", "--offscreen", "--fixed-step", "--window", EnvOr("VR360_JOURNEY_WINDOW", "480x270"),
                                      "--data-dir", mData.Path().string(), "--script", script.string()},
                                     600);
         unsetenv("VR360_DEMO_CONTENT_SIZE");
@@ -221,6 +221,20 @@ protected:
         return most;
     }
 
+    // The share of pixels that differ clearly between two screenshots.
+    double ChangedShare(const std::string& a, const std::string& b) {
+        const PixelImage first = Shot(a), second = Shot(b);
+        if (first.IsEmpty() || first.width != second.width || first.height != second.height) return 1.0;
+        long changed = 0;
+        for (int y = 0; y < first.height; ++y) {
+            for (int x = 0; x < first.width; ++x) {
+                const std::uint8_t *p = first.Pixel(x, y), *q = second.Pixel(x, y);
+                changed += std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
+            }
+        }
+        return static_cast<double>(changed) / (static_cast<double>(first.width) * first.height);
+    }
+
     bool mStereo = false;
     fs::path mShots;
     test::TempDir mData;
@@ -244,7 +258,7 @@ TEST_P(Journey, MenuToEveryPlayerAndBack) {
     EXPECT_GT(Difference("slideshow-1", "slideshow-2"), 30.0) << "the step showed the same photo";
     EXPECT_GT(Difference("tour-1", "tour-2"), 30.0) << "the hotspot led nowhere";
     // A paused movie stands still.
-    EXPECT_LT(Difference("movie-paused-a", "movie-paused-b"), 1.0) << "the movie moved while paused";
+    EXPECT_LT(ChangedShare("movie-paused-a", "movie-paused-b"), 0.0005) << "the movie moved while paused";
 
     // The slideshow's package is gone again; the tour's stays.
     EXPECT_FALSE(fs::exists(mData.Path() / "Downlords" / "102"));
