@@ -94,7 +94,9 @@ std::string JourneyText(bool stereo, const fs::path& shots) {
     // The movie, streamed: its first frame, then paused.
     s.Press(Card(0, "StreamingPlayButton")).Line("until scene MoviePlayer 60");
     s.Line("until PlayControlButton 120").Line("expect missing AlertObject/LoadingAlert").Shot("movie");
-    s.LookAtTheBar().Press("PlayControlButton").Line("wait 1").Shot("movie-paused-a");
+    // A frame decoded just before the pause may still reach the sphere: the first picture is
+    // taken a while after it.
+    s.LookAtTheBar().Press("PlayControlButton").Line("wait 2").Shot("movie-paused-a");
     s.Line("wait 1").Shot("movie-paused-b");
     s.Press("BackButton").List("ContentList");
 
