@@ -55,6 +55,9 @@ public:
     bool PhotoBusy() const { return mPhotoBusy; }
     // The first photo's step has ended (shown, held back, or failed).
     bool FirstPhotoSettled() const { return mFirstPhotoSettled; }
+    // The photo on view is the last one asked for: the first photo's step has ended and no step
+    // to another photo is waiting or under way (scripts wait on this after a step or a move).
+    bool PhotoSettled() const { return mFirstPhotoSettled && !mPhotoBusy && !PhotoStepPending(); }
 
     void Awake() final;
     void Start() override;
@@ -65,6 +68,8 @@ public:
     }
 
 protected:
+    // A subclass's step to another photo has been asked for and has not ended yet.
+    virtual bool PhotoStepPending() const { return false; }
     // Reads and decodes `fileName` of the package on the job runner into `out` (none on a
     // failure, with a log line). The caller applies it with ShowPhoto in the frame it chooses.
     Task DecodePackagePhoto(OptString fileName, std::optional<PixelImage>& out);

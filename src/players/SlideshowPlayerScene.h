@@ -63,6 +63,10 @@ public:
     bool IsFading() const { return mIsFadeFlg; }
     bool IsSoundOn() const { return mIsSoundFlg; }
 
+protected:
+    // A manual step (waiting for the step before it, or decoding) is under way.
+    bool PhotoStepPending() const override { return RunningTaskCount("ChangeTexture") > 0; }
+
 private:
     // Decodes the photo at `index` (wrapped into the list), then shows it and moves mIndex past
     // it in one frame; `changed` tells whether it did.

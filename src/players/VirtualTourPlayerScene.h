@@ -66,6 +66,9 @@ public:
     // A move to another photo (or the first photo with its hotspots) is under way.
     bool IsMoving() const { return PhotoBusy() || mPreparing; }
 
+protected:
+    bool PhotoStepPending() const override { return mPreparing || RunningTaskCount("HotspotMove") > 0; }
+
 private:
     // The hotspots of one photo, read and decoded, waiting to be placed.
     struct PreparedHotspots {
