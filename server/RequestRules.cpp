@@ -78,16 +78,16 @@ bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64
     while (start <= header.size()) {
         std::size_t comma = header.find(',', start);
         if (comma == std::string::npos) comma = header.size();
-        std::string spec = header.substr(start, comma - start);
+        std::string rangeText = header.substr(start, comma - start);
         start = comma + 1;
-        spec.erase(0, spec.find_first_not_of(' '));
-        spec.erase(spec.find_last_not_of(' ') + 1);
-        const auto dash = spec.find('-');
+        rangeText.erase(0, rangeText.find_first_not_of(' '));
+        rangeText.erase(rangeText.find_last_not_of(' ') + 1);
+        const auto dash = rangeText.find('-');
         if (dash == std::string::npos) return true;
         // Either side is empty or plain digits ("--5" or "+1-2" is no range, and "-5" as an
         // end would count backwards).
-        const std::string firstText = spec.substr(0, dash);
-        const std::string lastText = spec.substr(dash + 1);
+        const std::string firstText = rangeText.substr(0, dash);
+        const std::string lastText = rangeText.substr(dash + 1);
         if (firstText.find_first_not_of("0123456789") != std::string::npos ||
             lastText.find_first_not_of("0123456789") != std::string::npos)
             return true;

@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (satisfiable && header.find(',') == std::string::npos) {
         FUZZ_CHECK(static_cast<std::uint64_t>(bytes) <= fileSize);
         // "bytes=A-B", "bytes=A-" and "bytes=-N" with plain digits: the covered length.
-        const std::string spec = header.rfind("bytes=", 0) == 0 ? header.substr(6) : std::string();
-        const auto dash = spec.find('-');
-        const bool digits = !spec.empty() && dash != std::string::npos &&
-                            spec.find_first_not_of("0123456789-") == std::string::npos &&
-                            spec.find('-', dash + 1) == std::string::npos && spec.size() < 19;
+        const std::string rangeText = header.rfind("bytes=", 0) == 0 ? header.substr(6) : std::string();
+        const auto dash = rangeText.find('-');
+        const bool digits = !rangeText.empty() && dash != std::string::npos &&
+                            rangeText.find_first_not_of("0123456789-") == std::string::npos &&
+                            rangeText.find('-', dash + 1) == std::string::npos && rangeText.size() < 19;
         if (digits) {
-            const std::string a = spec.substr(0, dash);
-            const std::string b = spec.substr(dash + 1);
+            const std::string a = rangeText.substr(0, dash);
+            const std::string b = rangeText.substr(dash + 1);
             const auto n = static_cast<std::int64_t>(fileSize);
             if (!a.empty()) {
                 const std::int64_t first = std::stoll(a);

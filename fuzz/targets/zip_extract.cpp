@@ -70,24 +70,6 @@ void Walk(const std::string& dir, Found& found, int depth, const std::string& al
     ::closedir(stream);
 }
 
-// Whether two entries of the archive have the same name. Such an archive is written (the later
-// entry replaces the earlier file) and counted per entry, so the files on disk are fewer than
-// the count: the package rules refuse it before extraction (see fuzz/README.md).
-bool HasDuplicateNames(const std::filesystem::path& archive) {
-    int code = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-    if (!zip) return false;
-    std::set<std::string> names;
-    bool duplicate = false;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < count && !duplicate; ++i) {
-        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (name && !names.insert(name).second) duplicate = true;
-    }
-    zip_discard(zip);
-    return duplicate;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(S_ISDIR(info.st_mode));
         Found found;
         Walk(staging.string(), found, 0, linked ? (staging / "pkg").string() : std::string());
-        if (result.ok && !HasDuplicateNames(archive)) {
+        if (result.ok) {
             FUZZ_CHECK(found.files == result.filesWritten);
             FUZZ_CHECK(found.bytes == result.bytesWritten);
         }
