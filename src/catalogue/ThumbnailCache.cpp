@@ -39,6 +39,14 @@ std::string CutUtf8(std::string text, std::size_t limit) {
     return text;
 }
 
+// Decodes the picture at the size a card needs, with its mipmap levels.
+bool Decode(const std::vector<std::uint8_t>& bytes, ThumbnailCache::Loaded& loaded, std::string& error) {
+    loaded.image = DecodeImage(bytes, ThumbnailCache::kMaxSidePixels, &error);
+    if (!loaded.image) return false;
+    loaded.levels = HalvedLevels(*loaded.image);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, std::string* why) {
@@ -61,8 +69,7 @@ ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& f
         return loaded;
     }
     std::string error;
-    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
-    if (!loaded.image) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
+    if (!Decode(bytes, loaded, error)) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
     return loaded;
 }
 
@@ -71,8 +78,7 @@ ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uin
                                                       std::stop_token stop) {
     Loaded loaded;
     std::string error;
-    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
-    if (!loaded.image) {
+    if (!Decode(bytes, loaded, error)) {
         loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
         return loaded;
     }

@@ -12,8 +12,8 @@
 // body sent with status 200 is not kept, so the next showing tries again), and they are written
 // atomically, so a crash never leaves a truncated file that would be shown from then on.
 //
-// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the cards run on
-// the job runner (they touch only the files and the bytes they are given).
+// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the list scenes
+// run on the job runner (they touch only the files and the bytes they are given).
 
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +29,12 @@ namespace vr360 {
 
 class ThumbnailCache {
 public:
-    // Thumbnails larger than this on their longer side are scaled down when decoded.
-    static constexpr int kMaxSidePixels = 1024;
+    // Thumbnails larger than this on their longer side are scaled down when decoded (JPEG by the
+    // decoder's own scaling, 1/2, 1/4, 1/8, far cheaper than a full decode). A card's picture
+    // (1.9 by 0.95 units, about 6 units from the camera, 60 degrees of view at the least) is
+    // drawn at most about 300 pixels wide in a 1920×1080 window and 400 in a 2560×1440 one, so
+    // 512 stays sharp up to there; the stereo eyes draw it smaller still.
+    static constexpr int kMaxSidePixels = 512;
 
     // The cache file name of `url`, or none (with the reason in `why`) when it is not cached.
     static std::optional<std::string> CacheFileName(std::string_view url, std::string* why = nullptr);
@@ -39,6 +43,7 @@ public:
     // image) and the log lines to write on the main thread.
     struct Loaded {
         std::optional<PixelImage> image;
+        std::vector<PixelImage> levels;  // the mipmap levels below `image` (HalvedLevels)
         std::vector<std::string> logLines;
         bool stored = false;  // the bytes were written to the cache file
     };
