@@ -29,12 +29,14 @@ namespace vr360 {
 
 class ThumbnailCache {
 public:
-    // Thumbnails larger than this on their longer side are scaled down when decoded (JPEG by the
-    // decoder's own scaling, 1/2, 1/4, 1/8, far cheaper than a full decode). A card's picture
-    // (1.9 by 0.95 units, about 6 units from the camera, 60 degrees of view at the least) is
-    // drawn at most about 300 pixels wide in a 1920×1080 window and 400 in a 2560×1440 one, so
-    // 512 stays sharp up to there; the stereo eyes draw it smaller still.
-    static constexpr int kMaxSidePixels = 512;
+    // Thumbnails are decoded no larger than a card draws them (JPEG by the decoder's own
+    // scaling, 1/2, 3/4, ..., far cheaper than a full decode): at most MaxSideFor(the window's
+    // height) on their longer side. A card's picture (1.9 by 0.95 units, about 6 units from the
+    // camera, at least 60 degrees of view upright) is drawn widest on the outer cards, turned
+    // towards the camera: about 400 pixels in a 1920×1080 window, 0.37 of the height (a wider
+    // window keeps the height's view; the stereo eyes and upright phones draw it smaller).
+    static constexpr int kMaxSidePixels = 512;  // enough for every window up to 1280 pixels high
+    static int MaxSideFor(int windowHeight);
 
     // The cache file name of `url`, or none (with the reason in `why`) when it is not cached.
     static std::optional<std::string> CacheFileName(std::string_view url, std::string* why = nullptr);
@@ -48,12 +50,13 @@ public:
         bool stored = false;  // the bytes were written to the cache file
     };
 
-    // Reads and decodes a cached file.
-    static Loaded ReadCached(const std::filesystem::path& file);
-    // Decodes downloaded bytes and, when they are an image and `file` is set, writes them
-    // atomically to `file` (creating its directory). Nothing is written once `stop` is asked.
+    // Reads and decodes a cached file, at most `maxSide` pixels on the longer side.
+    static Loaded ReadCached(const std::filesystem::path& file, int maxSide = kMaxSidePixels);
+    // Decodes downloaded bytes and, when they are an image and `file` is set, writes them (as
+    // they came, not the smaller decoded picture) atomically to `file` (creating its
+    // directory). Nothing is written once `stop` is asked.
     static Loaded DecodeAndStore(const std::vector<std::uint8_t>& bytes, const std::optional<std::filesystem::path>& file,
-                                 std::stop_token stop);
+                                 std::stop_token stop, int maxSide = kMaxSidePixels);
 };
 
 }  // namespace vr360

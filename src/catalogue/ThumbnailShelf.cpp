@@ -7,6 +7,7 @@
 #include "catalogue/ThumbnailCache.h"
 #include "engine/Log.h"
 #include "engine/net/WebRequest.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/tasks/JobRunner.h"
 
@@ -61,9 +62,10 @@ void ThumbnailShelf::Keep(const std::vector<std::string>& urls) {
 std::size_t ThumbnailShelf::WaitingForUpload() const { return mUploads.size(); }
 
 Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
+    const int maxSide = ThumbnailCache::MaxSideFor(Screen::Height());
     std::error_code ec;
     if (!entry->file.empty() && std::filesystem::is_regular_file(entry->file, ec)) {
-        auto read = [file = std::filesystem::path(entry->file)] { return ThumbnailCache::ReadCached(file); };
+        auto read = [file = std::filesystem::path(entry->file), maxSide] { return ThumbnailCache::ReadCached(file, maxSide); };
         auto job = RunJob(std::move(read), "ThumbnailRead");
         co_await job;
         if (!job.Succeeded()) {
@@ -84,8 +86,8 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
     }
     std::optional<std::filesystem::path> file;
     if (!entry->file.empty()) file = std::filesystem::path(entry->file);
-    auto store = [bytes = request->Data(), file](std::stop_token stop) {
-        return ThumbnailCache::DecodeAndStore(bytes, file, stop);
+    auto store = [bytes = request->Data(), file, maxSide](std::stop_token stop) {
+        return ThumbnailCache::DecodeAndStore(bytes, file, stop, maxSide);
     };
     request.reset();
     auto job = RunJob(std::move(store), "ThumbnailDownload");

@@ -13,6 +13,7 @@
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
 #include "ListSceneTestSupport.h"
 
 namespace vr360 {
@@ -264,6 +265,12 @@ TEST_F(ThumbnailSceneTest, ALargeThumbnailIsDecodedAtTheSizeACardNeeds) {
     std::uintmax_t cached = 0;
     for (const std::string& name : CacheFiles()) cached += fs::file_size(mDataDir.Path() / "Thumbnails" / name);
     EXPECT_EQ(cached, fs::file_size(catalogueDir.Path() / "thumbs/c1.png") + fs::file_size(catalogueDir.Path() / "thumbs/c2.png"));
+
+    // A 3840×2160 window draws the outer cards' pictures about 800 pixels wide.
+    Screen::OverrideSize(glm::ivec2(3840, 2160));
+    Reopen();
+    Screen::OverrideSize(std::nullopt);
+    EXPECT_EQ(sizeOf(0), glm::ivec2(864, 432));
 }
 
 TEST_F(ThumbnailSceneTest, TheShelfKeepsOnlyThePagesBesideTheOneShown) {
