@@ -123,7 +123,11 @@ void ThumbnailShelf::Update() {
     if (next == mUploads.end()) next = mUploads.begin();
     const std::shared_ptr<Entry> entry = *next;
     mUploads.erase(next);
-    entry->picture->texture = Texture::FromMipmaps(std::move(*entry->image), std::move(entry->levels));
+    TexturePtr texture = Texture::FromMipmaps(std::move(*entry->image), std::move(entry->levels));
+    // Edges clamped as on the placeholder: no sliver of the opposite edge along the borders,
+    // and the same sampler state, so the rasteriser draws both with the same shader.
+    texture->SetWrap(TextureWrap::Clamp);
+    entry->picture->texture = std::move(texture);
     entry->image.reset();
     entry->levels.clear();
     entry->picture->ended = true;
