@@ -74,7 +74,8 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
 }
 
 // `--frame-times FILE`: one line per frame, "WORK START": the wall-clock milliseconds of the
-// frame's work (not the pacing sleep) and when the frame began, in ms since the start; and
+// frame's work up to the GPU having drawn it (glFinish after the swap; not the pacing sleep) and
+// when the frame began, in ms since the start; and
 // "# AT script line N: TEXT" inside the frame in which a script command begins, so a benchmark
 // can cut the run into spans. Lines go through stdio's buffer: a frame costs one formatted write
 // to memory.
@@ -233,6 +234,9 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
         if (frameTimes.IsOpen()) {
+            // The frame ends when it is drawn, not when its commands are queued: the software
+            // rasteriser draws on its own threads after the swap.
+            if (Window* gl = graphics.GetWindow()) gl->Finish();
             frameTimes.Frame(frameStart, FrameClock::now());
         }
         ++frames;

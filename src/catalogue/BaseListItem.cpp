@@ -6,22 +6,16 @@
 #include "catalogue/ThumbnailCache.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
-#include "engine/net/WebRequest.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
-#include "engine/tasks/JobRunner.h"
 
 namespace vr360 {
 
 namespace {
 constexpr const char* kGradation = "ListItemBackgroundGradation/";
-
-void WriteLines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) Log::Info(line);
-}
 }  // namespace
 
 SceneObject* BaseListItem::InstantiateCard(const SceneObject& itemTemplate) {
@@ -52,6 +46,12 @@ void BaseListItem::SetThumbnailURL(const std::optional<std::string>& url) {
         Log::Info("ThumbnailCache: shown but not cached, the URL's last segment is refused (" + why + "): " +
                   SafeName::Quote(*url));
     }
+    // A picture the scene's shelf has ready goes on the card now, before it is first drawn.
+    SceneObject* card = GetSceneObject();
+    ThumbnailShelf* shelf = card && card->GetScene() ? ThumbnailShelf::Of(*card->GetScene()) : nullptr;
+    if (!shelf) return;
+    mPicture = shelf->Want(*url, mFilePath, true);
+    if (mPicture->ended && mPicture->texture) ShowPicture(mPicture->texture);
 }
 
 void BaseListItem::SetPartText(const ObjectRef& part, const std::optional<std::string>& text) {
@@ -61,51 +61,27 @@ void BaseListItem::SetPartText(const ObjectRef& part, const std::optional<std::s
 }
 
 void BaseListItem::Start() {
-    if (!mThumbnailURL || mThumbnailURL->empty()) return;
-    std::error_code ec;
-    if (!mFilePath.empty() && std::filesystem::is_regular_file(mFilePath, ec)) {
-        StartTask("ThumbnailRead", ThumbnailRead());
-    } else {
-        StartTask("ThumbnailDownload", ThumbnailDownload());
+    if (!mThumbnailURL || mThumbnailURL->empty() || mPictureShown) return;
+    StartTask("Thumbnail", ShowThumbnail());
+}
+
+Task BaseListItem::ShowThumbnail() {
+    if (!mPicture) {
+        ThumbnailShelf* shelf = ThumbnailShelf::Of(*GetScene());
+        if (!shelf) shelf = GetSceneObject()->AddComponent<ThumbnailShelf>();
+        mPicture = shelf->Want(*mThumbnailURL, mFilePath, true);
     }
+    const std::shared_ptr<const ThumbnailShelf::Picture> picture = mPicture;
+    co_await picture;
+    if (picture->texture) ShowPicture(picture->texture);
 }
 
-Task BaseListItem::ThumbnailRead() {
-    auto read = [file = std::filesystem::path(mFilePath)] { return ThumbnailCache::ReadCached(file); };
-    auto job = RunJob(std::move(read), "ThumbnailRead");
-    co_await job;
-    if (!job.Succeeded()) co_return;
-    WriteLines(job.Value().logLines);
-    if (job.Value().image) ShowPicture(std::move(*job.Value().image));
-}
-
-Task BaseListItem::ThumbnailDownload() {
-    std::unique_ptr<WebRequest> request = WebRequest::Get(*mThumbnailURL);
-    request->Send();
-    co_await *request;
-    if (request->IsError()) {
-        Log::Info("ThumbnailDownload: サムネイルDLエラー :" + request->Error());
-        co_return;
-    }
-    std::optional<std::filesystem::path> file;
-    if (!mFilePath.empty()) file = std::filesystem::path(mFilePath);
-    auto store = [bytes = request->Data(), file](std::stop_token stop) {
-        return ThumbnailCache::DecodeAndStore(bytes, file, stop);
-    };
-    request.reset();
-    auto job = RunJob(std::move(store), "ThumbnailDownload");
-    co_await job;
-    if (!job.Succeeded()) co_return;
-    WriteLines(job.Value().logLines);
-    if (job.Value().image) ShowPicture(std::move(*job.Value().image));
-}
-
-void BaseListItem::ShowPicture(PixelImage image) {
+void BaseListItem::ShowPicture(const TexturePtr& texture) {
     SceneObject* thumbnail = mThumbnailObj.Get();
     if (!thumbnail) return;
     auto* renderer = thumbnail->GetComponent<Renderer>();
     if (!renderer || !renderer->GetSharedMaterial()) return;
-    renderer->GetMaterial()->SetMainTexture(Texture::FromImage(std::move(image)));
+    renderer->GetMaterial()->SetMainTexture(texture);
     mPictureShown = true;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // BaseListItem: the script on one card of a list page. It finds the card's parts by their
-// fixed paths under "ListItemBackgroundGradation", keeps the record the card shows, and loads
-// the card's thumbnail by itself once the card starts: from the cache file when there is one,
-// else by a download that is then cached (see ThumbnailCache). Decoding and writing run on the
-// job runner; only the upload of the picture happens on the main thread.
+// fixed paths under "ListItemBackgroundGradation", keeps the record the card shows, and shows
+// the card's thumbnail: from the cache file when there is one, else by a download that is then
+// cached (see ThumbnailCache). The pictures come through the scene's ThumbnailShelf, which
+// decodes and writes on the job runner and uploads on the main thread one picture a frame; a
+// picture the shelf holds already (prepared with the pages beside the one shown) is on the card
+// as soon as the card is made, so a page change draws the new page whole in its first frame.
 //
-// The thumbnail work belongs to the card: a card destroyed (a page change, a reload, the scene
-// left) stops its download and drops its job's result.
+// Outside a list scene (no shelf in the scene) the card keeps a shelf of its own, so its
+// thumbnail work ends with it: destroyed, it stops its download and drops its job's result.
 //
 // Threads: main thread only.
 
@@ -15,14 +17,14 @@
 #include <string>
 #include <variant>
 
+#include "catalogue/ThumbnailShelf.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/SceneObject.h"
 #include "service/ChannelDto.h"
 #include "service/ContentDto.h"
 
 namespace vr360 {
-
-struct PixelImage;
 
 // A record of a list: a channel or a content.
 using ListRecord = std::variant<ChannelDtoPtr, ContentDtoPtr>;
@@ -67,10 +69,10 @@ protected:
 private:
     static SceneObject* InstantiateCard(const SceneObject& itemTemplate);
     void Setup(ListRecord record);
-    Task ThumbnailRead();
-    Task ThumbnailDownload();
-    void ShowPicture(PixelImage image);
+    Task ShowThumbnail();
+    void ShowPicture(const TexturePtr& texture);
 
+    std::shared_ptr<const ThumbnailShelf::Picture> mPicture;
     bool mPictureShown = false;
 };
 

@@ -1,5 +1,10 @@
 #include "catalogue/BaseListScene.h"
 
+#include <algorithm>
+#include <variant>
+
+#include "catalogue/ThumbnailCache.h"
+#include "catalogue/ThumbnailShelf.h"
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "core/Utils.h"
@@ -36,6 +41,7 @@ void BaseListScene::SetActive(const ObjectRef& object, bool active) {
 }
 
 void BaseListScene::Awake() {
+    if (!GetSceneObject()->GetComponent<ThumbnailShelf>()) GetSceneObject()->AddComponent<ThumbnailShelf>();
     SetActive(mPreviousBtn, false);
     SetActive(mNextBtn, false);
     SetActive(mListReloadBtn, false);
@@ -67,6 +73,7 @@ void BaseListScene::InitUI() {
     SetPagingBtnActive();
     SetPageText();
     AddListItems();
+    ShelveNearbyPages();
     Bind(mPreviousBtn.Get(), [](BaseListScene& s, SceneObject* o) { s.PrevBtn_Click(o); });
     Bind(mNextBtn.Get(), [](BaseListScene& s, SceneObject* o) { s.NextBtn_Click(o); });
 }
@@ -106,6 +113,7 @@ void BaseListScene::PrevBtn_Click(SceneObject* /*senderObj*/) {
     mStartIndex -= PageOfContentNum;
     DeleteListItems();
     AddListItems();
+    ShelveNearbyPages();
     SetPagingBtnActive();
     StorePage();
     SetPageText();
@@ -117,9 +125,56 @@ void BaseListScene::NextBtn_Click(SceneObject* /*senderObj*/) {
     mStartIndex += PageOfContentNum;
     DeleteListItems();
     AddListItems();
+    ShelveNearbyPages();
     SetPagingBtnActive();
     StorePage();
     SetPageText();
+}
+
+std::vector<std::pair<std::string, std::string>> BaseListScene::ThumbnailsOf(int first, int count) const {
+    std::vector<std::pair<std::string, std::string>> thumbnails;
+    const int end = std::min(first + count, static_cast<int>(ListCount()));
+    for (int index = std::max(first, 0); index < end; ++index) {
+        const std::optional<std::string> url =
+            std::visit([](const auto& record) { return record ? record->ThumbnailURL() : std::nullopt; },
+                       (*mListItem)[static_cast<std::size_t>(index)]);
+        if (!url || url->empty()) continue;
+        const std::optional<std::string> name = ThumbnailCache::CacheFileName(*url);
+        thumbnails.emplace_back(*url, name ? Constants::DOWNLOAD_PATH() + "/" + Constants::THUMBNAIL_DIR + "/" + *name
+                                           : std::string());
+    }
+    return thumbnails;
+}
+
+void BaseListScene::ShelveNearbyPages() {
+    StopTask("PrepareNearbyPages");
+    ThumbnailShelf* shelf = GetSceneObject()->GetComponent<ThumbnailShelf>();
+    if (!shelf) return;
+    std::vector<std::string> keep;
+    for (const auto& [url, file] : ThumbnailsOf(mStartIndex - PageOfContentNum, 3 * PageOfContentNum)) keep.push_back(url);
+    shelf->Keep(keep);
+    StartTask("PrepareNearbyPages", PrepareNearbyPages());
+}
+
+Task BaseListScene::PrepareNearbyPages() {
+    // The page shown goes first: nothing is prepared ahead until its cards have their pictures
+    // (or have given up on them) and the shelf has uploaded them all.
+    const Until pageDone{[this] {
+        ThumbnailShelf* shelf = GetSceneObject()->GetComponent<ThumbnailShelf>();
+        if (shelf && shelf->WaitingForUpload() > 0) return false;
+        for (SceneObject* item : GetScene()->FindObjectsWithTag(TagNamOfListeItem)) {
+            if (item->IsDestroyed()) continue;
+            auto* card = item->GetComponent<BaseListItem>();
+            if (card && (!card->HasStarted() || card->RunningTaskCount() > 0)) return false;
+        }
+        return true;
+    }};
+    co_await pageDone;
+    ThumbnailShelf* shelf = GetSceneObject()->GetComponent<ThumbnailShelf>();
+    if (!shelf) co_return;
+    for (int page : {mStartIndex + PageOfContentNum, mStartIndex - PageOfContentNum}) {
+        for (const auto& [url, file] : ThumbnailsOf(page, PageOfContentNum)) shelf->Want(url, file, false);
+    }
 }
 
 void BaseListScene::DeleteListItems() {

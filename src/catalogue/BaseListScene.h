@@ -105,8 +105,15 @@ protected:
     void DestroyAlert(const std::string& name);
     // The page, as stored for this scene in AppObject.
     void StorePage() const;
+    // After the cards of a page are made: keeps on the scene's ThumbnailShelf the pictures of
+    // this page and the pages beside it only, and once this page's pictures have come, prepares
+    // those of the next page and then the previous one, so that an arrow only swaps textures.
+    void ShelveNearbyPages();
 
 private:
+    Task PrepareNearbyPages();
+    // The thumbnail URLs of the records [first, first + count) of the list, with their cache files.
+    std::vector<std::pair<std::string, std::string>> ThumbnailsOf(int first, int count) const;
     void ShowAlert(const ObjectRef& itemTemplate, const std::string& buttonName, bool fullWiring, const std::string& name,
                    Operation operation);
 };

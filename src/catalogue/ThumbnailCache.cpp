@@ -1,5 +1,7 @@
 #include "catalogue/ThumbnailCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,7 +41,19 @@ std::string CutUtf8(std::string text, std::size_t limit) {
     return text;
 }
 
+// Decodes the picture at the size a card needs, with its mipmap levels.
+bool Decode(const std::vector<std::uint8_t>& bytes, int maxSide, ThumbnailCache::Loaded& loaded, std::string& error) {
+    loaded.image = DecodeImage(bytes, maxSide, &error);
+    if (!loaded.image) return false;
+    loaded.levels = HalvedLevels(*loaded.image);
+    return true;
+}
+
 }  // namespace
+
+int ThumbnailCache::MaxSideFor(int windowHeight) {
+    return std::max(kMaxSidePixels, static_cast<int>(std::ceil(windowHeight * 0.4)));
+}
 
 std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, std::string* why) {
     const std::string segment = LastSegment(url);
@@ -52,7 +66,7 @@ std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, s
     return std::string(hash) + "-" + CutUtf8(segment, kMaxSegmentBytes);
 }
 
-ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& file) {
+ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& file, int maxSide) {
     Loaded loaded;
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -61,18 +75,16 @@ ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& f
         return loaded;
     }
     std::string error;
-    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
-    if (!loaded.image) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
+    if (!Decode(bytes, maxSide, loaded, error)) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
     return loaded;
 }
 
 ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uint8_t>& bytes,
                                                       const std::optional<std::filesystem::path>& file,
-                                                      std::stop_token stop) {
+                                                      std::stop_token stop, int maxSide) {
     Loaded loaded;
     std::string error;
-    loaded.image = DecodeImage(bytes, kMaxSidePixels, &error);
-    if (!loaded.image) {
+    if (!Decode(bytes, maxSide, loaded, error)) {
         loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
         return loaded;
     }

@@ -12,8 +12,8 @@
 // body sent with status 200 is not kept, so the next showing tries again), and they are written
 // atomically, so a crash never leaves a truncated file that would be shown from then on.
 //
-// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the cards run on
-// the job runner (they touch only the files and the bytes they are given).
+// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the list scenes
+// run on the job runner (they touch only the files and the bytes they are given).
 
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +29,14 @@ namespace vr360 {
 
 class ThumbnailCache {
 public:
-    // Thumbnails larger than this on their longer side are scaled down when decoded.
-    static constexpr int kMaxSidePixels = 1024;
+    // Thumbnails are decoded no larger than a card draws them (JPEG by the decoder's own
+    // scaling, 1/2, 3/4, ..., far cheaper than a full decode): at most MaxSideFor(the window's
+    // height) on their longer side. A card's picture (1.9 by 0.95 units, about 6 units from the
+    // camera, at least 60 degrees of view upright) is drawn widest on the outer cards, turned
+    // towards the camera: about 400 pixels in a 1920×1080 window, 0.37 of the height (a wider
+    // window keeps the height's view; the stereo eyes and upright phones draw it smaller).
+    static constexpr int kMaxSidePixels = 512;  // enough for every window up to 1280 pixels high
+    static int MaxSideFor(int windowHeight);
 
     // The cache file name of `url`, or none (with the reason in `why`) when it is not cached.
     static std::optional<std::string> CacheFileName(std::string_view url, std::string* why = nullptr);
@@ -39,16 +45,18 @@ public:
     // image) and the log lines to write on the main thread.
     struct Loaded {
         std::optional<PixelImage> image;
+        std::vector<PixelImage> levels;  // the mipmap levels below `image` (HalvedLevels)
         std::vector<std::string> logLines;
         bool stored = false;  // the bytes were written to the cache file
     };
 
-    // Reads and decodes a cached file.
-    static Loaded ReadCached(const std::filesystem::path& file);
-    // Decodes downloaded bytes and, when they are an image and `file` is set, writes them
-    // atomically to `file` (creating its directory). Nothing is written once `stop` is asked.
+    // Reads and decodes a cached file, at most `maxSide` pixels on the longer side.
+    static Loaded ReadCached(const std::filesystem::path& file, int maxSide = kMaxSidePixels);
+    // Decodes downloaded bytes and, when they are an image and `file` is set, writes them (as
+    // they came, not the smaller decoded picture) atomically to `file` (creating its
+    // directory). Nothing is written once `stop` is asked.
     static Loaded DecodeAndStore(const std::vector<std::uint8_t>& bytes, const std::optional<std::filesystem::path>& file,
-                                 std::stop_token stop);
+                                 std::stop_token stop, int maxSide = kMaxSidePixels);
 };
 
 }  // namespace vr360

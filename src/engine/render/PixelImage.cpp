@@ -140,6 +140,41 @@ PixelImage FitImage(PixelImage image, int maxSide) {
     return out;
 }
 
+namespace {
+// One level below `above`: each pixel the mean of the 2×2 beneath it (1×2 or 2×1 where a side of
+// `above` is already 1, and the last row or column is left out where a side is odd, as GL's
+// level sizes round down).
+PixelImage HalveImage(const PixelImage& above) {
+    PixelImage level;
+    level.width = std::max(1, above.width / 2);
+    level.height = std::max(1, above.height / 2);
+    level.rgba.resize(static_cast<std::size_t>(level.width) * level.height * 4);
+    const int dx = above.width > 1 ? 1 : 0, dy = above.height > 1 ? 1 : 0;
+    for (int y = 0; y < level.height; ++y) {
+        const std::uint8_t* top = above.Pixel(0, y * (1 + dy));
+        const std::uint8_t* bottom = above.Pixel(0, y * (1 + dy) + dy);
+        std::uint8_t* out = &level.rgba[static_cast<std::size_t>(y) * level.width * 4];
+        for (int x = 0; x < level.width; ++x) {
+            const int left = x * (1 + dx) * 4, right = left + dx * 4;
+            for (int c = 0; c < 4; ++c) {
+                const unsigned sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
+                out[x * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return level;
+}
+}  // namespace
+
+std::vector<PixelImage> HalvedLevels(const PixelImage& image) {
+    std::vector<PixelImage> levels;
+    if (image.IsEmpty()) return levels;
+    for (int w = image.width, h = image.height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+        levels.push_back(HalveImage(levels.empty() ? image : levels.back()));
+    }
+    return levels;
+}
+
 std::vector<std::uint8_t> EncodePng(const PixelImage& image) {
     png_image png;
     std::memset(&png, 0, sizeof png);

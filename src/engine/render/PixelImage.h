@@ -40,6 +40,12 @@ std::optional<PixelImage> DecodeImage(std::span<const std::uint8_t> bytes, int m
 // returned unchanged.
 PixelImage FitImage(PixelImage image, int maxSide);
 
+// The mipmap levels below `image`, as GL counts them: each half the one above (odd sizes
+// rounded down, never below 1), down to 1×1, each pixel the mean of the (up to) four beneath
+// it. Made on a worker, they spare the main thread the GPU's own mipmap generation, which
+// the software rasteriser does on the CPU while the frame waits.
+std::vector<PixelImage> HalvedLevels(const PixelImage& image);
+
 // PNG encoding; false (and a log line) when the file cannot be written.
 std::vector<std::uint8_t> EncodePng(const PixelImage& image);
 bool WritePngFile(const std::filesystem::path& path, const PixelImage& image);

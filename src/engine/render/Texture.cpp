@@ -60,6 +60,13 @@ std::shared_ptr<Texture> Texture::FromImage(PixelImage image) {
     return texture;
 }
 
+std::shared_ptr<Texture> Texture::FromMipmaps(PixelImage image, std::vector<PixelImage> levels) {
+    auto texture = Create(image.width, image.height);
+    texture->mLevels = std::move(levels);
+    texture->SetImage(std::move(image));
+    return texture;
+}
+
 bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     std::string error;
     std::optional<PixelImage> image = DecodeImage(bytes, GpuContext::MaxTextureSize(), &error);
@@ -72,11 +79,22 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
 }
 
 void Texture::SetImage(PixelImage image) {
+    const int fullWidth = image.width, fullHeight = image.height;
     image = FitImage(std::move(image), GpuContext::MaxTextureSize());
+    // Levels made for another size (the image was scaled to fit the GPU) no longer match it.
+    if (image.width != fullWidth || image.height != fullHeight) mLevels.clear();
+    if (mFixedStorage) {
+        // Immutable storage cannot take a new size: the next Bind makes a new GL texture.
+        ReleaseGpu();
+        mGeneration = 0;
+        mFixedStorage = false;
+    }
     mWidth = std::max(1, image.width);
     mHeight = std::max(1, image.height);
     mImage = std::move(image);
-    SetCpuBytes(mImage.rgba.size());
+    std::size_t bytes = mImage.rgba.size();
+    for (const PixelImage& level : mLevels) bytes += level.rgba.size();
+    SetCpuBytes(bytes);
     mNeedsUpload = true;
     mGpuAllocated = false;
     ++mContentVersion;
@@ -90,6 +108,13 @@ void Texture::SetImage(PixelImage image) {
 }
 
 void Texture::UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba) {
+    if (mFixedStorage || !mLevels.empty()) {
+        // Pieces of a picture with ready-made levels: it becomes an ordinary texture.
+        ReleaseGpu();
+        mGeneration = 0;
+        mFixedStorage = false;
+        mLevels.clear();
+    }
     if (mImage.width != mWidth || mImage.height != mHeight) {
         mImage.width = mWidth;
         mImage.height = mHeight;
@@ -126,6 +151,7 @@ void Texture::Bind() {
         mGeneration = GpuContext::Generation();
         mNeedsUpload = true;
         mGpuAllocated = false;
+        mFixedStorage = false;
         mParamsDirty = true;
     }
     glBindTexture(GL_TEXTURE_2D, mGlTexture);
@@ -139,6 +165,32 @@ void Texture::Bind() {
         ++mPartialUploads;
         mNeedsUpload = false;
         mDirtyTop = mDirtyBottom = 0;
+    }
+    if (mNeedsUpload && hasPixels && !mLevels.empty() && mMipmaps) {
+        // Storage for every level at once, then plain copies: no reallocation as the levels come,
+        // no format conversion (RGBA8 from RGBA bytes), no mipmap generation.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const GLsizei count = static_cast<GLsizei>(mLevels.size()) + 1;
+        glTexStorage2D(GL_TEXTURE_2D, count, GL_RGBA8, mWidth, mHeight);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mImage.rgba.data());
+        std::size_t bytes = mImage.rgba.size();
+        for (GLsizei level = 1; level < count; ++level) {
+            const PixelImage& image = mLevels[static_cast<std::size_t>(level) - 1];
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            image.rgba.data());
+            bytes += image.rgba.size();
+        }
+        SetGpuBytes(bytes);
+        mFixedStorage = true;
+        mNeedsUpload = false;
+        mGpuAllocated = true;
+        mDirtyTop = mDirtyBottom = 0;
+        ++mFullUploads;
+        if (!mKeepCpu) {
+            mImage = PixelImage{};
+            mLevels.clear();
+            SetCpuBytes(0);
+        }
     }
     if (mNeedsUpload) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

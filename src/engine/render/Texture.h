@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/render/PixelImage.h"
 
@@ -27,6 +28,11 @@ public:
     // A blank texture (transparent black) of the given size; sizes below 1 count as 1.
     static std::shared_ptr<Texture> Create(int width, int height);
     static std::shared_ptr<Texture> FromImage(PixelImage image);
+    // A mipmapped texture whose smaller levels were made beforehand (HalvedLevels, on a worker):
+    // its upload copies the levels into storage allocated once for all of them and generates
+    // nothing, the cheapest upload there is for a picture drawn smaller than its size.
+    // `levels` are those below `image`, each half the one above, down to 1×1.
+    static std::shared_ptr<Texture> FromMipmaps(PixelImage image, std::vector<PixelImage> levels);
     // A texture that something draws into on the GPU (a video frame through a framebuffer): its
     // storage is allocated uninitialised at the first Bind, without mipmaps, and it has no
     // pixels in memory.
@@ -94,6 +100,8 @@ private:
     int mWidth;
     int mHeight;
     PixelImage mImage;
+    std::vector<PixelImage> mLevels;  // mipmap levels below mImage, made beforehand; empty: none
+    bool mFixedStorage = false;       // the GL texture's storage is immutable (glTexStorage2D)
     TextureWrap mWrap = TextureWrap::Repeat;
     bool mMipmaps = true;
     bool mParamsDirty = true;

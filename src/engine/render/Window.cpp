@@ -321,6 +321,10 @@ bool Window::PumpEvents(Input& input) {
     return quit;
 }
 
+void Window::Finish() {
+    if (mContext) glFinish();
+}
+
 void Window::Swap() {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow));
     if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {

@@ -69,6 +69,9 @@ public:
     // Shows the back buffer; waits first when kFramesInFlight frames are still being drawn.
     static constexpr std::size_t kFramesInFlight = 2;
     void Swap();
+    // Waits until the GPU has done all the work queued so far (glFinish): a measured frame then
+    // includes its drawing, which a software rasteriser does on its own threads after the swap.
+    void Finish();
     void MakeCurrent();
 
 private:

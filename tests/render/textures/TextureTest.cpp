@@ -1,6 +1,7 @@
 // Textures: photos larger than the GPU allows are shown scaled down, bad bytes change nothing,
-// and textures go with the scenes that used them.
+// mipmap levels made beforehand are the ones drawn, and textures go with the scenes that used them.
 
+#include <glm/gtc/type_precision.hpp>
 #include <turbojpeg.h>
 
 #include "engine/Log.h"
@@ -95,6 +96,50 @@ TEST_F(TextureTest, UndecodableBytesLeaveTheTextureAsItWas) {
     }
     ShowOnQuad(texture);
     EXPECT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 240);
+}
+
+PixelImage Solid(int width, int height, glm::u8vec3 colour) {
+    PixelImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = colour.r;
+        image.rgba[i + 1] = colour.g;
+        image.rgba[i + 2] = colour.b;
+        image.rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+// The levels made beforehand are the ones drawn: a red picture whose smaller levels are green
+// shows red at its size and green far away (a GPU-made mipmap would be red throughout).
+TEST_F(TextureTest, ReadyMadeMipmapLevelsAreTheOnesDrawnSmall) {
+    std::vector<PixelImage> levels = HalvedLevels(Solid(256, 128, {0, 200, 0}));
+    ASSERT_EQ(levels.size(), 8u);  // 128×64 down to 1×1
+    auto texture = Texture::FromMipmaps(Solid(256, 128, {220, 0, 0}), std::move(levels));
+    ShowOnQuad(texture);
+    EXPECT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 200);
+    EXPECT_EQ(texture->FullUploads(), 1u);
+
+    // The same quad so far away that it covers a few pixels.
+    S().Find("Quad")->GetTransform().SetPosition({0, 0, 60});
+    RunFrames(1);
+    const glm::ivec3 far = PixelAt(Capture(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(far.g, 150) << far.r << " " << far.g << " " << far.b;
+    EXPECT_LT(far.r, 60);
+}
+
+// A texture whose storage was made for its levels takes a new picture of another size.
+TEST_F(TextureTest, AMipmappedTextureTakesANewPictureOfAnotherSize) {
+    auto texture = Texture::FromMipmaps(Solid(64, 32, {220, 0, 0}), HalvedLevels(Solid(64, 32, {220, 0, 0})));
+    ShowOnQuad(texture);
+    ASSERT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 200);
+    texture->SetImage(Solid(100, 30, {0, 0, 210}));
+    RunFrames(1);
+    const glm::ivec3 now = PixelAt(Capture(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(now.b, 190) << now.r << " " << now.g << " " << now.b;
+    EXPECT_EQ(texture->Width(), 100);
 }
 
 TEST_F(TextureTest, MemoryStaysFlatOverManySceneLoads) {

@@ -1,15 +1,19 @@
 // Thumbnails of the channel cards from the real vr360-server: downloaded once, cached under a
 // name of their own, read from the cache without a request the next time, and never cached
-// when the reply is no picture.
+// when the reply is no picture. The pages beside the one shown are prepared ahead, so an
+// arrow shows the new page's pictures in the frame it acts in; pictures go up one a frame, at
+// the size a card needs.
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "catalogue/BaseListItem.h"
+#include "catalogue/ThumbnailShelf.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
 #include "ListSceneTestSupport.h"
 
 namespace vr360 {
@@ -68,6 +72,48 @@ protected:
         LoadAndRun(Constants::SCENE_NAME_MENU);
         OpenAndWaitForThumbnails();
     }
+    // `count` channels, channel i with the picture "thumbs/c<i>.png" of its own colour.
+    void ServeColouredChannels(int count, int width = 64, int height = 32) {
+        std::vector<std::string> urls;
+        for (int i = 1; i <= count; ++i) {
+            urls.push_back("thumbs/c" + std::to_string(i) + ".png");
+            WriteImage(urls.back(), Colour(i), width, height);
+        }
+        ServeThumbnails(urls);
+    }
+    static glm::u8vec3 Colour(int channel) {
+        return {static_cast<std::uint8_t>(20 * channel), 90, static_cast<std::uint8_t>(250 - 20 * channel)};
+    }
+    ThumbnailShelf* Shelf() { return ThumbnailShelf::Of(S()); }
+    // Runs until the shelf has no load running and nothing waiting for its upload.
+    bool WaitForShelf() {
+        return RunUntilReal([this] {
+            ThumbnailShelf* shelf = Shelf();
+            return shelf && shelf->RunningTaskCount("ThumbnailLoad") == 0 && shelf->WaitingForUpload() == 0 &&
+                   Script()->RunningTaskCount("PrepareNearbyPages") == 0;
+        });
+    }
+    // A finger on `path` and off it again, as Tap does, but returning right after the frame in
+    // which the finger lifts and the button acts.
+    bool PressAndLift(const std::string& path) {
+        PointerGesture gesture = PointerGesture::TapObject(path);
+        for (int frame = 0; frame < 2; ++frame) {
+            if (gesture.Step(E()) == GestureStep::Failed) {
+                ADD_FAILURE() << path << ": " << gesture.Error();
+                return false;
+            }
+            E().RunFrame();
+        }
+        return true;
+    }
+    // The cards of the page (in order) that show the picture of the channel they stand for.
+    void ExpectPageShows(int firstChannel, int cards, const std::string& when) {
+        for (int card = 0; card < cards; ++card) {
+            const glm::u8vec3 c = Colour(firstChannel + card);
+            EXPECT_EQ(ThumbnailColour(card), glm::ivec3(c.r, c.g, c.b)) << "card " << card << " " << when;
+        }
+    }
+    std::size_t Requests(int channel) { return Requests("/files/thumbs/c" + std::to_string(channel) + ".png"); }
 };
 
 TEST_F(ThumbnailSceneTest, SameFileNamesAreCachedApartAndReadWithoutARequestTheSecondTime) {
@@ -136,6 +182,108 @@ TEST_F(ThumbnailSceneTest, ACardLeftBeforeItsDownloadEndedWritesNoFile) {
     LoadAndRun(Constants::SCENE_NAME_MENU);
     RunUntilReal([] { return false; }, 0.5);
     EXPECT_TRUE(CacheFiles().empty());
+}
+
+TEST_F(ThumbnailSceneTest, TheNextAndPreviousPagesArePreparedSoAnArrowShowsTheirPicturesInTheFrameItActs) {
+    ServeColouredChannels(9);
+    OpenAndWaitForThumbnails();
+    ASSERT_TRUE(WaitForShelf());
+    ExpectPageShows(1, 4, "on page 1");
+    // Page 2 was fetched and cached ahead; page 3 is two arrows away.
+    for (int channel = 1; channel <= 8; ++channel) EXPECT_EQ(Requests(channel), 1u) << "channel " << channel;
+    EXPECT_EQ(Requests(9), 0u);
+    EXPECT_EQ(CacheFiles().size(), 8u);
+
+    ASSERT_TRUE(PressAndLift("NextBtn"));
+    EXPECT_EQ(Text("PageText"), "2 / 3");
+    ExpectPageShows(5, 4, "in the frame the arrow acted in");
+    ASSERT_TRUE(WaitForShelf());
+    EXPECT_EQ(Requests(9), 1u) << "page 3 is not prepared once page 2 is shown";
+    for (int channel = 1; channel <= 8; ++channel) EXPECT_EQ(Requests(channel), 1u) << "channel " << channel;
+
+    ASSERT_TRUE(PressAndLift("NextBtn"));
+    ExpectPageShows(9, 1, "on page 3");
+    ASSERT_TRUE(WaitForShelf());
+    ASSERT_TRUE(PressAndLift("PreviousBtn"));
+    ExpectPageShows(5, 4, "back on page 2");
+    ASSERT_TRUE(WaitForShelf());
+    ASSERT_TRUE(PressAndLift("PreviousBtn"));
+    ExpectPageShows(1, 4, "back on page 1");
+    for (int channel = 1; channel <= 9; ++channel) EXPECT_EQ(Requests(channel), 1u) << "channel " << channel;
+}
+
+TEST_F(ThumbnailSceneTest, APageTurnedWhileItsPicturesAreOnTheirWayWaitsForThemAndDownloadsEachOnce) {
+    ServeColouredChannels(8, 1024, 512);
+    OpenAndWaitForThumbnails();
+    // Page 2's loads have begun, and not all of them have ended.
+    ASSERT_TRUE(RunUntilReal([this] { return Shelf() && Shelf()->Count() == 8; }));
+    ASSERT_TRUE(Tap("NextBtn"));
+    ASSERT_TRUE(RunUntilReal([this] {
+        for (BaseListItem* item : S().FindComponents<BaseListItem>()) {
+            if (!item->HasThumbnailPicture()) return false;
+        }
+        return true;
+    }));
+    ExpectPageShows(5, 4, "on page 2");
+    for (int channel = 1; channel <= 8; ++channel) EXPECT_EQ(Requests(channel), 1u) << "channel " << channel;
+}
+
+TEST_F(ThumbnailSceneTest, PicturesGoUpOneAFrameHoweverManyArriveTogether) {
+    ServeColouredChannels(4, 256, 128);
+    OpenAndWaitForThumbnails();
+    LoadAndRun(Constants::SCENE_NAME_MENU);
+    // From the cache this time; the frames stop while all four reads and decodes end together.
+    LoadAndRun(Constants::SCENE_NAME_CHANNEL);
+    ASSERT_TRUE(RunUntilReal([this] { return CardCount() == 4 && Shelf() && Shelf()->Count() == 4; }));
+    // No frame runs while the four reads end on the job runner: the next frame's loads all see
+    // their jobs done, and the uploads follow, one a frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::size_t shown = 0;
+    for (int frame = 0; frame < 12 && shown < 4; ++frame) {
+        E().RunFrame();
+        std::size_t now = 0;
+        for (BaseListItem* item : S().FindComponents<BaseListItem>()) now += item->HasThumbnailPicture() ? 1 : 0;
+        EXPECT_LE(now, shown + 1) << "frame " << frame << " put up " << now - shown << " pictures";
+        shown = now;
+    }
+    EXPECT_EQ(shown, 4u);
+    ExpectPageShows(1, 4, "from the cache");
+}
+
+TEST_F(ThumbnailSceneTest, ALargeThumbnailIsDecodedAtTheSizeACardNeeds) {
+    ServeColouredChannels(2, 1024, 512);
+    WriteImage("thumbs/c2.png", Colour(2), 300, 150);
+    OpenAndWaitForThumbnails();
+    const auto sizeOf = [this](int card) {
+        SceneObject* thumbnail = S().Find("ListItem[" + std::to_string(card) + "]/ListItemBackgroundGradation/Thumbnail");
+        const TexturePtr texture = thumbnail->GetComponent<Renderer>()->GetSharedMaterial()->GetMainTexture();
+        return glm::ivec2(texture->Width(), texture->Height());
+    };
+    EXPECT_EQ(sizeOf(0), glm::ivec2(512, 256));
+    EXPECT_EQ(sizeOf(1), glm::ivec2(300, 150)) << "a small thumbnail keeps its size";
+    // The cache holds what was downloaded, not the smaller picture.
+    std::uintmax_t cached = 0;
+    for (const std::string& name : CacheFiles()) cached += fs::file_size(mDataDir.Path() / "Thumbnails" / name);
+    EXPECT_EQ(cached, fs::file_size(catalogueDir.Path() / "thumbs/c1.png") + fs::file_size(catalogueDir.Path() / "thumbs/c2.png"));
+
+    // A 3840×2160 window draws the outer cards' pictures about 800 pixels wide.
+    Screen::OverrideSize(glm::ivec2(3840, 2160));
+    Reopen();
+    Screen::OverrideSize(std::nullopt);
+    EXPECT_EQ(sizeOf(0), glm::ivec2(864, 432));
+}
+
+TEST_F(ThumbnailSceneTest, TheShelfKeepsOnlyThePagesBesideTheOneShown) {
+    ServeColouredChannels(20);
+    OpenAndWaitForThumbnails();
+    for (int page = 2; page <= 5; ++page) {
+        ASSERT_TRUE(WaitForShelf());
+        ASSERT_TRUE(Tap("NextBtn"));
+        ASSERT_TRUE(WaitForShelf());
+        EXPECT_LE(Shelf()->Count(), ThumbnailShelf::kMaxPictures) << "page " << page;
+        ExpectPageShows(page * 4 - 3, 4, "on page " + std::to_string(page));
+    }
+    EXPECT_EQ(Shelf()->Count(), 8u) << "the last page and the one before it";
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "catalogue/ThumbnailShelf.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "catalogue/ThumbnailCache.h"
+#include "engine/Log.h"
+#include "engine/net/WebRequest.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/Scene.h"
+#include "engine/tasks/JobRunner.h"
+
+namespace vr360 {
+
+namespace {
+void WriteLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) Log::Info(line);
+}
+}  // namespace
+
+ThumbnailShelf* ThumbnailShelf::Of(Scene& scene) {
+    for (ThumbnailShelf* shelf : scene.FindComponents<ThumbnailShelf>()) {
+        if (!shelf->IsDestroyed()) return shelf;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const ThumbnailShelf::Picture> ThumbnailShelf::Want(const std::string& url, const std::string& file,
+                                                                    bool shown) {
+    if (auto found = mEntries.find(url); found != mEntries.end()) {
+        found->second->shown = found->second->shown || shown;
+        return found->second->picture;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->url = url;
+    entry->file = file;
+    entry->shown = shown;
+    mEntries.emplace(url, entry);
+    std::shared_ptr<const Picture> picture = entry->picture;
+    // The first step runs now; a load that ends at once (no task could start) ends the entry.
+    entry->task = StartTask("ThumbnailLoad", Load(entry));
+    if (!entry->task && !picture->ended) EndWithoutPicture(entry);
+    return picture;
+}
+
+void ThumbnailShelf::Keep(const std::vector<std::string>& urls) {
+    for (auto it = mEntries.begin(); it != mEntries.end();) {
+        if (std::find(urls.begin(), urls.end(), it->first) != urls.end()) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<Entry> entry = it->second;
+        it = mEntries.erase(it);
+        if (entry->task) StopTask(entry->task);
+        std::erase(mUploads, entry);
+        // A card still waiting for it (none should be: the cards shown are kept) stops waiting.
+        entry->picture->ended = true;
+    }
+}
+
+std::size_t ThumbnailShelf::WaitingForUpload() const { return mUploads.size(); }
+
+Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
+    const int maxSide = ThumbnailCache::MaxSideFor(Screen::Height());
+    std::error_code ec;
+    if (!entry->file.empty() && std::filesystem::is_regular_file(entry->file, ec)) {
+        auto read = [file = std::filesystem::path(entry->file), maxSide] { return ThumbnailCache::ReadCached(file, maxSide); };
+        auto job = RunJob(std::move(read), "ThumbnailRead");
+        co_await job;
+        if (!job.Succeeded()) {
+            EndWithoutPicture(entry);
+            co_return;
+        }
+        WriteLines(job.Value().logLines);
+        Decoded(entry, std::move(job.Value().image), std::move(job.Value().levels));
+        co_return;
+    }
+    std::unique_ptr<WebRequest> request = WebRequest::Get(entry->url);
+    request->Send();
+    co_await *request;
+    if (request->IsError()) {
+        Log::Info("ThumbnailDownload: サムネイルDLエラー :" + request->Error());
+        EndWithoutPicture(entry);
+        co_return;
+    }
+    std::optional<std::filesystem::path> file;
+    if (!entry->file.empty()) file = std::filesystem::path(entry->file);
+    auto store = [bytes = request->Data(), file, maxSide](std::stop_token stop) {
+        return ThumbnailCache::DecodeAndStore(bytes, file, stop, maxSide);
+    };
+    request.reset();
+    auto job = RunJob(std::move(store), "ThumbnailDownload");
+    co_await job;
+    if (!job.Succeeded()) {
+        EndWithoutPicture(entry);
+        co_return;
+    }
+    WriteLines(job.Value().logLines);
+    Decoded(entry, std::move(job.Value().image), std::move(job.Value().levels));
+}
+
+void ThumbnailShelf::Decoded(const std::shared_ptr<Entry>& entry, std::optional<PixelImage> image,
+                             std::vector<PixelImage> levels) {
+    if (!image) {
+        EndWithoutPicture(entry);
+        return;
+    }
+    entry->image = std::move(image);
+    entry->levels = std::move(levels);
+    mUploads.push_back(entry);
+}
+
+void ThumbnailShelf::EndWithoutPicture(const std::shared_ptr<Entry>& entry) {
+    entry->picture->ended = true;
+    if (auto found = mEntries.find(entry->url); found != mEntries.end() && found->second == entry) mEntries.erase(found);
+}
+
+void ThumbnailShelf::Update() {
+    if (mUploads.empty()) return;
+    // One upload a frame: a picture a card shows first, else the oldest prepared ahead.
+    auto next = std::find_if(mUploads.begin(), mUploads.end(), [](const auto& entry) { return entry->shown; });
+    if (next == mUploads.end()) next = mUploads.begin();
+    const std::shared_ptr<Entry> entry = *next;
+    mUploads.erase(next);
+    TexturePtr texture = Texture::FromMipmaps(std::move(*entry->image), std::move(entry->levels));
+    // Edges clamped as on the placeholder: no sliver of the opposite edge along the borders,
+    // and the same sampler state, so the rasteriser draws both with the same shader.
+    texture->SetWrap(TextureWrap::Clamp);
+    entry->picture->texture = std::move(texture);
+    entry->image.reset();
+    entry->levels.clear();
+    entry->picture->ended = true;
+}
+
+}  // namespace vr360
