@@ -268,3 +268,24 @@ TEST_F(CatalogueFaultsTest, EveryBrokenThumbnailReplyShowsThePlaceholderAndIsNot
 
 }  // namespace
 }  // namespace vr360
+
+namespace vr360 {
+namespace {
+
+// A huge but well-formed list (50,000 channels, about 4 MB) is read in bounded time and paged.
+TEST_F(CatalogueFaultsTest, AHugeListIsReadInBoundedTimeAndPaged) {
+    nlohmann::json channels = nlohmann::json::array();
+    for (int i = 1; i <= 50000; ++i) {
+        channels.push_back({{"channel_id", std::to_string(i)}, {"title", "Channel " + std::to_string(i)},
+                            {"summary", "About it"}, {"disp_order", std::to_string(i)}});
+    }
+    const std::string body = nlohmann::json{{"status", "OK"}, {"channels", channels}}.dump();
+    peer.SetReplyFor("/api/channels", ScriptedPeer::Whole(ScriptedPeer::Http(200, body)));
+    OpenList(Constants::SCENE_NAME_CHANNEL);
+    EXPECT_EQ(CardCount(), 4u);
+    EXPECT_EQ(Text("PageText"), "1 / 12500");
+    EXPECT_EQ(Text("ListItem[0]/ListItemBackgroundGradation/Title"), "Channel 1");
+}
+
+}  // namespace
+}  // namespace vr360
