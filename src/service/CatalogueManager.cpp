@@ -276,7 +276,19 @@ void CatalogueManager::completeGetContentList(ServiceResponse<nlohmann::json>& r
 
 void CatalogueManager::completeGetContentToken(ServiceResponse<nlohmann::json>& response,
                                                const std::shared_ptr<RequestState>& request) {
-    if (response.StatusCode != 200 || response.Content.empty()) return;
+    // A failure calls no token callback; only a caller that asked is told why.
+    auto failed = [&](std::string reason) {
+        if (!mGetContentTokenFailedCallBack) return;
+        Deliver(request, [this, reason = std::move(reason)] {
+            if (mGetContentTokenFailedCallBack) mGetContentTokenFailedCallBack(reason);
+        });
+    };
+    if (response.StatusCode != 200 || response.Content.empty()) {
+        failed(response.StatusCode == 0 ? response.ErrorMessage
+                                        : response.StatusCode == 200 ? std::string("empty reply")
+                                                                     : "HTTP status " + std::to_string(response.StatusCode));
+        return;
+    }
     std::optional<std::string> token;
     try {
         if (!response.Data) throw ReplyError(response.DecodeError);
@@ -285,13 +297,17 @@ void CatalogueManager::completeGetContentToken(ServiceResponse<nlohmann::json>& 
         auto status = body.find("status");
         if (status == body.end()) throw ReplyError("the reply has no \"status\"");
         if (!status->is_string()) throw ReplyError("\"status\" is not a string");
-        if (status->get<std::string>() != "OK") return;
+        if (status->get<std::string>() != "OK") {
+            failed("status " + status->get<std::string>());
+            return;
+        }
         if (auto it = body.find("token"); it != body.end()) {
             if (!it->is_string()) throw ReplyError("\"token\" is not a string");
             token = it->get<std::string>();
         }
     } catch (const std::exception& e) {
         Log::Info(std::string("completeGetContentToken :") + e.what());
+        failed(e.what());
         return;
     }
     Deliver(request, [this, token = std::move(token)]() mutable {

@@ -14,7 +14,7 @@
 #include "engine/Log.h"
 #include "engine/net/RestClient.h"
 #include "engine/net/WebRequest.h"
-#include "FaultRows.h"
+#include "support/FaultRows.h"
 #include "scene/catalogue/ListSceneTestSupport.h"
 #include "support/PackageFixtures.h"
 

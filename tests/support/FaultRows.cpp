@@ -1,4 +1,4 @@
-#include "FaultRows.h"
+#include "support/FaultRows.h"
 
 #include <cstdio>
 #include <random>
