@@ -166,7 +166,7 @@ quit
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(peer.RequestCount() >= 4) << "the package was being fetched";
     EXPECT_EQ(peer.Targets().back(), "/pkg/show.zip?" + std::string(kToken));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the app took long to quit";
     EXPECT_FALSE(fs::exists(data.Path() / "Downlords" / "s1"));
     const test::ProcessResult installed = Run({"installed"});
     EXPECT_EQ(installed.exitCode, 0) << installed.output;
