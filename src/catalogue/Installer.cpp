@@ -304,7 +304,7 @@ void Installer::PollToken() {
     }
     if (mTokenSlot->failed.load(std::memory_order_acquire)) {
         mTokenRequest = {};
-        Fail("the download token request failed: " + mTokenSlot->failure);
+        Fail("no download token: its request failed: " + mTokenSlot->failure);
         return;
     }
     if (mOptions.TokenWait && std::chrono::steady_clock::now() > mTokenDeadline) {
