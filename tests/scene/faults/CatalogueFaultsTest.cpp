@@ -289,3 +289,69 @@ TEST_F(CatalogueFaultsTest, AHugeListIsReadInBoundedTimeAndPaged) {
 
 }  // namespace
 }  // namespace vr360
+
+namespace vr360 {
+namespace {
+
+// Replies that come after their scene was left change nothing: a content list, a download
+// token (no package is asked for), and a package body (the transfer stops, nothing installed).
+TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
+    test::FixedReplyServer slow;
+    slow.SetReplyFor("/api/contents?channel_id=7", [&] {
+        test::FixedReplyServer::Reply reply;
+        nlohmann::json content = {{"content_id", "s1"},       {"channel_id", "7"},  {"title", "Show"},
+                                  {"play_type", "slideshow"}, {"container", "box"}, {"disp_order", "1"},
+                                  {"download_url", slow.BaseUrl() + "pkg/show.zip"}};
+        reply.Body = nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump();
+        return reply;
+    }());
+    slow.SetReply(200, TokenReply());
+    CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
+    SelectChannel();
+
+    {
+        SCOPED_TRACE("the content list");
+        slow.Hold();
+        LoadAndRun(Constants::SCENE_NAME_CONTENT);
+        ASSERT_TRUE(slow.WaitUntilHeld(1));
+        LoadAndRun(Constants::SCENE_NAME_MENU);
+        slow.Release();
+        ASSERT_TRUE(slow.WaitForRequests(1));
+        RunUntilReal([] { return false; }, 0.3);
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
+        EXPECT_EQ(CardCount(), 0u);
+        EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+    }
+    {
+        SCOPED_TRACE("the download token");
+        OpenList(Constants::SCENE_NAME_CONTENT);
+        ASSERT_EQ(CardCount(), 1u);
+        const std::size_t before = slow.RequestCount();
+        slow.Hold();
+        ASSERT_TRUE(Tap(DownloadButton()));
+        ASSERT_TRUE(slow.WaitUntilHeld(1));
+        LoadAndRun(Constants::SCENE_NAME_MENU);
+        slow.Release();
+        ASSERT_TRUE(slow.WaitForRequests(before + 1));
+        RunUntilReal([] { return false; }, 0.5);
+        EXPECT_EQ(slow.RequestCount(), before + 1) << "the package was asked for after the scene was left";
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
+        ExpectOnlyTheEarlierInstall();
+    }
+    {
+        SCOPED_TRACE("the package body");
+        ServeContentsAndToken();
+        CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
+        peer.SetReplyFor("/pkg/show.zip", ScriptedPeer::DripBody(GoodZip(), std::chrono::milliseconds(50), "application/zip"));
+        OpenList(Constants::SCENE_NAME_CONTENT);
+        ASSERT_TRUE(Tap(DownloadButton()));
+        ASSERT_TRUE(RunUntilReal([this] { return peer.Targets().back().rfind("/pkg/show.zip", 0) == 0; }));
+        RunUntilReal([] { return false; }, 0.3);
+        LoadAndRun(Constants::SCENE_NAME_MENU);
+        EXPECT_TRUE(RunUntilReal([this] { return peer.ClientsGone.load() > 0; }, 3.0)) << "the transfer went on";
+        ExpectOnlyTheEarlierInstall();
+    }
+}
+
+}  // namespace
+}  // namespace vr360
