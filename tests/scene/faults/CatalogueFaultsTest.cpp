@@ -355,3 +355,25 @@ TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
 
 }  // namespace
 }  // namespace vr360
+
+namespace vr360 {
+namespace {
+
+// Huge texts within the reply limit (a title and a summary of 4 MB each): the card is built
+// and the frames go on in bounded time.
+TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
+    const std::string huge(4u << 20, 'W');
+    const std::string body = nlohmann::json{{"status", "OK"},
+                                            {"channels", nlohmann::json::array({{{"channel_id", "7"}, {"title", huge},
+                                                                                 {"summary", huge}, {"disp_order", "1"}}})}}
+                                 .dump();
+    peer.SetReplyFor("/api/channels", ScriptedPeer::Whole(ScriptedPeer::Http(200, body)));
+    const auto start = std::chrono::steady_clock::now();
+    OpenList(Constants::SCENE_NAME_CHANNEL);
+    RunFrames(10);
+    EXPECT_EQ(CardCount(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace vr360
