@@ -53,23 +53,23 @@ std::string Hex(std::size_t value) {
 std::vector<FaultRow> FaultRows() {
     using P = const std::string&;
     return {
-        {"Html", [](P, P, P) { return Body("<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>", "text/html"); }},
-        {"EmptyBody", [](P, P, P) { return Body(""); }},
-        {"BinaryBody", [](P, P, P) { return Body(RandomBytes(4096), "application/octet-stream"); }},
-        {"StatusIsANumber", [](P path, P, P good) { return Body(WithStatus(good, path, "200")); }},
-        {"StatusIsNotOk", [](P path, P, P good) { return Body(WithStatus(good, path, "\"NG\"")); }},
-        {"ListIsAnObject", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":{\"a\":1}}"); }},
-        {"ElementIsAString", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[\"x\"]}"); }},
-        {"TopLevelArray", [](P, P, P) { return Body("[{\"status\":\"OK\"}]"); }},
-        {"DeepNesting", [](P, P, P) { return Body(std::string(200000, '[') + std::string(200000, ']')); }},
+        {"Html", [](P, P, P) { return Body("<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>", "text/html"); }, false, true},
+        {"EmptyBody", [](P, P, P) { return Body(""); }, false, true},
+        {"BinaryBody", [](P, P, P) { return Body(RandomBytes(4096), "application/octet-stream"); }, false, true},
+        {"StatusIsANumber", [](P path, P, P good) { return Body(WithStatus(good, path, "200")); }, false, true},
+        {"StatusIsNotOk", [](P path, P, P good) { return Body(WithStatus(good, path, "\"NG\"")); }, false, true},
+        {"ListIsAnObject", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":{\"a\":1}}"); }, false, true},
+        {"ElementIsAString", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[\"x\"]}"); }, false, true},
+        {"TopLevelArray", [](P, P, P) { return Body("[{\"status\":\"OK\"}]"); }, false, true},
+        {"DeepNesting", [](P, P, P) { return Body(std::string(200000, '[') + std::string(200000, ']')); }, false, true},
         {"DeepNestingInAnElement",
          [](P path, P, P) {
              return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"title\":" + std::string(100000, '[') +
                          std::string(100000, ']') + "}]}");
-         }},
-        {"HugeNumber", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"disp_order\":1e999}]}"); }},
+         }, false, true},
+        {"HugeNumber", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"disp_order\":1e999}]}"); }, false, true},
         {"HugeString",
-         [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"title\":\"" + std::string(17u << 20, 'a') + "\"}]}"); }},
+         [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"title\":\"" + std::string(17u << 20, 'a') + "\"}]}"); }, false, true},
         {"Status500", [](P, P, P) { return Status(500); }},
         {"Status503", [](P, P, P) { return Status(503, "<html>Service Unavailable</html>"); }},
         {"Status404", [](P, P, P) { return Status(404); }},

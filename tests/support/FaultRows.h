@@ -21,6 +21,9 @@ struct FaultRow {
     // True when the row is a reply a lenient client may still take (a redirect to another host
     // for plain downloads); the path says what it expects then.
     bool redirectElsewhere = false;
+    // True when the row is a well-formed 200 reply whose body is wrong for a catalogue reply,
+    // a zip or a picture, but which a movie package (stored as it comes) cannot tell apart.
+    bool wellFormed = false;
 };
 
 // Rows of bodies and statuses that no path may take for a good reply.

@@ -377,3 +377,43 @@ TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
 
 }  // namespace
 }  // namespace vr360
+
+namespace vr360 {
+namespace {
+
+// A movie package is stored as it comes, so only the transport can refuse it: every row that
+// breaks the transport ends in the download alert with nothing installed.
+TEST_F(CatalogueFaultsTest, EveryBrokenTransportOfAMoviePackageInstallsNothing) {
+    SelectChannel();
+    nlohmann::json content = {{"content_id", "v1"},   {"channel_id", "7"},  {"title", "Movie"},
+                              {"play_type", "video"}, {"container", "box"}, {"disp_order", "1"},
+                              {"download_url", peer.BaseUrl() + "pkg/movie.mp4"}};
+    peer.SetReplyFor("/api/contents", ScriptedPeer::Whole(ScriptedPeer::Http(
+                                          200, nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump())));
+    peer.SetReplyFor("/api/blobsas", ScriptedPeer::Whole(ScriptedPeer::Http(200, TokenReply())));
+    std::string movie(20000, '\0');
+    for (std::size_t i = 0; i < movie.size(); ++i) movie[i] = static_cast<char>(i * 31);
+    other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    for (const FaultRow& row : test::FaultRows()) {
+        if (row.wellFormed || row.redirectElsewhere) continue;
+        SCOPED_TRACE(row.name);
+        peer.SetReplyFor("/pkg/movie.mp4", row.reply("/pkg/movie.mp4?" + std::string(kToken), other.BaseUrl(), movie));
+        ASSERT_TRUE(Tap(DownloadButton()));
+        ASSERT_TRUE(RunUntilReal([this] {
+            return Shown("AlertObject/DownloadAlert") || E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT;
+        }, 8.0));
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken movie was installed and opened";
+        EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
+        ExpectOnlyTheEarlierInstall();
+        if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) {
+            fs::remove_all(Downlords() / "v1");
+            OpenList(Constants::SCENE_NAME_CONTENT);
+            continue;
+        }
+        ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
+    }
+}
+
+}  // namespace
+}  // namespace vr360
