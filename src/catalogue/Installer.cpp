@@ -108,7 +108,15 @@ std::unique_ptr<Installer> Installer::Start(const ContentDto& content, Installer
     self.mOptions.Service = service;
     self.mTokenSlot = std::make_shared<TokenSlot>();
     std::weak_ptr<TokenSlot> slot = self.mTokenSlot;
-    if (self.mOptions.TokenWait) self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
+    if (self.mOptions.TokenWait) {
+        self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
+        service->SetContentTokenFailedCallback([slot](const std::string& reason) {
+            auto target = slot.lock();
+            if (!target) return;
+            target->failure = reason;
+            target->failed.store(true, std::memory_order_release);
+        });
+    }
     Log::Info("Installer: installing " + SafeName::Quote(self.mContentId) + " from " + WithoutQuery(self.mDownloadUrl));
     self.mTokenRequest = service->getContentToken(self.mContainer, self.mOptions.EffectivenessTime,
                                                   [slot](std::optional<std::string> token) {
@@ -289,6 +297,11 @@ void Installer::PollToken() {
             return;
         }
         StartDownload(*token);
+        return;
+    }
+    if (mTokenSlot->failed.load(std::memory_order_acquire)) {
+        mTokenRequest = {};
+        Fail("no download token: its request failed: " + mTokenSlot->failure);
         return;
     }
     if (mOptions.TokenWait && std::chrono::steady_clock::now() > mTokenDeadline) {

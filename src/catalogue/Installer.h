@@ -84,7 +84,8 @@ struct InstallerOptions {
     // The validity asked for the token, in milliseconds (the content list's EFFECTIVENESS_TIME).
     std::string EffectivenessTime = "60000";
     // How long to wait for the token before failing; none: until cancelled (the service calls
-    // back only on success, so the content list waits for its user).
+    // back only on success, so the content list waits for its user). With a limit, a token
+    // request that fails also ends the wait at once (the service is asked to say so).
     std::optional<std::chrono::milliseconds> TokenWait;
 };
 
@@ -131,6 +132,8 @@ public:
     struct TokenSlot {
         std::optional<std::string> token;
         std::atomic<bool> arrived{false};
+        std::string failure;            // why the request failed, before `failed` (release)
+        std::atomic<bool> failed{false};
     };
 
 private:

@@ -79,7 +79,13 @@ void BasePlayerScene::Awake() {
     StartTask("LoadPhoto", ShowFirstPhoto(mSlideshowOrderSort[0].FileName(), next));
 }
 
-void BasePlayerScene::SlideshowSort() { mSlideshowOrderSort = vr360::SlideshowSort(mSlideshowOrderNumber, mSlideshowSet); }
+void BasePlayerScene::SlideshowSort() {
+    mSlideshowOrderSort = vr360::SlideshowSort(mSlideshowOrderNumber, mSlideshowSet);
+    if (mSlideshowOrderSort.size() == kMaxShowLength) {
+        Log::Info("BasePlayerScene: " + mJsonName + " makes a show of more than " + std::to_string(kMaxShowLength) +
+                  " photos; it ends there");
+    }
+}
 
 Task BasePlayerScene::ShowFirstPhoto(OptString fileName, bool setNextIndex) {
     mPhotoBusy = true;

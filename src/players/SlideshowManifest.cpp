@@ -74,10 +74,19 @@ SlideshowManifest ReadSlideshowManifest(std::string_view text) {
 
 std::vector<ImageDto> SlideshowSort(std::vector<std::int32_t> orderNumbers, const std::vector<ImageDto>& slideshowSet) {
     std::sort(orderNumbers.begin(), orderNumbers.end());
+    // The entries of each number in manifest order, found once, so that a long manifest is not
+    // walked once for every number.
+    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
+    byNumber.reserve(slideshowSet.size());
+    for (std::size_t i = 0; i < slideshowSet.size(); ++i) byNumber.emplace_back(slideshowSet[i].OrderNumber(), i);
+    std::stable_sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ImageDto> sorted;
     for (std::int32_t n : orderNumbers) {
-        for (const ImageDto& entry : slideshowSet) {
-            if (entry.OrderNumber() == n) sorted.push_back(entry);
+        auto [first, last] = std::equal_range(byNumber.begin(), byNumber.end(), std::pair<std::int32_t, std::size_t>(n, 0),
+                                              [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = first; it != last; ++it) {
+            if (sorted.size() == kMaxShowLength) return sorted;
+            sorted.push_back(slideshowSet[it->second]);
         }
     }
     return sorted;

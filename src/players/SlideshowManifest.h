@@ -12,6 +12,7 @@
 //
 // Threads: any; pure functions.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +37,10 @@ SlideshowManifest ReadSlideshowManifest(std::string_view text);
 
 // Show order: for each order number in ascending order (repeats included), every entry with
 // that number in manifest order. Two entries sharing a number therefore appear twice each
-// (A, B, A, B), as packages made for this player expect.
+// (A, B, A, B), as packages made for this player expect. n entries of one number so give n * n
+// photos; the show stops at kMaxShowLength, so that a manifest of thousands of such entries
+// cannot take the memory of the device.
+inline constexpr std::size_t kMaxShowLength = 65536;
 std::vector<ImageDto> SlideshowSort(std::vector<std::int32_t> orderNumbers, const std::vector<ImageDto>& slideshowSet);
 
 }  // namespace vr360

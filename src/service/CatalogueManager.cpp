@@ -164,7 +164,14 @@ void CatalogueManager::completeGetContentList(ServiceResponse<nlohmann::json>& r
 void CatalogueManager::completeGetContentToken(ServiceResponse<nlohmann::json>& response,
                                                const std::shared_ptr<RequestState>& request) {
     ContentTokenReply reply = ReadContentTokenReply(response);
-    if (!reply.Deliver) return;
+    if (!reply.Deliver) {
+        // A failure calls no token callback; only a caller that asked is told why.
+        if (mGetContentTokenFailedCallBack)
+            Deliver(request, [this, reason = std::move(reply.FailureReason)] {
+                if (mGetContentTokenFailedCallBack) mGetContentTokenFailedCallBack(reason);
+            });
+        return;
+    }
     Deliver(request, [this, token = std::move(reply.Token)]() mutable {
         Log::Info("mGetContentTokenCallBack callback start");
         if (!mGetContentTokenCallBack) return;

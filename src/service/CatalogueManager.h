@@ -65,6 +65,8 @@ public:
     using onCompleteGetChannelList = std::function<void(std::optional<ChannelDtoList> resultList)>;
     using onCompleteGetContentlList = std::function<void(std::optional<ContentDtoList> resultList)>;
     using onGetContentToken = std::function<void(std::optional<std::string> token)>;
+    // Why a token request failed (transport text, HTTP status, or what was wrong with the reply).
+    using onGetContentTokenFailed = std::function<void(const std::string& reason)>;
 
     // The process-wide AppURL / AppKey that GetInstance() uses; set once at start-up.
     static void SetSettings(BackendConfig settings);
@@ -101,6 +103,12 @@ public:
     // Sends `api` unchanged, handled as a token reply with the stored callback.
     RequestHandle getContentToken(const std::string& api);
 
+    // After a failed token request the token callback is not called. A caller with no user to
+    // cancel its wait (the command line) may ask to be told instead: `callback` then runs, in
+    // the token callback's place and the same way (through the delivery, once per failed
+    // request, never after a cancel). Kept for later requests of this object.
+    void SetContentTokenFailedCallback(onGetContentTokenFailed callback) { mGetContentTokenFailedCallBack = std::move(callback); }
+
     bool IsChannelListComplete() const { return mIsChannelListCompleteFlg.load(std::memory_order_acquire); }
     void SetIsChannelListComplete(bool value) { mIsChannelListCompleteFlg.store(value, std::memory_order_release); }
     bool IsContentListComplete() const { return mIsContentListCompleteFlg.load(std::memory_order_acquire); }
@@ -131,6 +139,7 @@ private:
     onCompleteGetContentlList mGetContentListCallBack;
     std::atomic<bool> mIsContentListCompleteFlg{false};
     onGetContentToken mGetContentTokenCallBack;
+    onGetContentTokenFailed mGetContentTokenFailedCallBack;
     std::unique_ptr<MobileServiceClient> mClient;
     ReplyDelivery mDelivery;  // set at construction, read on the HTTP thread
     std::shared_ptr<RequestState> mPending[kKinds];  // the request in flight of each kind

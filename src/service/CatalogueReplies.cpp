@@ -128,7 +128,12 @@ std::optional<ContentDtoList> ReadContentListReply(ServiceResponse<nlohmann::jso
 
 ContentTokenReply ReadContentTokenReply(const ServiceResponse<nlohmann::json>& response) {
     ContentTokenReply reply;
-    if (response.StatusCode != 200 || response.Content.empty()) return reply;
+    if (response.StatusCode != 200 || response.Content.empty()) {
+        reply.FailureReason = response.StatusCode == 0     ? response.ErrorMessage
+                              : response.StatusCode == 200 ? std::string("empty reply")
+                                                           : "HTTP status " + std::to_string(response.StatusCode);
+        return reply;
+    }
     try {
         if (!response.Data) throw ReplyError(response.DecodeError);
         const nlohmann::json& body = *response.Data;
@@ -136,13 +141,17 @@ ContentTokenReply ReadContentTokenReply(const ServiceResponse<nlohmann::json>& r
         auto status = body.find("status");
         if (status == body.end()) throw ReplyError("the reply has no \"status\"");
         if (!status->is_string()) throw ReplyError("\"status\" is not a string");
-        if (status->get<std::string>() != "OK") return reply;
+        if (status->get<std::string>() != "OK") {
+            reply.FailureReason = "status " + status->get<std::string>();
+            return reply;
+        }
         if (auto it = body.find("token"); it != body.end()) {
             if (!it->is_string()) throw ReplyError("\"token\" is not a string");
             reply.Token = it->get<std::string>();
         }
     } catch (const std::exception& e) {
         Log::Info(std::string("completeGetContentToken :") + e.what());
+        reply.FailureReason = e.what();
         return reply;
     }
     reply.Deliver = true;

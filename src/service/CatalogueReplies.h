@@ -39,6 +39,7 @@ std::optional<ContentDtoList> ReadContentListReply(ServiceResponse<nlohmann::jso
 struct ContentTokenReply {
     bool Deliver = false;
     std::optional<std::string> Token;
+    std::string FailureReason;  // why it is not delivered (for a caller that asks)
 };
 ContentTokenReply ReadContentTokenReply(const ServiceResponse<nlohmann::json>& response);
 

@@ -24,7 +24,37 @@ inline std::string JsonTooDeepError(int maxDepth) {
 }
 
 namespace json_reader_detail {
-struct TooDeep {};
+
+// A first pass over the text that only counts how deep its arrays and objects nest, and stops
+// at the first one too deep. Syntax errors are left to the parse proper, which names them.
+template <typename Json>
+struct DepthCheck {
+    int maxDepth;
+    int depth = 0;
+    bool tooDeep = false;
+
+    bool Open() {
+        if (++depth > maxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(typename Json::number_integer_t) { return true; }
+    bool number_unsigned(typename Json::number_unsigned_t) { return true; }
+    bool number_float(typename Json::number_float_t, const typename Json::string_t&) { return true; }
+    bool string(typename Json::string_t&) { return true; }
+    bool binary(typename Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return Open(); }
+    bool key(typename Json::string_t&) { return true; }
+    bool end_object() { return --depth, true; }
+    bool start_array(std::size_t) { return Open(); }
+    bool end_array() { return --depth, true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
 }  // namespace json_reader_detail
 
 // Json is nlohmann::json or nlohmann::ordered_json. errorByte, when given, receives the
@@ -34,19 +64,18 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error, int max
                              std::size_t* errorByte = nullptr) {
     error.clear();
     if (errorByte) *errorByte = 0;
-    // The parser hands each container's start with the number of containers around it, and
-    // builds the document on a heap stack of its own, so the depth is checked before it grows.
-    auto limitDepth = [maxDepth](int depth, nlohmann::detail::parse_event_t event, Json&) {
-        if ((event == nlohmann::detail::parse_event_t::object_start ||
-             event == nlohmann::detail::parse_event_t::array_start) &&
-            depth >= maxDepth)
-            throw json_reader_detail::TooDeep{};
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), limitDepth);
-    } catch (const json_reader_detail::TooDeep&) {
+    // The depth is checked in a pass of its own before the document is built. (The parser's
+    // callback form would check it on the way, but it walks a container's members again at
+    // the end of each object in it, so a list of many records would take quadratic time.)
+    // Neither pass recurses: both keep their stack on the heap.
+    json_reader_detail::DepthCheck<Json> check{maxDepth};
+    Json::sax_parse(text.begin(), text.end(), &check);
+    if (check.tooDeep) {
         error = JsonTooDeepError(maxDepth);
+        return std::nullopt;
+    }
+    try {
+        return Json::parse(text.begin(), text.end());
     } catch (const typename Json::parse_error& e) {
         error = e.what();
         if (errorByte) *errorByte = e.byte;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <memory>
+#include <mutex>
 
 #include "engine/net/HttpWorker.h"
 
@@ -66,11 +67,28 @@ std::string RestClient::BuildUrl(const std::string& resource) const {
     return base + "/" + resource.substr(start);
 }
 
-TransferLimits RestTransferLimits() {
+namespace {
+
+TransferLimits BuiltInRestLimits() {
     TransferLimits limits;
     limits.TotalTimeoutMs = kRestTotalTimeoutMs;
     limits.MaxBodyBytes = kRestMaxReplyBytes;
     return limits;
+}
+
+std::mutex gRestLimitsMutex;
+TransferLimits gRestLimits = BuiltInRestLimits();
+
+}  // namespace
+
+TransferLimits RestTransferLimits() {
+    std::lock_guard lock(gRestLimitsMutex);
+    return gRestLimits;
+}
+
+void SetRestTransferLimits(const TransferLimits& limits) {
+    std::lock_guard lock(gRestLimitsMutex);
+    gRestLimits = limits;
 }
 
 RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {

@@ -73,7 +73,10 @@ private:
 // The limits of REST requests: catalogue and token replies are small JSON documents.
 inline constexpr long kRestTotalTimeoutMs = 60000;
 inline constexpr std::uint64_t kRestMaxReplyBytes = 16u * 1024 * 1024;
+// The limits new clients start from: the two above by default. SetRestTransferLimits changes
+// them for clients made afterwards (a program or a test that needs shorter ones); any thread.
 TransferLimits RestTransferLimits();
+void SetRestTransferLimits(const TransferLimits& limits);
 
 class RestClient {
 public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/net/HttpWorker.h"
 #include "engine/net/LocalFileReader.h"
@@ -27,6 +28,21 @@ struct WebRequest::State {
     std::atomic<bool> failed{false};
 };
 
+namespace {
+std::mutex gDefaultLimitsMutex;
+TransferLimits gDefaultLimits;
+}  // namespace
+
+void WebRequest::SetDefaultLimits(const TransferLimits& limits) {
+    std::lock_guard lock(gDefaultLimitsMutex);
+    gDefaultLimits = limits;
+}
+
+TransferLimits WebRequest::DefaultLimits() {
+    std::lock_guard lock(gDefaultLimitsMutex);
+    return gDefaultLimits;
+}
+
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url, std::uint64_t maxBytes) {
     auto request = std::unique_ptr<WebRequest>(new WebRequest(std::move(url), {}));
     request->mLimits.MaxBodyBytes = maxBytes;
@@ -38,7 +54,7 @@ std::unique_ptr<WebRequest> WebRequest::GetToFile(std::string url, std::string f
 }
 
 WebRequest::WebRequest(std::string url, std::string filePath)
-    : mUrl(std::move(url)), mFilePath(std::move(filePath)), mState(std::make_shared<State>()) {
+    : mUrl(std::move(url)), mFilePath(std::move(filePath)), mLimits(DefaultLimits()), mState(std::make_shared<State>()) {
     mState->toFile = !mFilePath.empty();
     mState->filePath = mFilePath;
 }

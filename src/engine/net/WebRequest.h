@@ -46,6 +46,12 @@ public:
     // response starts).
     static std::unique_ptr<WebRequest> GetToFile(std::string url, std::string filePath);
 
+    // The limits every new request starts from (the ones above by default). A program or a test
+    // that needs shorter ones sets them once, before it makes requests; Get's maxBytes still
+    // applies on top. Any thread.
+    static void SetDefaultLimits(const TransferLimits& limits);
+    static TransferLimits DefaultLimits();
+
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;

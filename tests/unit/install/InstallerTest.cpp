@@ -440,11 +440,27 @@ TEST_F(InstallerTest, OneInstallAtATimePerContentAndNoneOverAnInstalledOne) {
 TEST_F(InstallerTest, ATokenThatNeverComesFailsAfterTheWaitTheCallerChose) {
     test::FixedReplyServer backend;
     backend.SetReply(500, R"({"status":"NG"})");
+    backend.Hold();  // the reply never comes within the wait
     InstallerOptions options = Options(backend.BaseUrl());
     options.TokenWait = std::chrono::milliseconds(300);
     auto installer = Installer::Start(Record("n1", BlobUrl("small.mp4"), "video"), options);
     EXPECT_EQ(Finish(*installer), InstallPhase::Failed);
     EXPECT_NE(installer->Error().find("no download token"), std::string::npos) << installer->Error();
+    ExpectNothingOf("n1");
+    backend.Release();
+}
+
+// With a wait chosen, a token request that fails ends the install at once, saying why.
+TEST_F(InstallerTest, AFailedTokenRequestEndsAWaitingInstallAtOnce) {
+    test::FixedReplyServer backend;
+    backend.SetReply(500, R"({"status":"NG"})");
+    InstallerOptions options = Options(backend.BaseUrl());
+    options.TokenWait = std::chrono::seconds(60);
+    const auto start = std::chrono::steady_clock::now();
+    auto installer = Installer::Start(Record("n1", BlobUrl("small.mp4"), "video"), options);
+    EXPECT_EQ(Finish(*installer), InstallPhase::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(installer->Error().find("HTTP status 500"), std::string::npos) << installer->Error();
     ExpectNothingOf("n1");
 }
 
