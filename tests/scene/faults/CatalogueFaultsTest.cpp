@@ -241,9 +241,15 @@ TEST_F(CatalogueFaultsTest, EveryBrokenThumbnailReplyShowsThePlaceholderAndIsNot
     ASSERT_TRUE(RunUntilReal([this] { return ThumbnailsSettled(); }));
     ASSERT_TRUE(S().FindComponent<BaseListItem>()->HasThumbnailPicture());
     fs::remove_all(thumbnails);
+    // Each row has a thumbnail URL of its own: a picture once shown stays with the list (in
+    // memory and on disk) for its URL, so a URL already shown is never asked for again.
+    int rowNumber = 0;
     for (const FaultRow& row : test::FaultRows()) {
         SCOPED_TRACE(row.name);
-        peer.SetReplyFor("/thumbs/t.png", row.reply("/thumbs/t.png", other.BaseUrl(), picture));
+        const std::string path = "/thumbs/row" + std::to_string(++rowNumber) + ".png";
+        peer.SetReplyFor("/api/channels",
+                         ScriptedPeer::Whole(ScriptedPeer::Http(200, ChannelList(peer.BaseUrl() + path.substr(1)))));
+        peer.SetReplyFor(path, row.reply(path, other.BaseUrl(), picture));
         // The list's reload button makes the cards, and so their thumbnail requests, anew.
         if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CHANNEL) {
             OpenList(Constants::SCENE_NAME_CHANNEL);
