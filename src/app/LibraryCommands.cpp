@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelId.h"
 
 namespace vr360 {
 namespace {
@@ -80,13 +80,6 @@ bool WaitFor(Pred done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-std::optional<std::int32_t> ParseChannelId(const std::string& text) {
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // Where a content was looked for and what came of it.
