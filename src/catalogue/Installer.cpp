@@ -214,9 +214,17 @@ void Installer::StartExtraction() {
 void Installer::StartFinishing() {
     std::shared_ptr<StagingDirectory> staging = mStaging;
     const fs::path target = mPaths->ContentDir;
-    auto finish = [staging, target, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
+    const fs::path package = mStaging->Path() / mPaths->Filename;
+    auto finish = [staging, target, package, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
         FinishOutcome outcome;
-        if (const std::error_code ec = ContentLibrary::WriteRecord(staging->Path(), title, playType)) {
+        // The package as it was fetched (its headers may have announced another size).
+        std::error_code sizeError;
+        const std::uintmax_t packageBytes = fs::file_size(package, sizeError);
+        if (sizeError) {
+            outcome.error = "cannot read the size of the package: " + sizeError.message();
+            return outcome;
+        }
+        if (const std::error_code ec = ContentLibrary::WriteRecord(staging->Path(), title, playType, packageBytes)) {
             outcome.error = "cannot write the content's record: " + ec.message();
             return outcome;
         }
