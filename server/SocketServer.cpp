@@ -194,7 +194,8 @@ public:
     // Sends `length` bytes of `fd` from `offset` with sendfile; the bytes sent, fewer when the
     // peer stalls past the write time-out or the reply's deadline, goes away, or the file ends
     // early.
-    std::size_t SendFileBytes(int fd, std::size_t offset, std::size_t length) {
+    std::size_t SendFileBytes(int fd, std::size_t offset, std::size_t length, bool& complete) {
+        complete = false;
         if (!Flush()) return 0;
         off_t position = static_cast<off_t>(offset);
         std::size_t sent = 0;
@@ -211,6 +212,7 @@ public:
                 break;  // the peer went away, or the file is shorter than it was
             }
         }
+        complete = sent == length;
         return sent;
     }
     void TakeAsWritten(std::size_t bytes) { mSentElsewhere = bytes; }
@@ -261,7 +263,7 @@ private:
                 }
                 end = std::min(end, windowEnd);
             }
-            const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            const long long leftMs = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
             if (WaitFor(mSocket, POLLOUT, std::max(leftMs, 0LL), mStopping)) return true;
             if (mStopping.load(std::memory_order_acquire) || Clock::now() >= waitEnd) return false;
         }
@@ -639,14 +641,16 @@ void SocketServer::ServeConnection(std::unique_ptr<Connection> connection) {
 bool SocketServer::SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     ConnectionStream* connection = tConnection;
     if (!connection || length == 0) return false;
-    const std::size_t sent = connection->SendFileBytes(fd, offset, std::min(length, kSendFileSliceBytes));
+    bool complete = false;
+    const std::size_t sent = connection->SendFileBytes(fd, offset, std::min(length, kSendFileSliceBytes), complete);
     if (sent == 0) return false;
     // httplib counts the body through its sink; the stream takes these bytes as written and
     // never reads them. The pointer still covers `sent` bytes (zeros, in untouched .bss pages)
     // so that a miscount could only ever send zeros, not read past an object.
     static char sUnread[kSendFileSliceBytes];
     connection->TakeAsWritten(sent);
-    return sink.write(sUnread, sent);
+    // What went out is counted; a slice cut short (a stall, a cut, a peer gone) ends the reply.
+    return sink.write(sUnread, sent) && complete;
 }
 
 }  // namespace vr360::server

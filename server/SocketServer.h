@@ -102,7 +102,9 @@ public:
     // this thread is serving, and accounts them to `sink` as written (the reply's headers, which
     // httplib has already written, go out first). Sends at most kSendFileSliceBytes a call, so a
     // provider calls it again for the rest and Stop is noticed between slices. False when the
-    // peer went away or the file ended early; the library then closes the connection.
+    // peer went away, stalled past the write time-out, was cut for reading too slowly, or the
+    // file ended early (also when part of the slice went out); the library then closes the
+    // connection.
     static constexpr std::size_t kSendFileSliceBytes = 8u << 20;
     static bool SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink);
 
