@@ -361,6 +361,8 @@ struct CatalogueServer::Impl {
         HeadLimits limits;
         limits.HeadTimeoutMs = static_cast<long long>(options.HeadTimeoutSeconds) * 1000;
         limits.MaxPerAddress = options.MaxConnectionsPerAddress;
+        limits.ReplyGraceMs = options.ReplyGraceMs;
+        limits.MinSendBytesPerSecond = options.MinSendBytesPerSecond;
         limits.MaxConnections = options.MaxConnections;
         http.SetHeadLimits(limits);
         http.SetTrustedProxies(proxies);

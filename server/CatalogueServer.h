@@ -45,6 +45,12 @@ struct CatalogueServerOptions {
     std::int64_t MaxTokenSeconds = 86400;
     // The time a client has to send a request's head (request line and headers), in all.
     int HeadTimeoutSeconds = 10;
+    // In each ReplyGraceMs of writing a reply the client must take MinSendBytesPerSecond for
+    // each second, or the connection is cut (SocketServer: a reader that slow holds a worker
+    // thread). 16 KiB/s is a sixth of a slow but steady 100 kB/s client, and at it a package of
+    // 100 MB would take nearly two hours: no download worth finishing is cut.
+    long long ReplyGraceMs = 10000;
+    std::uint64_t MinSendBytesPerSecond = 16 * 1024;
     // Open connections at most from one client address, and in all; more are refused at once.
     int MaxConnectionsPerAddress = 64;
     int MaxConnections = 1000;

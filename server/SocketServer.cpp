@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -101,12 +103,20 @@ void SendNow(int socket, const std::string& text) { (void)::send(socket, text.da
 // One connection as httplib's Stream: reads buffered (httplib reads request lines a byte at a
 // time), writes gathered so that a reply's headers and a small body leave in one segment, and
 // bytes that SendFile already sent are taken as written without being looked at.
+//
+// Every write waits at most the write time-out for the peer to take more, and a reply's writing
+// is measured in windows of ReplyGraceMs from its first byte: in each window that ends while
+// the reply is still being written, the peer must have taken (acknowledged) at least
+// MinSendBytesPerSecond for each second of it, or the connection is cut. A reader slower than
+// that floor thus holds a worker thread for one window, however it paces its reads, and a
+// burst early on buys no time later; a reader faster than the floor is served to the end,
+// however large the reply.
 class ConnectionStream final : public httplib::Stream {
 public:
     ConnectionStream(int socket, std::string& buffer, long long readTimeoutMs, long long writeTimeoutMs,
-                     const std::atomic<bool>& stopping)
+                     const HeadLimits& limits, const std::string& address, const std::atomic<bool>& stopping)
         : mSocket(socket), mBuffer(buffer), mReadTimeoutMs(readTimeoutMs), mWriteTimeoutMs(writeTimeoutMs),
-          mStopping(stopping) {}
+          mLimits(limits), mAddress(address), mStopping(stopping) {}
     // What httplib read is dropped from the connection's buffer; the rest stays for the next request.
     ~ConnectionStream() override { mBuffer.erase(0, mReadBegin); }
 
@@ -124,8 +134,11 @@ public:
             if (!WaitFor(mSocket, POLLIN, mReadTimeoutMs, mStopping)) return -1;
             char chunk[kReadBufferBytes];
             ssize_t n;
-            do n = ::recv(mSocket, chunk, sizeof chunk, 0);
-            while (n < 0 && errno == EINTR);
+            do {
+                n = ::recv(mSocket, chunk, sizeof chunk, MSG_DONTWAIT);
+                // A readiness that went away again (the socket does not block): wait anew.
+                if (n < 0 && errno == EAGAIN && !WaitFor(mSocket, POLLIN, mReadTimeoutMs, mStopping)) return -1;
+            } while (n < 0 && (errno == EINTR || errno == EAGAIN));
             if (n <= 0) return n;
             mBuffer.assign(chunk, static_cast<std::size_t>(n));
             mReadBegin = 0;
@@ -170,8 +183,10 @@ public:
     }
 
     // Sends `length` bytes of `fd` from `offset` with sendfile; the bytes sent, fewer when the
-    // peer stalls past the write time-out, goes away, or the file ends early.
-    std::size_t SendFileBytes(int fd, std::size_t offset, std::size_t length) {
+    // peer stalls past the write time-out or the reply's deadline, goes away, or the file ends
+    // early.
+    std::size_t SendFileBytes(int fd, std::size_t offset, std::size_t length, bool& complete) {
+        complete = false;
         if (!Flush()) return 0;
         off_t position = static_cast<off_t>(offset);
         std::size_t sent = 0;
@@ -179,14 +194,16 @@ public:
             const ssize_t n = ::sendfile(mSocket, fd, &position, length - sent);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
+                mSentBytes += static_cast<std::uint64_t>(n);
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else if (n < 0 && errno == EAGAIN) {
-                if (!WaitFor(mSocket, POLLOUT, mWriteTimeoutMs, mStopping)) break;
+                if (!WaitToWrite()) break;
             } else {
                 break;  // the peer went away, or the file is shorter than it was
             }
         }
+        complete = sent == length;
         return sent;
     }
     void TakeAsWritten(std::size_t bytes) { mSentElsewhere = bytes; }
@@ -194,21 +211,92 @@ public:
 private:
     bool SendAll(const char* data, std::size_t size) {
         while (size > 0) {
-            if (!WaitFor(mSocket, POLLOUT, mWriteTimeoutMs, mStopping)) return false;
+            if (!WaitToWrite()) return false;
             const ssize_t n = ::send(mSocket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             size -= static_cast<std::size_t>(n);
+            mSentBytes += static_cast<std::uint64_t>(n);
         }
         return true;
+    }
+
+    // Waits until the peer takes more: at most the write time-out. While it waits, each window
+    // of ReplyGraceMs of the reply's writing must have seen the peer take its share (see
+    // above). False when the peer did not, or the server stops.
+    bool WaitToWrite() {
+        if (!mWriting) {
+            mWriting = true;
+            mReplyStart = mWindowStart = Clock::now();
+            mWindowTaken = 0;
+        }
+        const auto waitEnd = Clock::now() + std::chrono::milliseconds(mWriteTimeoutMs);
+        while (true) {
+            auto end = waitEnd;
+            if (mLimits.MinSendBytesPerSecond > 0 && mLimits.ReplyGraceMs > 0) {
+                const auto windowEnd = mWindowStart + std::chrono::milliseconds(mLimits.ReplyGraceMs);
+                const auto now = Clock::now();
+                if (now >= windowEnd) {
+                    const std::uint64_t taken = Taken();
+                    const std::uint64_t share =
+                        mLimits.MinSendBytesPerSecond * static_cast<std::uint64_t>(mLimits.ReplyGraceMs) / 1000;
+                    if (taken - mWindowTaken < share) {
+                        if (!mStopping.load(std::memory_order_acquire)) NoteCut(now, taken);
+                        // Reset when closed: what its queue holds is dropped, not dripped out.
+                        const linger reset{1, 0};
+                        ::setsockopt(mSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                        return false;
+                    }
+                    mWindowStart = now;
+                    mWindowTaken = taken;
+                    continue;
+                }
+                end = std::min(end, windowEnd);
+            }
+            const long long leftMs = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (WaitFor(mSocket, POLLOUT, std::max(leftMs, 0LL), mStopping)) return true;
+            if (mStopping.load(std::memory_order_acquire) || Clock::now() >= waitEnd) return false;
+        }
+    }
+
+    // The bytes of this reply that the peer's side has acknowledged: those handed to the
+    // socket less those still in its send queue.
+    std::uint64_t Taken() const {
+        int queued = 0;
+        if (::ioctl(mSocket, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+        return mSentBytes - std::min<std::uint64_t>(mSentBytes, static_cast<std::uint64_t>(queued));
+    }
+
+    // One log line a second at most, so that slow peers cannot fill the log.
+    void NoteCut(Clock::time_point now, std::uint64_t taken) {
+        static std::atomic<long long> sCuts{0};
+        static std::atomic<long long> sLastLogMs{0};
+        const long long cuts = ++sCuts;
+        const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        long long last = sLastLogMs.load();
+        if (nowMs - last < 1000 || !sLastLogMs.compare_exchange_strong(last, nowMs)) return;
+        sCuts -= cuts;
+        const double seconds = std::chrono::duration<double>(now - mReplyStart).count();
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? static_cast<double>(taken) / seconds : 0.0);
+        Log::Info("vr360-server: cut " + std::to_string(cuts) + " reply(s) read more slowly than " +
+                  std::to_string(mLimits.MinSendBytesPerSecond) + " bytes a second (the last to " + mAddress + ", " +
+                  rate + " bytes a second)");
     }
 
     int mSocket;
     std::string& mBuffer;
     long long mReadTimeoutMs;
     long long mWriteTimeoutMs;
+    const HeadLimits& mLimits;
+    const std::string& mAddress;
     const std::atomic<bool>& mStopping;
+    bool mWriting = false;
+    Clock::time_point mReplyStart;
+    Clock::time_point mWindowStart;
+    std::uint64_t mWindowTaken = 0;  // Taken() when the window began
+    std::uint64_t mSentBytes = 0;    // of this reply, handed to the socket
     std::size_t mReadBegin = 0;
     char mWriteBuffer[kWriteBufferBytes];
     std::size_t mWriteUsed = 0;
@@ -468,12 +556,13 @@ void SocketServer::ServeConnection(std::unique_ptr<Connection> connection) {
     const int socket = connection->Socket;
     const long long readMs = read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000;
     const long long writeMs = write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000;
-    // sendfile blocks on this socket: a peer that stops reading ends it after the write time-out.
-    timeval sendTimeout{static_cast<time_t>(writeMs / 1000), static_cast<suseconds_t>((writeMs % 1000) * 1000)};
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    // Nothing blocks on the socket itself (sendfile included): every wait is the stream's own,
+    // bounded by its time-outs and the reply's deadline.
+    if (const int flags = ::fcntl(socket, F_GETFL); flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     bool keep = false;
     {
-        ConnectionStream stream(socket, connection->Buffer, readMs, writeMs, mStopping);
+        ConnectionStream stream(socket, connection->Buffer, readMs, writeMs, mLimits, connection->Address, mStopping);
         const std::size_t headLength = HeadLength(connection->Buffer);
         if (auto refusal = CheckHead(connection->Buffer.substr(0, headLength), *connection)) {
             const std::string head = connection->Buffer.substr(0, std::min<std::size_t>(headLength, 512));
@@ -506,14 +595,16 @@ void SocketServer::ServeConnection(std::unique_ptr<Connection> connection) {
 bool SocketServer::SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     ConnectionStream* connection = tConnection;
     if (!connection || length == 0) return false;
-    const std::size_t sent = connection->SendFileBytes(fd, offset, std::min(length, kSendFileSliceBytes));
+    bool complete = false;
+    const std::size_t sent = connection->SendFileBytes(fd, offset, std::min(length, kSendFileSliceBytes), complete);
     if (sent == 0) return false;
     // httplib counts the body through its sink; the stream takes these bytes as written and
     // never reads them. The pointer still covers `sent` bytes (zeros, in untouched .bss pages)
     // so that a miscount could only ever send zeros, not read past an object.
     static char sUnread[kSendFileSliceBytes];
     connection->TakeAsWritten(sent);
-    return sink.write(sUnread, sent);
+    // What went out is counted; a slice cut short (a stall, a cut, a peer gone) ends the reply.
+    return sink.write(sUnread, sent) && complete;
 }
 
 }  // namespace vr360::server

@@ -20,7 +20,12 @@
 // that the connection counts for, and a client past MaxPerAddress is refused (503). Before
 // httplib sees a head, the worker checks it: more than MaxHeaderCount headers or a line longer
 // than MaxLineBytes is 431, the HeadCheck (the application key) may refuse it, and any request
-// body (this server's API only reads) is 413, all without reading a byte of the body.
+// body (this server's API only reads) is 413, all without reading a byte of the body. A peer
+// that reads its reply slowly holds the worker that writes it: each write waits at most the
+// write time-out, and in every HeadLimits::ReplyGraceMs of writing one reply the peer must take
+// MinSendBytesPerSecond for each second, so that a reader slower than that floor is cut after
+// one such window (with a log line, one a second at most) while faster ones are served to the
+// end.
 //
 // Threads: Bind, Serve and Stop are called by the owner (Serve blocks on its own thread until
 // Stop); connections are served on the library's task queue (new_task_queue). Stop may be called
@@ -32,6 +37,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +52,10 @@ namespace vr360::server {
 
 struct HeadLimits {
     long long HeadTimeoutMs = 10000;
+    // Writing a reply: in each ReplyGraceMs of it, the peer must take MinSendBytesPerSecond
+    // for each second, or the connection is cut (0: no floor).
+    long long ReplyGraceMs = 10000;
+    std::uint64_t MinSendBytesPerSecond = 16 * 1024;
     int MaxPerAddress = 64;
     int MaxConnections = 1000;
     std::size_t MaxHeadBytes = 32 * 1024;
@@ -92,7 +102,9 @@ public:
     // this thread is serving, and accounts them to `sink` as written (the reply's headers, which
     // httplib has already written, go out first). Sends at most kSendFileSliceBytes a call, so a
     // provider calls it again for the rest and Stop is noticed between slices. False when the
-    // peer went away or the file ended early; the library then closes the connection.
+    // peer went away, stalled past the write time-out, was cut for reading too slowly, or the
+    // file ended early (also when part of the slice went out); the library then closes the
+    // connection.
     static constexpr std::size_t kSendFileSliceBytes = 8u << 20;
     static bool SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink);
 

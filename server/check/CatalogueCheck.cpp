@@ -16,6 +16,7 @@
 #include "server/check/MediaProbe.h"
 #include "server/check/PackageCheck.h"
 #include "service/ChannelDto.h"
+#include "service/ChannelId.h"
 #include "service/ContentDto.h"
 
 namespace vr360::server::check {
@@ -188,8 +189,7 @@ private:
         if (id.empty()) {
             Add(Severity::Error, subject, path + ".channel_id", "missing: the app cannot ask for the channel's contents");
         } else {
-            // The content list asks for a channel's contents by its id as a number.
-            if (!IsInt32(id))
+            if (!ParseChannelId(id))
                 Add(Severity::Error, subject, path + ".channel_id",
                     SafeName::Quote(id) + " is no decimal integer: the app cannot open the channel's contents");
             if (!mChannelIds.insert(id).second)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/PackagePaths.h"
+#include "catalogue/PackageRules.h"
 #include "core/Constants.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
@@ -134,18 +135,24 @@ void PackageCheck::CheckPackageFile(const std::string& subject, const std::strin
         mReport.Add(Severity::Error, subject, file, "", "no temporary directory to extract the package into");
         return;
     }
-    ZipExtractOptions options;
-    options.stop = mOptions.stop;
-    std::error_code ec;
-    const fs::space_info space = fs::space(scratch.Path(), ec);
-    if (!ec) options.maxTotalBytes = space.available;
-    const ZipExtractResult extracted = ZipExtractor::Extract(path, scratch.Path(), options);
+    // The installer's rules, its name rule and limits, but not its room on the disk: that is a
+    // phone's, not the publisher's.
+    const ZipExtractResult extracted =
+        ZipExtractor::Extract(path, scratch.Path(), PackageRules::LimitOptions(mOptions.stop, paths->Filename));
     if (!extracted.ok) {
         if (mOptions.stop.stop_requested()) return;
+        if (extracted.failure == ZipFailure::NoRoom || extracted.failure == ZipFailure::Disk) {
+            // This machine's trouble, not the package's.
+            mReport.Add(Severity::Error, subject, file, extracted.entry,
+                        "cannot check the package: extracting it into " + SafeName::Quote(scratch.Path().string()) +
+                            " failed: " + extracted.error);
+            return;
+        }
         mReport.Add(Severity::Error, subject, file, extracted.entry,
                     "the app refuses to install the package: " + extracted.error);
         return;
     }
+    std::error_code ec;
     PlayDirectory package{subject, file, paths->PlayDirectory.filename().string(), {}, playType};
     package.dir = scratch.Path() / package.dirName;
     if (!fs::is_directory(package.dir, ec)) {

@@ -1,14 +1,15 @@
 #pragma once
 // PackageCheck: the publisher's check of one content's package, as the app would install and
-// play it. A zip is extracted with the app's ZipExtractor (its entry checks decide) into a
-// temporary directory that is removed afterwards; its play directory (the zip's name without
-// ".zip") must hold "Slideshow.json", read with the players' manifest reader, and every photo,
-// music file, hotspot manifest and icon it names must be a safe name (SafeName) of a file that
-// is there and decodes. A tour ("picture") is walked as the player walks it: from the first
-// photo in show order along every hotspot's "pagemove" target, so that photos no hotspot
-// reaches and hotspots that lead nowhere are found. A package that is not a zip must be one
-// photo. With a PackageCache in the options, a package file unchanged since an earlier check
-// gives that check's findings again without being read.
+// play it. A zip is extracted with the app's ZipExtractor under the installer's package rules
+// (its entry checks, PackageRules' name rule and limits; not the free-space rule, which is the
+// phone's) into a temporary directory that is removed afterwards; its play directory (the zip's
+// name without ".zip") must hold "Slideshow.json", read with the players' manifest reader, and
+// every photo, music file, hotspot manifest and icon it names must be a safe name (SafeName) of
+// a file that is there and decodes. A tour ("picture") is walked as the player walks it: from
+// the first photo in show order along every hotspot's "pagemove" target, so that photos no
+// hotspot reaches and hotspots that lead nowhere are found. A package that is not a zip must be
+// one photo. With a PackageCache in the options, a package file unchanged since an earlier
+// check gives that check's findings again without being read.
 //
 // Threads: any; one check per object. Findings go into the report given.
 

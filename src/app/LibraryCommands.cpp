@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelId.h"
 
 namespace vr360 {
 namespace {
@@ -80,13 +80,6 @@ bool WaitFor(Pred done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-std::optional<std::int32_t> ParseChannelId(const std::string& text) {
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // Where a content was looked for and what came of it.
@@ -225,10 +218,17 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
     }
     progress.Finish();
     switch (installer->Phase()) {
-        case InstallPhase::Installed:
-            std::cout << "installed " << contentId << " in " << installer->Paths()->ContentDir.string() << " ("
-                      << ProgressDisplay::FormatBytes(static_cast<double>(installer->ReceivedBytes())) << ")\n";
+        case InstallPhase::Installed: {
+            // The two sizes as `vr360 installed` lists them, from the same record and count.
+            InstalledContent installed;
+            for (InstalledContent& listed : ContentLibrary::List(contentsDir))
+                if (listed.ContentId == contentId) installed = std::move(listed);
+            const std::uint64_t download = installed.PackageBytes.value_or(installer->ReceivedBytes());
+            std::cout << "installed " << contentId << " in " << installer->Paths()->ContentDir.string() << " (a "
+                      << ProgressDisplay::FormatBytes(static_cast<double>(download)) << " download, "
+                      << ProgressDisplay::FormatBytes(static_cast<double>(installed.DiskBytes)) << " on disk)\n";
             return 0;
+        }
         case InstallPhase::Cancelled:
             std::cerr << "vr360: the install of " << contentId << " was cancelled; nothing was installed\n";
             return kCancelledExit;
@@ -246,12 +246,15 @@ int Installed(const std::vector<std::string>& words) {
         return 0;
     }
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"ID", "TITLE", "TYPE", "SIZE"});
+    // DOWNLOAD: the package's size; ON DISK: all the content takes, the package and what a zip
+    // gave, in whole blocks (ContentLibrary).
+    rows.push_back({"ID", "TITLE", "TYPE", "DOWNLOAD", "ON DISK"});
     for (const InstalledContent& c : list) {
         rows.push_back({c.ContentId, c.Title.empty() ? "-" : c.Title, c.PlayType.empty() ? "-" : c.PlayType,
+                        c.PackageBytes ? ProgressDisplay::FormatBytes(static_cast<double>(*c.PackageBytes)) : "-",
                         ProgressDisplay::FormatBytes(static_cast<double>(c.DiskBytes))});
     }
-    std::vector<std::size_t> widths(4, 0);
+    std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)
         for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
     for (const auto& row : rows) {

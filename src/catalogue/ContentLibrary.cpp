@@ -23,17 +23,6 @@ namespace {
 // A record file is a few short strings; anything larger is not ours.
 constexpr std::uintmax_t kMaxRecordBytes = 64 * 1024;
 
-std::uint64_t DiskBytesOf(const fs::path& dir) {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    struct stat info;
-    if (::lstat(dir.c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_blocks) * 512;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (::lstat(it->path().c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_blocks) * 512;
-    }
-    return total;
-}
-
 void ReadRecord(const fs::path& dir, InstalledContent& content) {
     const fs::path file = dir / ContentLibrary::kRecordFile;
     std::error_code ec;
@@ -44,13 +33,27 @@ void ReadRecord(const fs::path& dir, InstalledContent& content) {
     if (!record.is_object()) return;
     if (auto it = record.find("title"); it != record.end() && it->is_string()) content.Title = it->get<std::string>();
     if (auto it = record.find("play_type"); it != record.end() && it->is_string()) content.PlayType = it->get<std::string>();
+    if (auto it = record.find("package_bytes"); it != record.end() && it->is_number_unsigned())
+        content.PackageBytes = it->get<std::uint64_t>();
 }
 
 }  // namespace
 
-std::error_code ContentLibrary::WriteRecord(const fs::path& dir, const std::string& title, const std::string& playType) {
+std::uint64_t ContentLibrary::DiskBytes(const fs::path& dir) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    struct stat info;
+    if (::lstat(dir.c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_blocks) * 512;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (::lstat(it->path().c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_blocks) * 512;
+    }
+    return total;
+}
+
+std::error_code ContentLibrary::WriteRecord(const fs::path& dir, const std::string& title, const std::string& playType,
+                                            std::uint64_t packageBytes) {
     // Replacement characters keep a record with broken UTF-8 from the network writable.
-    const nlohmann::json record = {{"title", title}, {"play_type", playType}};
+    const nlohmann::json record = {{"title", title}, {"play_type", playType}, {"package_bytes", packageBytes}};
     return AtomicFile::Write(dir / kRecordFile, record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
@@ -64,7 +67,7 @@ std::vector<InstalledContent> ContentLibrary::List(const fs::path& contentsDir) 
         InstalledContent content;
         content.ContentId = name;
         ReadRecord(it->path(), content);
-        content.DiskBytes = DiskBytesOf(it->path());
+        content.DiskBytes = DiskBytes(it->path());
         list.push_back(std::move(content));
     }
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.ContentId < b.ContentId; });

@@ -1,7 +1,6 @@
 #include "catalogue/ContentListScene.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "engine/tasks/JobRunner.h"
 #include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelId.h"
 #include "vr/VRButton.h"
 #include "vr/WrapTextMesh.h"
 
@@ -40,17 +40,6 @@ constexpr const char* kGradation = "ListItemBackgroundGradation/";
 struct ContentListReply {
     std::optional<ContentDtoList> list;
 };
-
-// A channel id as a decimal 32-bit integer, the whole text and nothing else.
-std::optional<std::int32_t> ParseChannelId(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    std::int32_t value = 0;
-    const char* begin = text->data();
-    const char* end = begin + text->size();
-    const auto [last, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || last != end) return std::nullopt;
-    return value;
-}
 
 void LoadScene(const std::string& name) { Engine::Current().Scenes().LoadScene(name); }
 
@@ -95,7 +84,7 @@ void ContentListScene::settingInitPosition() {
 Task ContentListScene::Init() {
     ShowLoadingAlert();
     const ChannelDtoPtr channel = AppObject::selectedChannelDto;
-    const std::optional<std::int32_t> channelId = channel ? ParseChannelId(channel->ChannelID()) : std::nullopt;
+    const std::optional<std::int32_t> channelId = channel ? ParseChannelId(channel->ChannelID().value_or("")) : std::nullopt;
     auto reply = std::make_shared<ContentListReply>();
     if (!channelId) {
         Log::Info("ContentList: the selected channel's id is no decimal integer: " +

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <mutex>
 #include <set>
@@ -30,24 +29,6 @@ std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find
 std::optional<std::uint64_t> FreeBytes(const fs::path& dir) {
     const std::optional<PackageRules::Space> space = PackageRules::FreeSpace(dir);
     return space ? std::optional<std::uint64_t>(space->freeBytes) : std::nullopt;
-}
-
-// The name of an entry of `archive` that is the package file `filename` itself or lies below
-// it (extracting it would replace or collide with the package), or nullopt.
-std::optional<std::string> EntryNamedLikePackage(const fs::path& archive, const std::string& filename) {
-    int code = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-    if (!zip) return std::nullopt;  // the extractor reports an archive it cannot open
-    std::optional<std::string> clash;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < count && !clash; ++i) {
-        const char* raw = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) continue;
-        const std::string name = raw;
-        if (name == filename || name.rfind(filename + "/", 0) == 0) clash = name;
-    }
-    zip_discard(zip);
-    return clash;
 }
 
 }  // namespace
@@ -230,16 +211,9 @@ void Installer::StartExtraction() {
     const fs::path dir = mStaging->Path();
     const std::string filename = mPaths->Filename;
     // The job keeps the staging directory: it is removed only once the extraction has returned.
+    // The package's limits and the disk's room are asked now: the download has taken its share.
     auto extract = [staging = mStaging, archive, dir, filename, stop = mStop.get_token()]() {
-        if (auto clash = EntryNamedLikePackage(archive, filename)) {
-            ZipExtractResult refused;
-            refused.entry = *clash;
-            refused.error = "refused entry " + SafeName::Quote(*clash) + ": it has the name of the package itself";
-            Log::Info("Installer: " + refused.error);
-            return refused;
-        }
-        // The package's limits and the disk's room, asked now: the download has taken its share.
-        return ZipExtractor::Extract(archive, dir, PackageRules::ExtractOptions(dir, stop));
+        return ZipExtractor::Extract(archive, dir, PackageRules::ExtractOptions(dir, stop, filename));
     };
     mExtraction = RunJob(extract, "extract package");
     mPhase = InstallPhase::Extracting;
@@ -248,9 +222,17 @@ void Installer::StartExtraction() {
 void Installer::StartFinishing() {
     std::shared_ptr<StagingDirectory> staging = mStaging;
     const fs::path target = mPaths->ContentDir;
-    auto finish = [staging, target, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
+    const fs::path package = mStaging->Path() / mPaths->Filename;
+    auto finish = [staging, target, package, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
         FinishOutcome outcome;
-        if (const std::error_code ec = ContentLibrary::WriteRecord(staging->Path(), title, playType)) {
+        // The package as it was fetched (its headers may have announced another size).
+        std::error_code sizeError;
+        const std::uintmax_t packageBytes = fs::file_size(package, sizeError);
+        if (sizeError) {
+            outcome.error = "cannot read the size of the package: " + sizeError.message();
+            return outcome;
+        }
+        if (const std::error_code ec = ContentLibrary::WriteRecord(staging->Path(), title, playType, packageBytes)) {
             outcome.error = "cannot write the content's record: " + ec.message();
             return outcome;
         }

@@ -11,12 +11,23 @@
 // the extraction may take: checked against the declared sizes before anything is written, and
 // against the bytes as written.
 //
-// Threads: any; ExtractOptions() asks the file system (statvfs) and so blocks briefly.
+// One rule is about names: the package file stays in the directory it is extracted in, so no
+// entry may have the package's own file name, nor lie below a directory of that name (it would
+// replace the package, or collide with it, as it is written). Names are compared once case is
+// folded, as the extractor compares two entries: on a file system that ignores case they meet.
+//
+// The publisher's check (vr360-server check) applies the same rules through LimitOptions(),
+// without the free-space one: the room of the publisher's disk says nothing of a phone's.
+//
+// Threads: any; ExtractOptions() asks the file system (statvfs) and so blocks briefly; the
+// rest are pure functions of their arguments.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <string_view>
 
 #include "engine/storage/ZipExtractor.h"
 
@@ -39,8 +50,17 @@ struct PackageRules {
     };
     static std::optional<Space> FreeSpace(const std::filesystem::path& dir);
 
-    // The extractor's options for a package extracted into `dir`.
-    static ZipExtractOptions ExtractOptions(const std::filesystem::path& dir, std::stop_token stop);
+    // Why an entry named `entryName` (as stored; a directory's with its "/") may not be in the
+    // package whose file name is `packageFilename`, or nullopt when it may.
+    static std::optional<std::string> CheckEntryName(std::string_view entryName, std::string_view packageFilename);
+
+    // The extractor's options with the package limits and, for a non-empty `packageFilename`,
+    // the name rule above; no room limit.
+    static ZipExtractOptions LimitOptions(std::stop_token stop, std::string packageFilename = {});
+    // The extractor's options for a package extracted into `dir`: LimitOptions() and the room
+    // the disk of `dir` offers, less the margin.
+    static ZipExtractOptions ExtractOptions(const std::filesystem::path& dir, std::stop_token stop,
+                                            std::string packageFilename = {});
 };
 
 }  // namespace vr360

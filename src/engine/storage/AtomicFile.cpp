@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -20,6 +23,35 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 std::error_code Fail(const fs::path& file, const char* step, std::error_code ec) {
     Log::Error("AtomicFile: cannot " + std::string(step) + " for " + file.string() + ": " + ec.message());
     return ec;
+}
+
+constexpr const char* kTemporaryInfix = ".tmp-";
+constexpr std::size_t kRandomChars = 6;  // mkostemp's "XXXXXX"
+constexpr int kCreateAttempts = 3;
+
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+    const std::string prefix = target + kTemporaryInfix;
+    if (name.size() != prefix.size() + kRandomChars || name.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// True when the open file `fd` is the one named `path` (not removed or replaced meanwhile).
+bool IsStillNamed(int fd, const fs::path& path) {
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
+// Locks the fresh temporary file `fd` at `temp`: a second descriptor that keeps the lock, or -1
+// when a sweep holds the file or has removed it. Where locks are not offered, the file goes on
+// unlocked (and a sweep there leaves every file alone).
+int LockTemporary(int fd, const fs::path& temp) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return -1;
+    if (!IsStillNamed(fd, temp)) return -1;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 std::error_code WriteAll(int fd, const char* at, std::size_t left) {
@@ -40,11 +72,25 @@ std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t s
         return Fail(file, "write", std::make_error_code(std::errc::invalid_argument));
     }
     const fs::path dir = file.parent_path();
-    std::string pattern = file.string() + ".tmp-XXXXXX";
     KillPoint::Reached("create a temporary file");
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(file, "create a temporary file", LastError());
-    const fs::path temp = pattern;
+    fs::path temp;
+    int fd = -1;
+    int lockFd = -1;
+    // A sweep may take the fresh file before it is locked (see the header): then a new name.
+    for (int attempt = 0; attempt < kCreateAttempts && lockFd < 0; ++attempt) {
+        std::string pattern = file.string() + kTemporaryInfix + "XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return Fail(file, "create a temporary file", LastError());
+        temp = pattern;
+        lockFd = LockTemporary(fd, temp);
+        if (lockFd < 0) ::close(fd);
+    }
+    if (lockFd < 0) return Fail(file, "create a temporary file", std::make_error_code(std::errc::resource_unavailable_try_again));
+    // The lock lives on the open file, shared by this second descriptor, until after the rename.
+    struct LockRelease {
+        int fd;
+        ~LockRelease() { ::close(fd); }
+    } release{lockFd};
 
     auto abandon = [&](const char* step, std::error_code ec) {
         ::unlink(temp.c_str());
@@ -82,6 +128,30 @@ std::error_code AtomicFile::Write(const fs::path& file, std::span<const std::uin
 
 std::error_code AtomicFile::Write(const fs::path& file, std::string_view text) {
     return WriteBytes(file, text.data(), text.size());
+}
+
+int AtomicFile::SweepTemporaries(const fs::path& file) {
+    if (file.empty() || !file.has_filename()) return 0;
+    const std::string target = file.filename().string();
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    int removed = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryOf(name, target)) continue;
+        const fs::path path = it->path();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        // Removed only while this holds its lock: no writer can hold it meanwhile.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            IsStillNamed(fd, path) && ::unlink(path.c_str()) == 0) {
+            Log::Info("AtomicFile: removed " + path.string() + ", left by a write that did not finish");
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace vr360

@@ -10,6 +10,14 @@
 // with a log line that names the file and the step. A failed fsync of the directory after the
 // rename is only logged: the new file is in place by then.
 //
+// A writer holds an exclusive flock(2) on its temporary file from the moment it exists until
+// after the rename, so a temporary file that nobody holds is one that a killed write left.
+// SweepTemporaries() removes those beside a target: only files named exactly like the target's
+// temporaries ("<name>.tmp-" and six letters or digits), only plain files, and only while it
+// holds their lock itself, so a concurrent writer's file is never taken. A writer that a sweep
+// overtook between creating its file and locking it finds its file gone once it holds the lock,
+// and starts again under a new name. Where the file system offers no locks, nothing is swept.
+//
 // Threads: any thread (the settings store on the main thread, the thumbnail cache from a job).
 // Two writers of the same target at once each write whole files; the last rename wins.
 
@@ -26,6 +34,10 @@ public:
     // Replaces (or creates) `file` with `bytes`; an empty error code on success.
     static std::error_code Write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
     static std::error_code Write(const std::filesystem::path& file, std::string_view text);
+
+    // Removes the temporary files that killed writes of `file` left beside it (see above); the
+    // number removed. Blocks briefly on the directory; failures are only skipped.
+    static int SweepTemporaries(const std::filesystem::path& file);
 };
 
 }  // namespace vr360

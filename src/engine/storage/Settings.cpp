@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 bool Settings::Load() {
     mInts.clear();
     mStrings.clear();
+    if (mFile.empty()) return false;
+    AtomicFile::SweepTemporaries(mFile);
     std::error_code ec;
-    if (mFile.empty() || !fs::exists(mFile, ec)) return false;
+    if (!fs::exists(mFile, ec)) return false;
 
     std::ifstream in(mFile, std::ios::binary);
     std::stringstream buffer;
@@ -78,6 +80,7 @@ bool Settings::Save() const {
         Log::Error("Settings: cannot make the directory of " + mFile.string() + ": " + ec.message());
         return false;
     }
+    AtomicFile::SweepTemporaries(mFile);
     // Bytes that are no UTF-8 are written as U+FFFD rather than throwing out of Save.
     const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (AtomicFile::Write(mFile, text)) {

@@ -7,6 +7,8 @@
 // are saved with U+FFFD in place of the bad bytes. Load() reads the file: a missing file gives
 // an empty store (every Get returns its default); a file that is corrupt or cut short is
 // logged, moved aside as "<file>.corrupt", and the store starts empty. Neither ever throws.
+// Both first sweep the temporary files that a save killed before its rename left beside the
+// file (AtomicFile::SweepTemporaries: never one that a running save holds).
 //
 // Threads: main thread only.
 

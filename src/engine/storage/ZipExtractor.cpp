@@ -252,6 +252,9 @@ private:
         }
         if (auto rule = SafeName::CheckRelativePath(path)) return Refuse(entry.name, ZipFailure::UnsafeName, *rule);
         entry.relative = std::string(path);
+        if (mOptions.nameRule) {
+            if (auto rule = mOptions.nameRule(entry.name)) return Refuse(entry.name, ZipFailure::RefusedName, *rule);
+        }
 
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;

@@ -10,9 +10,9 @@
 // attributes), not encrypted, stored with a compression method libzip can decode, and not a
 // file where another entry needs a directory. The options add limits: the number of entries,
 // the size of one entry and of all together, the compression ratio of an entry, and the room
-// on the disk (the declared sizes rounded up to whole blocks, one block per directory). A
-// refusal names the entry (none for a rule of the whole archive) and the rule, and nothing is
-// written.
+// on the disk (the declared sizes rounded up to whole blocks, one block per directory), and a
+// rule of the caller's for the names (nameRule). A refusal names the entry (none for a rule of
+// the whole archive) and the rule, and nothing is written.
 //
 // While writing, sizes are counted as the bytes come out of the decompressor, never taken from
 // the headers: going over a size, ratio or room limit stops the extraction, and an entry whose
@@ -31,9 +31,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace vr360 {
 
@@ -52,6 +54,10 @@ struct ZipExtractOptions {
     // blocks).
     std::optional<std::uint64_t> roomBytes;
     std::uint64_t blockBytes = 4096;
+    // The caller's rule for each entry's name (as stored, a directory's with its "/"), asked
+    // once the name has passed the safe-name rule and before anything is written: why the name
+    // is refused, or nullopt. Called on the extracting thread.
+    std::function<std::optional<std::string>(std::string_view name)> nameRule;
     std::stop_token stop;
 };
 
@@ -60,6 +66,7 @@ enum class ZipFailure {
     None,
     Archive,          // cannot be opened or read (not a zip, truncated)
     UnsafeName,       // SafeName refuses it
+    RefusedName,      // the caller's name rule refuses it
     NotUtf8,          // the stored name is no valid UTF-8
     DuplicateName,    // the name of another entry, also once case is folded
     SpecialFile,      // symbolic link, device, FIFO or socket

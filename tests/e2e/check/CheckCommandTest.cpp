@@ -181,6 +181,22 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          },
          1,
          {"error: content 102: packages/coastal-morning.zip (../escape.txt): the app refuses to install the package: "}},
+        {"a zip entry named like the package itself (it would replace the package as it is extracted)",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) { entries.push_back({"coastal-morning.zip", "x"}); });
+         },
+         1,
+         {"error: content 102: packages/coastal-morning.zip (coastal-morning.zip): the app refuses to install the "
+          "package: "}},
+        {"a zip bomb past the package rules' compression ratio",
+         [&](const fs::path& dir) {
+             EditPackage(dir, slides, [](auto& entries) {
+                 entries.push_back({"coastal-morning/zeros.bin", std::string(8u << 20, '\0')});
+             });
+         },
+         1,
+         {"error: content 102: packages/coastal-morning.zip (coastal-morning/zeros.bin): the app refuses to install "
+          "the package: "}},
         {"a slideshow manifest the player stops reading",
          [&](const fs::path& dir) {
              EditPackage(dir, slides, [](auto& entries) {

@@ -11,12 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/ProgressDisplay.h"
+#include "catalogue/ContentLibrary.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -143,8 +146,8 @@ TEST_F(LibraryCommandsTest, InstallListAndRemoveWorkOnTheAppsLayout) {
 
     r = Run({"installed"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(Contains(r.output, "ID  TITLE      TYPE       SIZE")) << r.output;
-    EXPECT_TRUE(Contains(r.output, "m1  Big movie  video      3.0 MB")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ID  TITLE      TYPE       DOWNLOAD  ON DISK")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "m1  Big movie  video      3.0 MB    3.0 MB")) << r.output;
     EXPECT_TRUE(Contains(r.output, "s1  A show     slideshow")) << r.output;
 
     r = Run({"remove", "m1"});
@@ -160,6 +163,38 @@ TEST_F(LibraryCommandsTest, InstallListAndRemoveWorkOnTheAppsLayout) {
     r = Run({"installed"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(Contains(r.output, "no installed contents")) << r.output;
+}
+
+// The two figures a content has, said alike by both commands: the package's download size and
+// the space the installed content takes on the disk (the package, what a zip gave, the record,
+// in whole blocks), which is larger for a small file and about twice the package for a zip.
+TEST_F(LibraryCommandsTest, InstallAndInstalledNameTheSameTwoSizesAlike) {
+    struct Case {
+        const char* id;
+        const char* package;
+    };
+    for (const Case c : {Case{"small", "small.mp4"}, Case{"s1", "show.zip"}}) {
+        SCOPED_TRACE(c.id);
+        const test::ProcessResult install = Run({"install", c.id});
+        ASSERT_EQ(install.exitCode, 0) << install.output;
+        const std::string download =
+            ProgressDisplay::FormatBytes(static_cast<double>(fs::file_size(catalogue->Path() / c.package)));
+        const std::vector<InstalledContent> listed = ContentLibrary::List(data / "Downlords");
+        const auto content = std::find_if(listed.begin(), listed.end(), [&](const auto& l) { return l.ContentId == c.id; });
+        ASSERT_NE(content, listed.end());
+        const std::string onDisk = ProgressDisplay::FormatBytes(static_cast<double>(content->DiskBytes));
+        ASSERT_NE(download, onDisk) << "a case where the two figures differ";
+        EXPECT_TRUE(Contains(install.output, "(a " + download + " download, " + onDisk + " on disk)")) << install.output;
+
+        const test::ProcessResult list = Run({"installed"});
+        ASSERT_EQ(list.exitCode, 0) << list.output;
+        EXPECT_TRUE(Contains(list.output, "DOWNLOAD") && Contains(list.output, "ON DISK")) << list.output;
+        std::string row;
+        for (std::istringstream lines(list.output); std::getline(lines, row);)
+            if (row.rfind(std::string(c.id) + " ", 0) == 0) break;
+        // The download's column, then the last one on disk.
+        EXPECT_TRUE(Contains(row, "  " + download + " ") && row.ends_with("  " + onDisk)) << list.output;
+    }
 }
 
 TEST_F(LibraryCommandsTest, EveryFailureSaysWhatWentWrongAndExitsNonZero) {

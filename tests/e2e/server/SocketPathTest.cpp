@@ -1,14 +1,21 @@
-// The server's own socket path: its listening socket and accept loop (backlog, TCP_NODELAY) and
-// file bodies sent with sendfile, checked on an embedded server whose sockets this process can
-// inspect, and through real HTTP clients on loopback for bodies that must arrive intact.
+// The server's own socket path: its listening socket and accept loop (backlog, TCP_NODELAY),
+// file bodies sent with sendfile, and the floor rate that cuts a reader too slow to be served,
+// checked on an embedded server whose sockets this process can inspect, and through real HTTP
+// clients on loopback for bodies that must arrive intact.
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,7 +40,10 @@ std::string Pattern(std::size_t size) {
 
 class SocketPathTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start({}); }
+
+    void Start(const std::function<void(server::CatalogueServerOptions&)>& tune) {
+        mServer.reset();
         mBig = Pattern(kBigBytes);
         mDir.Write("catalogue.json", R"({"channels":[{"channel_id":"1","title":"T","contents":[
             {"content_id":"1","channel_id":"1","title":"Big","streaming_url":"media/big.bin",
@@ -43,6 +53,7 @@ protected:
         server::CatalogueServerOptions options;
         options.Directory = mDir.Path().string();
         options.AppKey = "socket-path-test-key";
+        if (tune) tune(options);
         mServer.emplace(options);
         ASSERT_TRUE(mServer->Start()) << mServer->Error();
     }
@@ -162,6 +173,103 @@ TEST_F(SocketPathTest, AClientLeavingMidBodyHarmsNoOne) {
     EXPECT_EQ(res->body, mBig.substr(0, 10));
     mServer->Stop();  // returns although a reply was abandoned
     EXPECT_FALSE(mServer->IsRunning());
+}
+
+// A client from `source` (127.0.0.x) that asks for `target` (with a small receive window unless
+// `smallWindow` is false) and then reads `bytesPerRead` every `period`, on a thread of its own,
+// until the server closes.
+class SlowReader {
+public:
+    SlowReader(const std::string& source, int port, const std::string& target, std::size_t bytesPerRead,
+               std::chrono::milliseconds period, bool smallWindow = true) {
+        mSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int window = 4096;  // before connecting, so that the window stays small
+        if (smallWindow) ::setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<std::uint16_t>(port));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(mSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(mSocket, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+            return;
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(mSocket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return;
+        mConnected = true;
+        mThread = std::thread([this, bytesPerRead, period] {
+            std::vector<char> buffer(bytesPerRead);
+            while (!mStop.load()) {
+                const auto next = std::chrono::steady_clock::now() + period;
+                const ssize_t n = ::recv(mSocket, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    mClosed.store(true);
+                    return;
+                }
+                if (n > 0) mReceived += static_cast<std::size_t>(n);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    ~SlowReader() {
+        mStop.store(true);
+        if (mThread.joinable()) mThread.join();
+        if (mSocket >= 0) ::close(mSocket);
+    }
+    bool Connected() const { return mConnected; }
+    bool Closed() const { return mClosed.load(); }
+    std::size_t Received() const { return mReceived.load(); }
+
+private:
+    int mSocket = -1;
+    bool mConnected = false;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mClosed{false};
+    std::atomic<std::size_t> mReceived{0};
+    std::thread mThread;
+};
+
+TEST_F(SocketPathTest, ReadersSlowerThanTheFloorRateHoldNoWorker) {
+    Start([](server::CatalogueServerOptions& options) {
+        options.ReplyGraceMs = 1000;
+        options.MinSendBytesPerSecond = 64 * 1024;
+    });
+    // More slow readers than the server has workers (httplib's pool: one a core, at least 8),
+    // each reading 10 kB a second, fast enough that no single write waits out its time-out.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t workers = std::max(8u, cores > 0 ? cores - 1 : 0u);
+    std::vector<std::unique_ptr<SlowReader>> slow;
+    for (std::size_t i = 0; i < workers + 4; ++i) {
+        const std::string source = "127.0.0." + std::to_string(2 + i / 32);  // under the per-address cap
+        slow.push_back(std::make_unique<SlowReader>(source, mServer->Port(), "/files/media/big.bin", 1000,
+                                                    std::chrono::milliseconds(100)));
+        ASSERT_TRUE(slow.back()->Connected());
+    }
+    // A reader four times faster than the floor, for longer than the grace: it is served on.
+    SlowReader steady("127.0.0.1", mServer->Port(), "/files/media/big.bin", 32 * 1024, std::chrono::milliseconds(125),
+                      false);
+    ASSERT_TRUE(steady.Connected());
+    const auto steadyStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // An honest request waits at most for the slow readers' cut, a second after their replies began.
+    httplib::Client client("127.0.0.1", mServer->Port());
+    client.set_read_timeout(4, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    auto res = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", "socket-path-test-key"}});
+    ASSERT_TRUE(res) << "the honest request was not answered";
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2500));
+
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return std::all_of(slow.begin(), slow.end(), [](const auto& r) { return r->Closed(); });
+    }, std::chrono::seconds(5))) << "every slow reader is cut (reset)";
+    for (const auto& reader : slow) EXPECT_LT(reader->Received(), kBigBytes);
+    // Past two windows of the floor, it is still being served.
+    std::this_thread::sleep_until(steadyStart + std::chrono::milliseconds(2500));
+    EXPECT_FALSE(steady.Closed()) << "cut after " << steady.Received() << " bytes";
+    EXPECT_GT(steady.Received(), 300u * 1024);
 }
 
 }  // namespace

@@ -210,6 +210,7 @@ TEST_F(InstallerTest, AMovieIsStoredByteForByteUnderItsFileNameAndCountsAsInstal
     EXPECT_EQ(listed[0].Title, "Title of m1");
     EXPECT_EQ(listed[0].PlayType, "video");
     EXPECT_GE(listed[0].DiskBytes, kMovie.size());
+    EXPECT_EQ(listed[0].PackageBytes, std::optional<std::uint64_t>(kMovie.size()));
     // The token never reaches the log.
     for (const std::string& line : Log::History()) EXPECT_EQ(line.find("sig="), std::string::npos) << line;
 }

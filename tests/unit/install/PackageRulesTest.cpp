@@ -85,5 +85,42 @@ TEST(PackageRulesTest, TheRoomIsTheFreeSpaceLessTheMargin) {
     EXPECT_FALSE(PackageRules::ExtractOptions(temp.Path() / "missing", {}).roomBytes);
 }
 
+TEST(PackageRulesTest, NoEntryTakesThePackagesOwnName) {
+    struct Case {
+        const char* entry;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"show.zip", true},        {"show.zip/", true},       {"show.zip/a.jpg", true},
+        {"SHOW.Zip", true},        {"Show.zip/A.jpg", true},  {"show.zip2", false},
+        {"show.zi", false},        {"show/show.zip", false},  {"show/Slideshow.json", false},
+        {"show.zip.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(PackageRules::CheckEntryName(c.entry, "show.zip").has_value(), c.refused);
+    }
+    EXPECT_FALSE(PackageRules::CheckEntryName("show.zip", ""));
+
+    // Through the extractor, before anything is written, for the installer and the check alike.
+    test::TempDir temp;
+    test::WriteZip(temp.Path() / "show.zip", {{"show/Slideshow.json", "{}"}, {"Show.zip", "x"}});
+    const fs::path staging = temp.Path() / "staging";
+    fs::create_directories(staging);
+    for (const ZipExtractOptions& options :
+         {PackageRules::ExtractOptions(staging, {}, "show.zip"), PackageRules::LimitOptions({}, "show.zip")}) {
+        const ZipExtractResult result = ZipExtractor::Extract(temp.Path() / "show.zip", staging, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure, ZipFailure::RefusedName) << result.error;
+        EXPECT_EQ(result.entry, "Show.zip");
+        EXPECT_TRUE(fs::is_empty(staging));
+    }
+    // The check's options hold the limits but not the room.
+    const ZipExtractOptions limits = PackageRules::LimitOptions({});
+    EXPECT_EQ(limits.maxEntries, PackageRules::kMaxEntries);
+    EXPECT_EQ(limits.maxCompressionRatio, PackageRules::kMaxCompressionRatio);
+    EXPECT_FALSE(limits.roomBytes);
+}
+
 }  // namespace
 }  // namespace vr360

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +140,72 @@ TEST(AtomicFile, WritersOfTheSameFileAtOnceEachWriteWholeFiles) {
     const std::string result = ReadAll(file);
     EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end()) << "a mix of writers";
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"cache.bin"});
+}
+
+// What killed writes leave is swept; names of another pattern, other files' temporaries, links
+// and directories stay, and so does a temporary file that a running writer holds.
+TEST(AtomicFile, TheSweepRemovesOnlyTemporariesNobodyHolds) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "settings.json";
+    dir.Write("settings.json", "{}");
+    const std::vector<std::string> swept = {"settings.json.tmp-aB3xY9", "settings.json.tmp-000000"};
+    const std::vector<std::string> kept = {
+        "settings.json.tmp-aB3xY",    // too short
+        "settings.json.tmp-aB3xY9Z",  // too long
+        "settings.json.tmp-aB3.Y9",   // not mkostemp's letters
+        "settings.json.tmp-",
+        "settings.json.corrupt",
+        "other.json.tmp-aB3xY9",      // another file's
+        "xsettings.json.tmp-aB3xY9",
+    };
+    for (const std::string& name : swept) dir.Write(name, "half a save");
+    for (const std::string& name : kept) dir.Write(name, "not ours");
+    fs::create_directory(dir.Path() / "settings.json.tmp-Dir000");
+    fs::create_symlink(dir.Path() / "other.json.tmp-aB3xY9", dir.Path() / "settings.json.tmp-Link00");
+    // A writer's file: its lock is held on another open file, as by a save in another process.
+    dir.Write("settings.json.tmp-Held00", "being written");
+    const int held = ::open((dir.Path() / "settings.json.tmp-Held00").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(AtomicFile::SweepTemporaries(file), static_cast<int>(swept.size()));
+    for (const std::string& name : swept) EXPECT_FALSE(fs::exists(dir.Path() / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(ReadAll(dir.Path() / name), "not ours") << name;
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "settings.json.tmp-Dir000"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "settings.json.tmp-Link00"));
+    EXPECT_EQ(ReadAll(dir.Path() / "settings.json.tmp-Held00"), "being written");
+    EXPECT_EQ(ReadAll(file), "{}");
+
+    // Once its writer is gone (a kill closes every file), it is a leftover like the others.
+    ::close(held);
+    EXPECT_EQ(AtomicFile::SweepTemporaries(file), 1);
+    EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp-Held00"));
+}
+
+// Sweeps running all the while never take a writer's file: every write succeeds whole.
+TEST(AtomicFile, SweepsDuringWritesNeverBreakAWrite) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "settings.json";
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            const std::string content(4096, static_cast<char>('a' + w));
+            for (int i = 0; i < 150; ++i)
+                if (AtomicFile::Write(file, std::string_view(content))) ++failures;
+        });
+    }
+    std::thread sweeper([&] {
+        while (!done.load()) AtomicFile::SweepTemporaries(file);
+    });
+    for (std::thread& t : threads) t.join();
+    done.store(true);
+    sweeper.join();
+    EXPECT_EQ(failures, 0);
+    const std::string result = ReadAll(file);
+    EXPECT_TRUE(result == std::string(4096, 'a') || result == std::string(4096, 'b'));
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"settings.json"});
 }
 
 }  // namespace

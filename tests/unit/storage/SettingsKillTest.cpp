@@ -1,12 +1,14 @@
 // Settings survive a kill during Save(): a child process is killed (SIGKILL) at each write,
 // flush and rename of the save in turn, and the file it leaves reads back as the old version or
-// the new one, never as a mix, a cut-short file or a corrupt one.
+// the new one, never as a mix, a cut-short file or a corrupt one; the temporary file a kill
+// leaves is swept by the next load.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,16 @@ int VersionOf(const fs::path& file) {
     Fill(expected, version);
     if (read.GetInt("VRMode", -1) != version % 2 || read.GetString("IsStart") != expected.GetString("IsStart")) return -1;
     return version;
+}
+
+// The files beside the settings file that a save writes before its rename.
+std::vector<std::string> Temporaries(const fs::path& file) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(file.filename().string() + ".tmp-", 0) == 0) found.push_back(name);
+    }
+    return found;
 }
 
 // Saves version `version` in a child process that is killed at `step`; true when it was.
@@ -76,6 +88,10 @@ TEST(SettingsKillTest, AKillDuringSaveLeavesTheOldOrTheNewVersion) {
             ++killed;
             const int version = VersionOf(file);
             EXPECT_TRUE(version == oldVersion || version == 2) << version;
+            // The next start's load sweeps what the killed save left (also when there is no
+            // settings file yet): the dead writer holds nothing.
+            Settings(file).Load();
+            EXPECT_EQ(Temporaries(file), std::vector<std::string>{});
             // The next start reads it as it is (a corrupt file would be moved aside).
             EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.corrupt"));
             if (version == oldVersion) ++leftOld;
