@@ -6,6 +6,7 @@
 
 namespace vr360 {
 namespace {
+std::uint64_t gLinked = 0;
 
 GLuint CompileStage(GLenum stage, const char* source, const std::string& name) {
     const GLuint shader = glCreateShader(stage);
@@ -37,6 +38,7 @@ std::uint32_t BuildGlProgram(const std::string& name, const char* vertexSource, 
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
+    ++gLinked;
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
@@ -50,5 +52,7 @@ std::uint32_t BuildGlProgram(const std::string& name, const char* vertexSource, 
     }
     return program;
 }
+
+std::uint64_t GlProgramsLinked() { return gLinked; }
 
 }  // namespace vr360

@@ -12,4 +12,8 @@ namespace vr360 {
 
 std::uint32_t BuildGlProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);
 
+// Programs linked so far in this process, for tests and benchmarks that check when linking
+// happens (in the frame that builds a scene, not in the frames that show it).
+std::uint64_t GlProgramsLinked();
+
 }  // namespace vr360

@@ -9,9 +9,11 @@
 #include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawState.h"
 #include "engine/render/FrameSignature.h"
 #include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderWarmUp.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
 
@@ -162,6 +164,12 @@ bool Graphics::Render() {
 bool Graphics::DrawPrepared() {
     if (!mWindow) return false;
     mWindow->MakeCurrent();
+    // A scene just built: its shader variants compile now, in the frame that builds it, before
+    // this frame's clear hides what the warm-up drew.
+    if (mWarmUpScenes && mWarmedLoad != mEngine.Scenes().LoadCount()) {
+        mWarmedLoad = mEngine.Scenes().LoadCount();
+        WarmUp();
+    }
     const glm::ivec2 size = mWindow->DrawableSize();
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -209,11 +217,9 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
 
     struct Item {
         Drawable* renderer;
-        int queue;
+        DrawState state;
         float distance;
         std::size_t order;
-        bool blended;
-        bool depthPrepass;
     };
     const glm::mat4 viewProjection = projection * view;
     const glm::vec3 eye(glm::inverse(view)[3]);
@@ -223,23 +229,13 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         const Bounds bounds = r->GetBounds();
         // Culled by the matrices drawn with: a stereo eye sees past the camera's own frustum.
         if (!BoundsInFrustum(viewProjection, bounds)) continue;
-        const Material& material = *r->GetSharedMaterial();
-        const Shader& shader = material.GetShader();
-        // A colour below full alpha (a gazed button's tint) is blended, even on a shader that
-        // is opaque otherwise, and then drawn with the transparent ones, after what lies behind.
-        const bool translucent = shader.UsesColor() && material.GetColor().a < 1.0f;
-        const bool blended = shader.IsBlended() || translucent;
-        int queue = material.GetRenderQueue();
-        if (translucent && queue < RenderQueue::kTransparent) queue = RenderQueue::kTransparent;
-        // A solid made see-through shows only its nearest surface, not its back faces too.
-        const bool depthPrepass = translucent && !shader.IsBlended() && shader.DepthTest();
-        items.push_back({r, queue, glm::length(bounds.Center() - eye), items.size(), blended, depthPrepass});
+        items.push_back({r, DrawState::For(*r->GetSharedMaterial()), glm::length(bounds.Center() - eye), items.size()});
     }
     // Opaque first in tree order, then blended ones far to near; sorting orders win within a queue.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.state.queue != b.state.queue) return a.state.queue < b.state.queue;
         if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
-        if (a.queue >= RenderQueue::kTransparent && a.distance != b.distance) return a.distance > b.distance;
+        if (a.state.queue >= RenderQueue::kTransparent && a.distance != b.distance) return a.distance > b.distance;
         return a.order < b.order;
     });
 
@@ -247,21 +243,8 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
     glActiveTexture(GL_TEXTURE0);
     for (const Item& item : items) {
         const Material& material = *item.renderer->GetSharedMaterial();
-        const Shader& shader = material.GetShader();
-        if (item.blended) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        if (shader.DepthTest()) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
+        const Shader& shader = *item.state.shader;
+        ApplyDrawState(item.state);
         const glm::mat4 model = item.renderer->AsComponent().GetTransform().LocalToWorldMatrix();
         const glm::vec4 color = shader.UsesColor() ? material.GetColor() : glm::vec4(1.0f);
         shader.Use(viewProjection * model, color);
@@ -269,20 +252,16 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
             TexturePtr texture = material.GetMainTexture();
             (texture ? texture : Texture::White())->Bind();
         }
-        Mesh& mesh = *item.renderer->GetDrawMesh();
-        if (item.depthPrepass) {
-            // Depth first; the colour pass then passes (LEQUAL) only where this surface is nearest.
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glDepthMask(GL_TRUE);
-            mesh.Draw();
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glDepthMask(GL_FALSE);
-        }
-        mesh.Draw();
+        DrawWithState(item.state, *item.renderer->GetDrawMesh());
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+}
+
+WarmUpCount Graphics::WarmUp() {
+    if (!mWindow) return {};
+    return WarmUpScene(mEngine.GetScene());
 }
 
 std::optional<PixelImage> Graphics::ReadPixels() const {

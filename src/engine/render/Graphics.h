@@ -35,6 +35,7 @@
 #include "engine/Engine.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ShaderWarmUp.h"
 #include "engine/scene/Object.h"
 
 namespace vr360 {
@@ -104,6 +105,18 @@ public:
 
     bool QuitRequested() const { return mQuitRequested; }
 
+    // Shader warm-up (ShaderWarmUp.h): the first frame drawn after a scene load first draws
+    // every program and state combination of the scene into one pixel of the back buffer,
+    // before the frame clears it, so the frames that show the scene compile none. On by default;
+    // off for tests that compare a frame with and without it.
+    void SetWarmUpScenes(bool warmUp) { mWarmUpScenes = warmUp; }
+    // Warms up the loaded scene now into the framebuffer bound, with the window's context current
+    // (inside a draw layer): a renderer with a target of its own (the stereo eyes') calls it
+    // before it clears that target. Nothing headless.
+    WarmUpCount WarmUp();
+    // The scene load that the back buffer was last warmed up for (SceneManager::LoadCount).
+    std::size_t WarmedLoad() const { return mWarmedLoad; }
+
     // Skipping frames that would look like the one on the screen (off by default).
     void SetSkipUnchangedFrames(bool skip) { mSkipUnchanged = skip; }
     bool SkipsUnchangedFrames() const { return mSkipUnchanged; }
@@ -140,6 +153,8 @@ private:
     std::vector<ObjectId> mVisibleRenderers;
     CameraViews mCameraViews;
     bool mQuitRequested = false;
+    bool mWarmUpScenes = true;
+    std::size_t mWarmedLoad = 0;
     bool mSkipUnchanged = false;
     bool mRedrawRequested = false;
     bool mLastFrameDrawn = false;

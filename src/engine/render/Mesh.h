@@ -8,7 +8,7 @@
 // Texture coordinate v = 0 is the image's top row (images are stored top row first).
 //
 // Ownership: meshes are shared (shared_ptr) by the renderers that draw them; GL buffers are
-// made on the first draw and freed with the mesh.
+// made on the first draw (or an earlier Upload) and freed with the mesh.
 // Threads: main thread only.
 
 #include <cstdint>
@@ -55,6 +55,11 @@ public:
 
     // Renderer: draws with the bound program (attributes 0 position, 1 uv, 2 colour).
     void Draw();
+    // Makes the GL buffers and uploads the vertices now if the next Draw would (the shader
+    // warm-up, before the first frame that shows the mesh); true when it uploaded.
+    bool Upload();
+    // Whether the GL buffers hold the current vertices (the next Draw uploads nothing).
+    bool IsOnGpu() const;
 
     static std::shared_ptr<Mesh> CreateSphere(float radius = 1.0f, int segments = 96, int rings = 48,
                                               bool insideOut = true);

@@ -57,6 +57,7 @@ public:
     void SetWrap(TextureWrap wrap) { mWrap = wrap; mParamsDirty = true; }
     // Without mipmaps (glyph atlases, UI sprites drawn at their size).
     void SetUseMipmaps(bool use) { mMipmaps = use; mParamsDirty = true; }
+    bool UsesMipmaps() const { return mMipmaps; }
     // Keeps the pixels in memory after the upload, for textures that are updated piece by piece
     // (glyph atlases); set before the first upload.
     void SetKeepCpuImage(bool keep) { mKeepCpu = keep; }

@@ -98,6 +98,8 @@ public:
         return found;
     }
     const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return mRoots; }
+    // The loaded scene's templates, for passes over everything it may show (the shader warm-up).
+    const std::vector<std::unique_ptr<SceneObject>>& Templates() const { return mTemplates; }
     // Visits every live object of the tree in depth-first order (not templates).
     void ForEachObject(const std::function<void(SceneObject&)>& visit) const;
 

@@ -358,6 +358,14 @@ void StereoRenderer::DrawStereo() {
 
     // Each eye drawn multisampled where the GPU can, then resolved into the texture the lens pass reads.
     glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
+    // The eyes' target has formats (and samples) of its own: a scene just built, or the first
+    // stereo frame, warms up its shader variants here too. The left eye's clear, which covers
+    // the warm-up's pixel, hides it.
+    const std::size_t load = mGraphics.GetEngine().Scenes().LoadCount();
+    if (mWarmedLoad != load && camera.clearFlags == CameraClearFlags::SolidColor) {
+        mWarmedLoad = load;
+        mGraphics.WarmUp();
+    }
     const auto eyes = EyeViews(camera, w, h);
     const auto gaze = FindGaze();
     for (int eye = 0; eye < 2; ++eye) {

@@ -97,6 +97,7 @@ private:
     std::uint32_t mMsaaDepth = 0;
     int mTargetWidth = 0;
     int mTargetHeight = 0;
+    std::size_t mWarmedLoad = 0;  // the scene load the eyes' target was warmed up for
     bool mGearHeld = false;
 };
 
