@@ -25,6 +25,7 @@
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
 #include "engine/xr/TrackedCamera.h"
+#include "scenes/BarFitsView.h"
 #include "vr/BottomControl.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/DesktopViewControls.h"
@@ -235,6 +236,9 @@ BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCoun
     const int slots = std::max(1, buttonCount);
     const float width = slots * kBarButtonSpacing + 0.03f;
     AddPlate(result.background, width, kBarButtonSize + 0.03f, kPlateColor);
+    auto* fit = result.background->AddComponent<BarFitsView>();
+    fit->camera = camera.camera;
+    fit->halfWidth = (static_cast<float>(std::max(slots, kWidestBarSlots)) * kBarButtonSpacing + 0.03f) * 0.5f;
     result.control = result.object->AddComponent<BottomControl>();
     result.control->mCameraObject = camera.object;
     return result;
