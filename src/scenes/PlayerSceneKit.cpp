@@ -95,10 +95,10 @@ std::vector<Shape> IconShapes(Icon icon) {
                     [](vec2 p) { return Arc(p, {66, 64}, 14, 4, 0.9f); },
                     [](vec2 p) { return Arc(p, {66, 64}, 26, 4, 0.9f); }};
         case Icon::SoundOff:
-            return {[](vec2 p) { return Box(p, {44, 64}, {8, 11}); },
-                    [](vec2 p) { return Triangle(p, {40, 64}, {66, 40}, {66, 88}); },
-                    [](vec2 p) { return Segment(p, {74, 54}, {92, 74}, 4); },
-                    [](vec2 p) { return Segment(p, {92, 54}, {74, 74}, 4); }};
+            // The speaker alone: the sound button is off, which is not "muted". The play button
+            // plays the same music on its own, and a crossed speaker would then deny what is heard.
+            return {[](vec2 p) { return Box(p, {50, 64}, {8, 11}); },
+                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); }};
     }
     return {};
 }
