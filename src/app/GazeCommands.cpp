@@ -32,7 +32,8 @@ struct GazeState {
     void Finish() {
         if (RadialTimer* t = timer.Get()) t->OnSelectionComplete.Unsubscribe(subscription);
         timer.Reset();
-        HeadTracking::Get().Hold(std::nullopt);
+        // The head stays where the gaze left it, as a person's does, until something turns it.
+        HeadTracking::Get().Release();
     }
 };
 
@@ -88,9 +89,38 @@ ScriptStatus GazeStep(const std::shared_ptr<GazeState>& state, ScriptContext& co
     return ScriptStatus::Running();
 }
 
+// `look PATH`: the head (and the camera) turn to PATH's object and stay there; nothing is
+// selected. Waits for the object to appear, like `gaze`.
+ScriptStatus LookStep(const std::string& path, double& startSeconds, ScriptContext& context) {
+    Engine& engine = context.engine;
+    const double now = engine.GetClock().Time();
+    if (startSeconds < 0.0) startSeconds = now;
+    SceneObject* target = context.Resolve(path);
+    EyeRaycaster* raycaster = engine.GetScene().FindComponent<EyeRaycaster>();
+    if (!raycaster || !target) {
+        if (now - startSeconds > kGazeLimitSeconds) return ScriptStatus::Failed(path + " did not appear within 10 s");
+        return ScriptStatus::Running();
+    }
+    SceneObject* camera = raycaster->GetSceneObject();
+    const glm::quat look = LookRotation(*camera, target->GetTransform().GetPosition());
+    HeadTracking::Get().Hold(look);
+    HeadTracking::Get().Release();
+    camera->GetTransform().SetLocalRotation(look);
+    return ScriptStatus::Done();
+}
+
 }  // namespace
 
 void RegisterGazeCommands(ScriptDriver& driver) {
+    driver.Register("look", [](const std::vector<std::string>& args, std::string& error) -> std::optional<ScriptStep> {
+        if (args.size() != 2) {
+            error = "usage: look PATH";
+            return std::nullopt;
+        }
+        return ScriptStep([path = args[1], start = -1.0](ScriptContext& context) mutable {
+            return LookStep(path, start, context);
+        });
+    });
     driver.Register("gaze", [](const std::vector<std::string>& args, std::string& error) -> std::optional<ScriptStep> {
         if (args.size() != 2) {
             error = "usage: gaze PATH";

@@ -2,6 +2,7 @@
 
 #include "catalogue/ChannelListScene.h"
 #include "catalogue/ContentListScene.h"
+#include "core/AppObject.h"
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/gaze/ScreenFade.h"
@@ -22,6 +23,16 @@ constexpr float kTopRowY = 2.05f;
 constexpr float kPagingY = -1.68f;
 constexpr float kTitleWidthUnits = 5.6f;
 
+// In the viewer the list's scripts move the page title down to (0, 2.4, 6) and the page text,
+// the paging arrows and the side buttons up to a row at about y 3.1, near eye level (the camera
+// stands at y 3.5). The scene's own heading goes above that row then, so the view reads from
+// the top: heading, the row of controls, the title, the cards; the menu button joins the row,
+// beside the button at its left end (the content list's "Channels") or alone opposite Reload.
+constexpr glm::vec3 kStereoHeading{0.0f, 3.6f, kControlsZ};
+constexpr float kStereoRowY = 3.0f;
+constexpr float kStereoSideX = 5.75f;
+constexpr float kStereoRowStep = 0.7f;
+
 // What both list scenes have: camera, titles, the controls group with the paging controls, the
 // holders of the cards and alerts, and the alert templates.
 void BuildListBase(Scene& scene, BaseListScene& script, const std::string& heading, bool withPreviousScene) {
@@ -29,14 +40,19 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     script.mCamera = camera;
     script.mReticle = camera->GetComponent<Reticle>();
 
+    // The layout is chosen when the scene is built: the app's mode flags are known by then.
+    const bool stereo = AppObject::isVRMode;
     SceneObject* menuTitle = scene.CreateObject("MenuTitle");
-    MakeText3D(scene, menuTitle, "Heading", {0.0f, 2.05f, kControlsZ}, 0.2f, heading, TextAnchor::LowerCenter, kAccent);
+    MakeText3D(scene, menuTitle, "Heading", stereo ? kStereoHeading : glm::vec3(0.0f, 2.05f, kControlsZ), 0.2f, heading,
+               TextAnchor::LowerCenter, kAccent);
     TextMesh* pageTitle = MakeText3D(scene, nullptr, "PageTitleText", {0.0f, 1.45f, kControlsZ}, 0.3f, "",
                                      TextAnchor::LowerCenter);
     script.mPageTitleText = pageTitle->GetSceneObject();
 
     SceneObject* controls = scene.CreateObject("Controller");
-    VRButton* back = MakeIconButton(scene, controls, "BackBtn", {-2.6f, kTopRowY, kControlsZ}, 0.42f,
+    const glm::vec3 backAt = !stereo ? glm::vec3(-2.6f, kTopRowY, kControlsZ)
+                             : glm::vec3(-kStereoSideX + (withPreviousScene ? kStereoRowStep : 0.0f), kStereoRowY, kControlsZ);
+    VRButton* back = MakeIconButton(scene, controls, "BackBtn", backAt, 0.42f,
                                     IconMaterial(IconTexture(Icon::Home, kRaised), "Menu"), "Menu");
     script.mBackBtn = back->GetSceneObject();
     if (withPreviousScene) {

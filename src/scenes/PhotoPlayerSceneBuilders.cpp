@@ -8,7 +8,6 @@
 #include "engine/scene/Scene.h"
 #include "players/SlideshowPlayerScene.h"
 #include "players/VirtualTourPlayerScene.h"
-#include "scenes/BarFitsView.h"
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
 #include "vr/VRButton.h"
@@ -28,10 +27,8 @@ void BuildSlideshowPlayerScene(Scene& scene) {
     AddAppObject(scene);
     PlayerCamera camera = MakePlayerCamera(scene);
     PlayerSphere sphere = MakePlayerSphere(scene);
+    static_assert(kSlideshowSlots <= kWidestBarSlots);
     BottomBar bar = MakeBottomBar(scene, camera, kSlideshowSlots);
-    auto* fit = bar.background->AddComponent<BarFitsView>();
-    fit->camera = camera.camera;
-    fit->halfWidth = (static_cast<float>(kSlideshowSlots) * kBarButtonSpacing + 0.03f) * 0.5f;
     MakeAlertHolder(scene);
     MakeController(scene);
 

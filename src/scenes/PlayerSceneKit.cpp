@@ -25,6 +25,7 @@
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
 #include "engine/xr/TrackedCamera.h"
+#include "scenes/BarFitsView.h"
 #include "vr/BottomControl.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/DesktopViewControls.h"
@@ -94,10 +95,10 @@ std::vector<Shape> IconShapes(Icon icon) {
                     [](vec2 p) { return Arc(p, {66, 64}, 14, 4, 0.9f); },
                     [](vec2 p) { return Arc(p, {66, 64}, 26, 4, 0.9f); }};
         case Icon::SoundOff:
-            return {[](vec2 p) { return Box(p, {44, 64}, {8, 11}); },
-                    [](vec2 p) { return Triangle(p, {40, 64}, {66, 40}, {66, 88}); },
-                    [](vec2 p) { return Segment(p, {74, 54}, {92, 74}, 4); },
-                    [](vec2 p) { return Segment(p, {92, 54}, {74, 74}, 4); }};
+            // The speaker alone: the sound button is off, which is not "muted". The play button
+            // plays the same music on its own, and a crossed speaker would then deny what is heard.
+            return {[](vec2 p) { return Box(p, {50, 64}, {8, 11}); },
+                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); }};
     }
     return {};
 }
@@ -235,6 +236,9 @@ BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCoun
     const int slots = std::max(1, buttonCount);
     const float width = slots * kBarButtonSpacing + 0.03f;
     AddPlate(result.background, width, kBarButtonSize + 0.03f, kPlateColor);
+    auto* fit = result.background->AddComponent<BarFitsView>();
+    fit->camera = camera.camera;
+    fit->halfWidth = (static_cast<float>(std::max(slots, kWidestBarSlots)) * kBarButtonSpacing + 0.03f) * 0.5f;
     result.control = result.object->AddComponent<BottomControl>();
     result.control->mCameraObject = camera.object;
     return result;

@@ -11,7 +11,8 @@
 //   "Sphere"         the inside-out sphere the photo or movie is drawn on ("Unlit/Texture").
 //   "BottomControl"  the control bar below the viewer that follows the camera's heading
 //                    (BottomControl), with its plate "BottomControlBG"; the bar's buttons are
-//                    children of the plate, so they move and tilt with it.
+//                    children of the plate, so they move and tilt with it. BarFitsView on the
+//                    plate scales it down in a narrow hand-held view.
 //   "AlertObject"    the holder of the alerts; the loading alert template shows "Loading…".
 //   "Controller"     a VrModeControllerCustom placed in the scene (screen awake, full
 //                    brightness, a viewer profile scanned when none is stored).
@@ -52,6 +53,9 @@ inline const glm::vec3 kBarPosition{0.02f, -0.35f, 0.25f};
 inline constexpr float kBarTiltDegrees = 70.0f;
 inline constexpr float kBarButtonSize = 0.075f;
 inline constexpr float kBarButtonSpacing = 0.1f;
+// The most buttons a player's bar holds (the slideshow's). Every bar is fitted to a narrow view
+// as if it were this wide, so that the buttons have one size in every player on one screen.
+inline constexpr int kWidestBarSlots = 5;
 
 inline const glm::vec4 kPlateColor{0.07f, 0.09f, 0.14f, 0.78f};
 inline const glm::vec4 kButtonColor{0.16f, 0.55f, 0.95f, 1.0f};
@@ -83,7 +87,7 @@ struct BottomBar {
     BottomControl* control = nullptr;
     SceneObject* background = nullptr;  // "BottomControlBG"
 };
-// A bar for `buttonCount` buttons side by side.
+// A bar for `buttonCount` buttons side by side (at most kWidestBarSlots).
 BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCount);
 
 // A material that shows `icon` on a round plate of `plateColor` (alpha blended).

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/Log.h"
+#include "engine/media/AlsaMessages.h"
 
 namespace vr360 {
 namespace {
@@ -15,7 +18,7 @@ std::atomic<bool> gOpen{false};
 std::atomic<bool> gOutputs{false};
 std::string gLastError;
 
-bool OpenMixer() {
+bool OpenMixerNow() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         gLastError = SDL_GetError();
         return false;
@@ -26,6 +29,24 @@ bool OpenMixer() {
         return false;
     }
     return true;
+}
+
+// Opens the device with alsa-lib's lines kept back: a failure is told in the caller's one line,
+// which quotes the first of them (the cause, such as no sound card) and the last (what failed).
+bool OpenMixer() {
+    AlsaMessages::Route();
+    const AlsaMessages::Probe probe;
+    const bool opened = OpenMixerNow();
+    const std::vector<std::string> lines = probe.Lines();
+    if (lines.empty()) return opened;
+    if (opened) {
+        for (const std::string& line : lines) Log::Info("audio: alsa-lib, while opening: " + line);
+        return true;
+    }
+    std::string said = "alsa-lib: " + lines.front();
+    if (lines.size() > 1) said += " ... " + lines.back();
+    gLastError = gLastError.empty() ? said : gLastError + "; " + said;
+    return false;
 }
 }  // namespace
 

@@ -5,7 +5,8 @@
 // Offscreen runs and tests use SDL's "dummy" driver: a device that consumes samples in real time
 // and outputs nothing, so playback, its end and looping behave as on a real device. A user's own
 // SDL_AUDIODRIVER choice is respected. When no device opens, Open gives none with a log line;
-// the app goes on without sound.
+// the app goes on without sound. alsa-lib's own complaints while the device is probed are kept
+// off stderr and quoted in that line (AlsaMessages).
 //
 // Threads: main thread only. The mixer plays on SDL's audio thread, which touches only the
 // decoded samples of clips (see AudioClip.h). One device at a time.

@@ -31,6 +31,14 @@ glm::quat DesktopPoseSource::Orientation() const {
     return QuatFromEulerDegrees({mPitchDegrees, mHeadingDegrees, 0.0f});
 }
 
+void DesktopPoseSource::TurnTo(const glm::quat& orientation) {
+    const glm::vec3 euler = EulerDegreesFromQuat(orientation);
+    float pitch = WrapDegrees360(euler.x);
+    if (pitch > 180.0f) pitch -= 360.0f;
+    mPitchDegrees = std::clamp(pitch, -kMaxPitchDegrees, kMaxPitchDegrees);
+    mHeadingDegrees = WrapDegrees360(euler.y);
+}
+
 std::unique_ptr<SensorPoseSource> SensorPoseSource::Open() {
     if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return nullptr;
     for (int i = 0; i < SDL_NumSensors(); ++i) {
@@ -89,5 +97,10 @@ void HeadTracking::Update(const Input& input, float deltaSeconds, std::uint64_t 
 }
 
 glm::quat HeadTracking::Orientation() { return mHeld ? *mHeld : Source().Orientation(); }
+
+void HeadTracking::Release() {
+    if (mHeld) Source().TurnTo(*mHeld);
+    mHeld.reset();
+}
 
 }  // namespace vr360

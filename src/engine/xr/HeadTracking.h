@@ -11,7 +11,8 @@
 // HeadTracking::Get() picks the gyroscope when one is present, else the desktop source.
 //
 // Hold(orientation) pins the reported orientation whatever the source says (a scripted run
-// that turns the view to a target); Hold(none) lets the source speak again.
+// that turns the view to a target); Hold(none) lets the source speak again, as it was;
+// Release() lets it speak again from the held orientation.
 //
 // Threads: main thread only. HeadTracking owns its source.
 
@@ -34,6 +35,10 @@ public:
     virtual glm::quat Orientation() const = 0;
     // The current orientation becomes straight ahead.
     virtual void Recenter() = 0;
+    // The head now points at `orientation` (it was turned there from outside, see
+    // HeadTracking::Release); later motion goes on from there. A source that can only measure
+    // motion keeps its own orientation.
+    virtual void TurnTo(const glm::quat& /*orientation*/) {}
 };
 
 class DesktopPoseSource : public HeadPoseSource {
@@ -46,6 +51,7 @@ public:
     void Update(const Input& input, float deltaSeconds) override;
     glm::quat Orientation() const override;
     void Recenter() override { mPitchDegrees = mHeadingDegrees = 0.0f; }
+    void TurnTo(const glm::quat& orientation) override;
     bool IsMouseLookToggled() const { return mToggled; }
 
 private:
@@ -60,6 +66,7 @@ public:
     void Update(const Input&, float) override {}
     glm::quat Orientation() const override { return mOrientation; }
     void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }
+    void TurnTo(const glm::quat& orientation) override { mOrientation = orientation; }
     void SetOrientation(const glm::quat& orientation) { mOrientation = orientation; }
 
 private:
@@ -76,6 +83,7 @@ public:
     void Update(const Input& input, float deltaSeconds) override;
     glm::quat Orientation() const override { return mOrientation; }
     void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }
+    void TurnTo(const glm::quat& orientation) override { mOrientation = orientation; }
 
 private:
     explicit SensorPoseSource(void* sensor) : mSensor(sensor) {}
@@ -97,6 +105,9 @@ public:
 
     void Hold(std::optional<glm::quat> orientation) { mHeld = orientation; }
     bool IsHeld() const { return mHeld.has_value(); }
+    // Ends a hold with the head left where it was held, as a person's head stays where it last
+    // looked: the source is turned there and speaks again from that orientation.
+    void Release();
 
 private:
     std::unique_ptr<HeadPoseSource> mSource;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,6 +133,21 @@ TEST_F(AppBinary, AFrameTimesFileThatCannotBeWrittenStopsTheRun) {
     auto r = Run({"--offscreen", "--fixed-step", "--frames", "2", "--frame-times", (mData.Path() / "no-such-dir" / "t.txt").string()});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("cannot write the frame times"), std::string::npos) << r.output;
+}
+
+// A device alsa-lib cannot open (a machine without a sound card, here a device name that does
+// not exist): the app's own line tells it, quoting alsa-lib, and no raw "ALSA lib" line of
+// alsa-lib's comes before it.
+TEST_F(AppBinary, AnAudioDeviceThatCannotOpenIsToldInOneLineWithoutAlsaLibsOwn) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "vr360-no-such-device", 1);
+    auto r = Run({"--offscreen", "--fixed-step", "--frames", "2"});
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("audio: cannot open the audio device ("), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("; alsa-lib: "), std::string::npos) << "the line quotes alsa-lib: " << r.output;
 }
 
 TEST_F(AppBinary, UnknownFlagsGetOneLineAndExitTwo) {

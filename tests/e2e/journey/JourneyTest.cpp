@@ -44,6 +44,8 @@ public:
     }
     JourneyScript& Press(const std::string& path) { return Line((mStereo ? "gaze " : "tap ") + path); }
     JourneyScript& LookAtTheBar() { return mStereo ? *this : Line("drag 0 8 30"); }
+    // In the viewer the head stays where the last gaze left it; a person looks back at the list.
+    JourneyScript& LookAtTheList() { return mStereo ? Line("look PageTitleText") : *this; }
     JourneyScript& Shot(const std::string& name) { return Line("screenshot " + (mShots / (name + ".png")).string()); }
     JourneyScript& List(const std::string& scene) {
         return Line("until scene " + scene + " 60").Line("expect scene " + scene).Line("until ListItem 60").Line("pictures 60");
@@ -71,13 +73,13 @@ std::string JourneyText(bool stereo, const fs::path& shots) {
     // The channel of nine views: its second page and back.
     s.Press(Card(1, "Thumbnail")).List("ContentList");
     s.Line("expect text PageTitleText Around the world in nine views").Line("expect text PageText 1 / 3");
-    s.Press("NextBtn").Line("expect text PageText 2 / 3").Line("pictures 60").Shot("contents-page-2");
+    s.Press("NextBtn").Line("expect text PageText 2 / 3").Line("pictures 60").LookAtTheList().Shot("contents-page-2");
     s.Press("PreviousBtn").Line("expect text PageText 1 / 3").Line("pictures 60");
     s.Press("PreviousSceneBtn").List("ChannelList");
 
     // "Start here": the slideshow downloads, then plays at once.
     s.Press(Card(0, "Thumbnail")).List("ContentList").Line("expect text PageTitleText Start here");
-    s.Line("expect text " + Card(1, "Title") + " Coastal morning").Shot("start-here");
+    s.Line("expect text " + Card(1, "Title") + " Coastal morning").LookAtTheList().Shot("start-here");
     s.Press(Card(1, "ContentDLButton"));
     s.Line("until scene SlideshowPlayer 120").Line("photo 60").LookAtTheBar().Shot("slideshow-1");
     s.Press("AfterButton").Line("photo 60").Shot("slideshow-2");

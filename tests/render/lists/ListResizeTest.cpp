@@ -1,7 +1,8 @@
 // The list scenes ("ChannelList", "ContentList") in a window that is resized while they show,
 // 1280×720 → 720×1280 → 2400×1080, against the real vr360-server: after each resize the view
 // lays itself out for the new shape, with the titles, the controls, the paging arrows and its
-// text on the screen and apart, the cards clear of them and the middle cards whole on the screen.
+// text on the screen and apart, the cards clear of them and the middle cards whole on the screen,
+// and the first frame after a resize is already the finished picture (no field of view a frame late).
 // The pictures are kept as screenshots (list-resize-*).
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/BaseListItem.h"
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/render/Camera.h"
@@ -170,14 +172,24 @@ protected:
         }
         return done();
     }
-    // The picture for looking at. The first read-back after the shared offscreen window changed
-    // its size has been seen to hold parts of an earlier drawing; the second is the frame.
+    // The picture for looking at, read back once. It is taken right after the frame that saw the
+    // resize, and a user sees that frame: it must already be drawn for the new shape (field of
+    // view, layout), the same picture as a few frames later.
     PixelImage Shot() {
-        Capture();
-        return Capture();
+        const PixelImage first = Capture();
+        RunFrames(2);
+        const PixelImage later = Capture();
+        EXPECT_TRUE(first.rgba == later.rgba) << "the frame after the resize differs from a later one";
+        return first;
     }
+    // Cards are in and every one shows its thumbnail, so that nothing arrives between pictures.
     bool CardsShown() {
-        return S().Find("ItemObj/ListItem") != nullptr && S().FindObjectsWithTag("ListItem").size() > 0;
+        const std::vector<SceneObject*> cards = S().FindObjectsWithTag("ListItem");
+        return S().Find("ItemObj/ListItem") != nullptr && !cards.empty() &&
+               std::all_of(cards.begin(), cards.end(), [](SceneObject* card) {
+                   const auto* item = card->GetComponent<BaseListItem>();
+                   return item && item->HasThumbnailPicture();
+               });
     }
 
     // The layout checks of one list at the window's present size.
@@ -227,7 +239,8 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
     ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the channel list never loaded";
     for (const glm::ivec2 size : sizes) {
         W().SetSize(size.x, size.y);
-        RunFrames(3);
+        RunFrames(1);
+        const PixelImage shot = Shot();
         // The second channel's card is a channel card like the first: two cards only.
         const std::vector<SceneObject*> cards = S().FindObjectsWithTag("ListItem");
         ASSERT_EQ(cards.size(), 2u);
@@ -247,7 +260,7 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
             ASSERT_EQ(outline.size(), 4u);
             for (const auto& [other, rect] : placed) EXPECT_TRUE(Apart(outline, rect)) << card->GetPath() << " overlaps " << other;
         }
-        KeepScreenshot(Shot(), "list-resize-channels-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+        KeepScreenshot(shot, "list-resize-channels-" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
 
     // Into the long channel, on its second page (both arrows), resized again.
@@ -264,9 +277,10 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
     ASSERT_NE(S().Find("PagingObj/NextBtn"), nullptr);
     for (const glm::ivec2 size : sizes) {
         W().SetSize(size.x, size.y);
-        RunFrames(3);
+        RunFrames(1);
+        const PixelImage shot = Shot();
         ExpectLaidOut(Constants::SCENE_NAME_CONTENT, true);
-        KeepScreenshot(Shot(), "list-resize-contents-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+        KeepScreenshot(shot, "list-resize-contents-" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
 }
 

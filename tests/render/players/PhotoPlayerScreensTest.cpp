@@ -2,6 +2,7 @@
 // a portrait phone and an ultra-wide phone size: the photo fills the view and the control bar
 // below it is on screen. The pictures are kept for looking at (docs/).
 
+#include <algorithm>
 #include <string>
 
 #include "core/AppObject.h"
@@ -13,6 +14,7 @@
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "players/BasePlayerScene.h"
+#include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
 #include "support/PhotoPackage.h"
 #include "support/RenderTestSupport.h"
@@ -44,60 +46,100 @@ protected:
         XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
+    // Opens `s.player` at `s`'s size and mode on a package of two photos (the first with a
+    // hotspot), once its first photo is in place.
+    BasePlayerScene* OpenPlayer(const Screen& s) {
+        W().SetSize(s.width, s.height);
+        for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE}) {
+            E().GetSettings().SetInt(key, s.stereo ? 1 : 0);
+        }
+        if (s.stereo && !mStereo) mStereo = std::make_unique<StereoRenderer>(G());
+        PhotoPackage package(mDataDir.Path() / "Downlords" / "42" / "pkg");
+        package.WriteBytes("p1.jpg", PatternJpeg(2048, 1024, {70, 130, 190}));
+        package.WriteBytes("p2.jpg", PatternJpeg(2048, 1024, {190, 120, 60}));
+        package.WriteBytes("icon.png", SolidJpeg(64, 64, {240, 240, 240}));
+        package.Write("Slideshow.json", R"([{"img":[{"fileName":"p1.jpg","orderNumber":1,"jsonName":"h1.json"},
+                                                  {"fileName":"p2.jpg","orderNumber":2}]}])");
+        package.Write("h1.json", R"([{"hotspotFileName":"icon.png","hotspot_ath":20.0,"hotspot_atv":5.0,
+            "hotspot_depth":0.0,"trigger_events":[{"onClick":[{"action":"pagemove","params":[{"transitionFileName":"p2.jpg"}]}]}]}])");
+        AppObject::movieURL = package.Dir().string();
+        LoadAndRun(s.player);
+        auto* player = S().FindComponent<BasePlayerScene>();
+        if (!player) return nullptr;
+        if (!RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); })) return nullptr;
+        RunFrames(30);
+        return player;
+    }
+    struct ButtonOnScreen {
+        float left, right, bottom;  // pixels, origin at the bottom left
+    };
+    // Where the bar button `name` (a quad of the bar's button size) lies on the screen.
+    ButtonOnScreen Measure(const std::string& name) {
+        const Camera* view = S().Find("Main Camera")->GetComponent<Camera>();
+        const Transform& t = S().Find(name)->GetTransform();
+        const float half = playerkit::kBarButtonSize * 0.5f;
+        const glm::vec3 left = view->WorldToScreenPoint(t.TransformPoint({-half, 0.0f, 0.0f}));
+        const glm::vec3 right = view->WorldToScreenPoint(t.TransformPoint({half, 0.0f, 0.0f}));
+        const glm::vec3 low = view->WorldToScreenPoint(t.TransformPoint({0.0f, -half, 0.0f}));
+        return {std::min(left.x, right.x), std::max(left.x, right.x), low.y};
+    }
+    // Looking a little down, as one does to reach the bar (in the viewer, with the head).
+    void LookDownAtTheBar(bool stereo) {
+        const glm::vec3 look{30.0f, 0.0f, 0.0f};
+        if (stereo) {
+            HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
+        } else {
+            S().Find("Main Camera")->GetTransform().SetEulerAngles(look);
+        }
+        RunFrames(2);
+    }
     std::unique_ptr<StereoRenderer> mStereo;
 };
 
 TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     const Screen& s = GetParam();
-    W().SetSize(s.width, s.height);
-    for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE}) {
-        E().GetSettings().SetInt(key, s.stereo ? 1 : 0);
-    }
-    if (s.stereo) mStereo = std::make_unique<StereoRenderer>(G());
-    PhotoPackage package(mDataDir.Path() / "Downlords" / "42" / "pkg");
-    package.WriteBytes("p1.jpg", PatternJpeg(2048, 1024, {70, 130, 190}));
-    package.WriteBytes("p2.jpg", PatternJpeg(2048, 1024, {190, 120, 60}));
-    package.WriteBytes("icon.png", SolidJpeg(64, 64, {240, 240, 240}));
-    package.Write("Slideshow.json", R"([{"img":[{"fileName":"p1.jpg","orderNumber":1,"jsonName":"h1.json"},
-                                              {"fileName":"p2.jpg","orderNumber":2}]}])");
-    package.Write("h1.json", R"([{"hotspotFileName":"icon.png","hotspot_ath":20.0,"hotspot_atv":5.0,
-        "hotspot_depth":0.0,"trigger_events":[{"onClick":[{"action":"pagemove","params":[{"transitionFileName":"p2.jpg"}]}]}]}])");
-    AppObject::movieURL = package.Dir().string();
-    LoadAndRun(s.player);
-    auto* player = S().FindComponent<BasePlayerScene>();
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); }));
-    RunFrames(30);
+    ASSERT_NE(OpenPlayer(s), nullptr);
     if (s.stereo) {
         ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
     }
-    // Looking a little down, as one does to reach the bar (in the viewer, with the head).
-    const glm::vec3 look{30.0f, 0.0f, 0.0f};
-    if (s.stereo) {
-        HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
-    } else {
-        S().Find("Main Camera")->GetTransform().SetEulerAngles(look);
-    }
-    RunFrames(2);
+    LookDownAtTheBar(s.stereo);
     const PixelImage frame = Capture();
     const std::string name = std::string(s.player == Constants::SCENE_NAME_SLIDESHOW_PLAYER ? "slideshow" : "tour") +
                              (s.stereo ? "-stereo-" : "-") + std::to_string(s.width) + "x" + std::to_string(s.height);
     KeepScreenshot(frame, name);
-    // Every button of the bar is on screen, also in a narrow portrait view.
+    // Every button of the bar is whole on the screen, also in a narrow portrait view.
     if (!s.stereo) {
-        const Camera* view = S().Find("Main Camera")->GetComponent<Camera>();
-        for (const char* button : {"BackButton", "BeforeButton", "AfterButton", "SoundButton"}) {
-            SceneObject* object = S().Find(button);
-            if (!object) continue;
-            const glm::vec3 at = view->WorldToScreenPoint(object->GetTransform().GetPosition());
-            EXPECT_GT(at.x, s.width * 0.03f) << button;
-            EXPECT_LT(at.x, s.width * 0.97f) << button;
+        for (const char* button : {"BackButton", "BeforeButton", "PlayControlButton", "AfterButton", "SoundButton"}) {
+            if (!S().Find(button)) continue;
+            const ButtonOnScreen at = Measure(button);
+            EXPECT_GT(at.left, s.width * 0.03f) << button;
+            EXPECT_LT(at.right, s.width * 0.97f) << button;
+            EXPECT_GT(at.bottom, 0.0f) << button << " runs off the bottom";
         }
     }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
     // in the viewer).
     const glm::ivec3 corner = PixelAt(frame, s.width / 4, s.height / 3);
     EXPECT_GT(corner.b, corner.r + 30) << name;
+}
+
+// The bar's buttons have one size in both photo players on a given screen: the tour's lone back
+// button is drawn as large as the slideshow's, not larger because its bar is short (on a
+// portrait phone the slideshow's bar is scaled down to fit the narrow view).
+using PhotoPlayerBarTest = PhotoPlayerScreensTest;
+TEST_F(PhotoPlayerBarTest, BackButtonHasOneSizeInBothPlayers) {
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1080, 2340)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        float widths[2] = {0, 0};
+        int i = 0;
+        for (const char* player : {"SlideshowPlayer", "VirtualTourPlayer"}) {
+            ASSERT_NE(OpenPlayer(Screen{player, false, size.x, size.y}), nullptr) << player;
+            LookDownAtTheBar(false);
+            const ButtonOnScreen at = Measure("BackButton");
+            widths[i++] = at.right - at.left;
+        }
+        EXPECT_NEAR(widths[1], widths[0], widths[0] * 0.05f) << "the back button's width on the screen, tour against slideshow";
+    }
 }
 
 const char* const kSlideshow = "SlideshowPlayer";

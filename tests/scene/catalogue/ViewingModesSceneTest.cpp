@@ -88,6 +88,35 @@ TEST_F(ViewingModesTest, StereoContentListPlacesThePreviousSceneButtonAndTheDele
     EXPECT_EQ(At("AlertObject/DeleteAlert/AlertText"), glm::vec3(0.42f, 0.43f, 2.0f));
 }
 
+// In the viewer the list reads from the top: the scene's heading above the row of controls that
+// the scripts raise to eye level (page text, arrows, side buttons), the menu button in that row
+// beside the others, then the title the scripts lower, then the cards.
+TEST_F(ViewingModesTest, StereoListsReadHeadingControlsTitleCardsFromTheTop) {
+    AppObject::isGyroFlg = true;
+    AppObject::isVRMode = true;
+    nlohmann::json content = {{"content_id", "c1"}, {"play_type", "video"}, {"download_url", "pkgs/m.mp4"}};
+    Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
+    auto channel = std::make_shared<ChannelDto>();
+    channel->SetChannelID("7");
+    AppObject::selectedChannelDto = channel;
+    for (const std::string& scene : {Constants::SCENE_NAME_CHANNEL, Constants::SCENE_NAME_CONTENT}) {
+        SCOPED_TRACE(scene);
+        OpenList(scene);
+        const glm::vec3 heading = At("MenuTitle/Heading"), page = At("PageText"), title = At("PageTitleText");
+        const glm::vec3 back = At("BackBtn"), reload = At("ListReloadBtn");
+        EXPECT_GT(heading.y, page.y + 0.25f) << "the heading is not above the row of controls";
+        EXPECT_GT(page.y, title.y);
+        EXPECT_NEAR(back.y, reload.y, 0.15f) << "the menu button is not in the row of controls";
+        EXPECT_LT(back.x, At("PreviousBtn").x - 1.0f);
+        if (scene == Constants::SCENE_NAME_CONTENT) {
+            EXPECT_GE(std::abs(back.x - At("PreviousSceneBtn").x), 0.6f) << "the menu button covers Channels";
+        }
+        for (SceneObject* card : S().FindObjectsWithTag("ListItem")) {
+            EXPECT_LT(card->GetTransform().GetPosition().y, title.y) << card->GetPath();
+        }
+    }
+}
+
 TEST_F(ViewingModesTest, StereoDownloadPopupStandsAtItsPlacesAndItsBarIsDrawnInThe3DPass) {
     AppObject::isGyroFlg = true;
     AppObject::isVRMode = true;
