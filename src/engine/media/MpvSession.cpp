@@ -54,7 +54,13 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
         {"keep-open", "yes"},
         {"vo", draw ? "libmpv" : "null"},
         {"ao", audio ? "" : "null"},
-        {"hwdec", "auto-safe"},
+        // Software decoding, and no hardware decoder interop loaded with the render context. We
+        // hand mpv no window-system display, so the zero-copy interops cannot work here anyway;
+        // probing for them (and for the copy-back decoders) only cost start-up time and printed
+        // "Cannot load libcuda.so.1" on every machine without NVIDIA's driver. libavcodec's
+        // threaded H.264 decoding keeps well ahead of 4K at 30 frames a second on a desktop CPU.
+        {"hwdec", "no"},
+        {"gpu-hwdec-interop", "no"},
         {"vd-lavc-threads", "0"},
         {"tls-verify", "yes"},
         {"tls-ca-file", caFile},

@@ -11,10 +11,10 @@
 // does it (the player calls it when the GL context announces its end), and the destructor does
 // it when still needed. After ReleaseRenderer the session draws nothing more.
 //
-// Options: hardware decoding "auto-safe", decoder threads chosen by libmpv (all cores), TLS
-// verification on with the system's CA file, a network time-out, no scripts, no user
-// configuration, no external helpers (no youtube-dl), no terminal output; mpv's errors go to
-// the log. A file stays open at its end (keep-open), so the end is a state the player sees.
+// Options: software decoding without any hardware-decoder probing (quiet; see Create), decoder
+// threads chosen by libmpv (all cores), TLS verification on with the system's CA file, a
+// network time-out, no scripts, no user configuration, no external helpers (no youtube-dl), no
+// terminal output; mpv's errors go to the log. A file stays open at its end (keep-open), so the end is a state the player sees.
 //
 // Failure: Create gives none with the reason when libmpv cannot start.
 
