@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Log.h"
+#include "engine/media/MpvSession.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuContext.h"
@@ -141,6 +142,46 @@ TEST_F(VideoPlayerTest, FirstFrameEventComesWithTheMovieInTheSpheresTexture) {
     EXPECT_EQ(mFirstFrames, 1);
     EXPECT_GE(frame->ContentVersion(), versionAtFirstFrame + 5);
     EXPECT_GT(mPlayer->Time(), 0.1);
+}
+
+TEST_F(VideoPlayerTest, BothDrawingPathsShowTheMovieTheRightWayUpAndUpdateEachFrame) {
+    // Without a GPU mpv converts frames in memory and they are uploaded; with one it draws
+    // through GL into the texture's framebuffer. Both must give the same picture.
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "converted in memory" : "drawn through GL");
+        MpvSession::SetMemoryFramesOnSoftwareGl(inMemory);
+        struct Restore {
+            ~Restore() { MpvSession::SetMemoryFramesOnSoftwareGl(true); }
+        } restore;
+        VideoPlayer* player = mPlayerObject->AddComponent<VideoPlayer>();
+        player->targetRenderer = mPlayer->targetRenderer;
+        player->fileRoot = movies->Path();
+        mPlayer->Stop();
+        mPlayer = player;
+        mFirstFrames = 0;
+        player->OnFirstFrameReady.Subscribe(*mPlayerObject, [this](VideoPlayer&) { ++mFirstFrames; });
+        player->OnError.Subscribe(*mPlayerObject, [this](VideoPlayer&, const std::string& why) {
+            ++mErrors;
+            mError = why;
+        });
+        StartPlaying(FileUrl("pattern.mp4"));
+        const glm::ivec3 up = CentreLooking(-45.0f);
+        EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
+        EXPECT_LT(up.b, 60);
+        const glm::ivec3 down = CentreLooking(45.0f);
+        EXPECT_GT(down.b, 180) << down.r << "," << down.g << "," << down.b;
+        EXPECT_LT(down.r, 60);
+        // The marker moves along the top: new frames reach the texture.
+        const TexturePtr frame = player->GetTexture();
+        ASSERT_TRUE(frame);
+        const std::uint64_t version = frame->ContentVersion();
+        mCamera->GetTransform().SetEulerAngles({-80.0f, 0.0f, 0.0f});
+        const PixelImage early = Capture();
+        RunFor(500ms);
+        EXPECT_GE(frame->ContentVersion(), version + 5);
+        EXPECT_NE(Capture().rgba, early.rgba) << "the marker should move";
+        player->Stop();
+    }
 }
 
 // What the process writes to its standard error while `run` runs (libmpv and FFmpeg write
