@@ -319,6 +319,7 @@ bool MpvSession::RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width
 
 void MpvSession::ConvertFrames() {
     std::vector<std::uint8_t> pixels;
+    int lastWidth = 0, lastHeight = 0;
     while (true) {
         int width = 0, height = 0;
         {
@@ -329,7 +330,12 @@ void MpvSession::ConvertFrames() {
             width = mConvertWidth;
             height = mConvertHeight;
         }
-        if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0) continue;
+        // A new size (a new texture) is drawn again from the frame on view, even when paused;
+        // before the first frame there is nothing to draw yet.
+        const bool resized = lastWidth > 0 && (width != lastWidth || height != lastHeight);
+        if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0 && !resized) continue;
+        lastWidth = width;
+        lastHeight = height;
         // Top row first, as the engine's textures keep their images; the fourth byte is padding.
         std::size_t stride = static_cast<std::size_t>(width) * 4;
         pixels.resize(stride * static_cast<std::size_t>(height));
@@ -355,6 +361,7 @@ bool MpvSession::UploadConverted(std::uint32_t texture, int width, int height) {
     if (width != mConvertWidth || height != mConvertHeight) {
         mConvertWidth = width;
         mConvertHeight = height;
+        mConvertPending = true;
         lock.unlock();
         mFrameWake.notify_one();
         lock.lock();
