@@ -1,18 +1,24 @@
 // vr360-bench-movie FILE [--window WxH]
 // The movie player's decode-and-draw rate: an offscreen window, a sphere with a camera inside it
 // and a Graphics, as the app's movie scene has them, and the engine's VideoPlayer playing FILE
-// onto the sphere; every engine frame is drawn. From the moment the source is set until the end
-// event it counts the movie frames that reached the sphere's texture (each new frame bumps the
-// texture's content version by one) and prints "FRAMES SECONDS FPS" (wall-clock seconds).
+// onto the sphere. The frames run as the app's do in front of a user: about 60 a second, and a
+// frame whose picture did not change (no new movie frame) is not drawn. From the first movie
+// frame on the sphere until the end event it counts the movie frames that reached the sphere's
+// texture (each new frame bumps the texture's content version by one) and prints
+// "FRAMES SECONDS FPS FIRST_FRAME_SECONDS": the frames after the first, the wall-clock seconds
+// they took, their rate, and the seconds from setting the source to the first frame.
 // libmpv plays in wall-clock time, so the rate is at most the file's own frame rate: below it,
 // mpv dropped frames because decoding and drawing could not keep up.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -77,30 +83,47 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vr360-bench-movie: %s\n", why.c_str());
         });
 
-        const auto start = std::chrono::steady_clock::now();
+        // As in a window in front of a user: unchanged frames are skipped, and the frames keep to
+        // the display's 60 a second (the app's offscreen loop keeps the same pace).
+        graphics->SetSkipUnchangedFrames(true);
+        using Clock = std::chrono::steady_clock;
+        const auto framePeriod = std::chrono::microseconds(16667);
+        const auto start = Clock::now();
         player->SetSource("file://" + file.string());
         long frames = 0;
         std::uint64_t lastVersion = 0;
         const Texture* lastTexture = nullptr;
+        std::optional<Clock::time_point> firstFrameAt;
+        auto nextFrame = start;
         // Bounded: a movie that never ends (a stalled decoder) fails after ten minutes.
         const auto limit = start + std::chrono::minutes(10);
-        while (!ended && !failed && std::chrono::steady_clock::now() < limit) {
+        while (!ended && !failed && Clock::now() < limit) {
             engine->RunFrame();
             const TexturePtr texture = player->GetTexture();
-            // A frame texture starts at version 1 and each movie frame drawn into it adds one.
-            if (texture) {
-                if (texture.get() != lastTexture) lastVersion = 1;
-                frames += static_cast<long>(texture->ContentVersion() - lastVersion);
+            // A frame texture starts at version 1 and each movie frame drawn into it adds one;
+            // the first frame starts the clock.
+            if (texture && player->HasFirstFrame()) {
+                if (!firstFrameAt) {
+                    firstFrameAt = Clock::now();
+                } else {
+                    if (texture.get() != lastTexture) lastVersion = 1;
+                    frames += static_cast<long>(texture->ContentVersion() - lastVersion);
+                }
                 lastTexture = texture.get();
                 lastVersion = texture->ContentVersion();
             }
+            nextFrame = std::max(nextFrame + framePeriod, Clock::now() - framePeriod);
+            std::this_thread::sleep_until(nextFrame);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (ended && frames > 0) {
-            std::printf("%ld %.6f %.6f\n", frames, seconds, frames / seconds);
+        const auto end = Clock::now();
+        if (ended && firstFrameAt && frames > 0) {
+            const double seconds = std::chrono::duration<double>(end - *firstFrameAt).count();
+            const double toFirst = std::chrono::duration<double>(*firstFrameAt - start).count();
+            std::printf("%ld %.6f %.6f %.6f\n", frames, seconds, frames / seconds, toFirst);
             status = 0;
         } else if (!failed) {
-            std::fprintf(stderr, "vr360-bench-movie: no end after %.0f s (%ld frames)\n", seconds, frames);
+            std::fprintf(stderr, "vr360-bench-movie: no end after %.0f s (%ld frames)\n",
+                         std::chrono::duration<double>(end - start).count(), frames);
         }
         graphics.reset();
         engine.reset();

@@ -31,6 +31,19 @@ std::string SystemCaFile() {
 
 void* GetProcAddress(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
 
+std::atomic<bool> gMemoryFramesOnSoftwareGl{true};
+
+// Mesa's llvmpipe and softpipe, and the other CPU rasterisers, by the names they give.
+bool IsSoftwareGl() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string name = renderer;
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"}) {
+        if (name.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::string& error) {
@@ -54,7 +67,13 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
         {"keep-open", "yes"},
         {"vo", draw ? "libmpv" : "null"},
         {"ao", audio ? "" : "null"},
-        {"hwdec", "auto-safe"},
+        // Software decoding, and no hardware decoder interop loaded with the render context. We
+        // hand mpv no window-system display, so the zero-copy interops cannot work here anyway;
+        // probing for them (and for the copy-back decoders) only cost start-up time and printed
+        // "Cannot load libcuda.so.1" on every machine without NVIDIA's driver. libavcodec's
+        // threaded H.264 decoding keeps well ahead of 4K at 30 frames a second on a desktop CPU.
+        {"hwdec", "no"},
+        {"gpu-hwdec-interop", "no"},
         {"vd-lavc-threads", "0"},
         {"tls-verify", "yes"},
         {"tls-ca-file", caFile},
@@ -79,6 +98,24 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
     mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
 
+    if (draw && gMemoryFramesOnSoftwareGl.load() && IsSoftwareGl()) {
+        // On a software rasteriser mpv's GL conversion pass over every pixel of a 4K frame is
+        // the whole cost of playback; mpv's own software renderer converts in SIMD code for a
+        // fraction of it, and the frame is then uploaded into the texture (RenderIfNew).
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&session->mRender, mpv, params) >= 0) {
+            session->mSoftware = true;
+            MpvSession* self = session.get();
+            self->mConverter = std::thread([self] { self->ConvertFrames(); });
+            mpv_render_context_set_update_callback(self->mRender, &MpvSession::OnRenderUpdate, self);
+            return session;
+        }
+        session->mRender = nullptr;
+        Log::Info("mpv: no software renderer; drawing through GL");
+    }
     if (draw) {
         mpv_opengl_init_params glInit{&GetProcAddress, nullptr};
         int advanced = 0;
@@ -98,6 +135,8 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
     return session;
 }
 
+void MpvSession::SetMemoryFramesOnSoftwareGl(bool allowed) { gMemoryFramesOnSoftwareGl.store(allowed); }
+
 MpvSession::~MpvSession() {
     ReleaseRenderer();
     if (mMpv) {
@@ -109,6 +148,14 @@ MpvSession::~MpvSession() {
 void MpvSession::ReleaseRenderer() {
     if (!mRender) return;
     mpv_render_context_set_update_callback(mRender, nullptr, nullptr);
+    if (mConverter.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mFrameLock);
+            mConverterStop = true;
+        }
+        mFrameWake.notify_all();
+        mConverter.join();
+    }
     mpv_render_context_free(mRender);
     mRender = nullptr;
 }
@@ -116,7 +163,16 @@ void MpvSession::ReleaseRenderer() {
 void MpvSession::OnWakeup(void* self) { static_cast<MpvSession*>(self)->mEventsPending.store(true, std::memory_order_release); }
 
 void MpvSession::OnRenderUpdate(void* self) {
-    static_cast<MpvSession*>(self)->mFramePending.store(true, std::memory_order_release);
+    auto* session = static_cast<MpvSession*>(self);
+    if (session->mSoftware) {
+        {
+            std::lock_guard<std::mutex> lock(session->mFrameLock);
+            session->mConvertPending = true;
+        }
+        session->mFrameWake.notify_one();
+        return;
+    }
+    session->mFramePending.store(true, std::memory_order_release);
 }
 
 void MpvSession::Load(const std::string& target, const std::string& protocols, const std::string& shown) {
@@ -225,8 +281,10 @@ std::vector<MpvNotice> MpvSession::TakeNotices() {
     return notices;
 }
 
-bool MpvSession::RenderIfNew(std::uint32_t fbo, int width, int height) {
-    if (!mRender || !mFramePending.exchange(false, std::memory_order_acq_rel)) return false;
+bool MpvSession::RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width, int height) {
+    if (!mRender) return false;
+    if (mSoftware) return UploadConverted(texture, width, height);
+    if (!mFramePending.exchange(false, std::memory_order_acq_rel)) return false;
     if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
     GLint previousFbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -256,6 +314,71 @@ bool MpvSession::RenderIfNew(std::uint32_t fbo, int width, int height) {
     mpv_render_context_render(mRender, params);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
+}
+
+void MpvSession::ConvertFrames() {
+    std::vector<std::uint8_t> pixels;
+    int lastWidth = 0, lastHeight = 0;
+    while (true) {
+        int width = 0, height = 0;
+        {
+            std::unique_lock<std::mutex> lock(mFrameLock);
+            mFrameWake.wait(lock, [this] { return mConverterStop || (mConvertPending && mConvertWidth > 0); });
+            if (mConverterStop) return;
+            mConvertPending = false;
+            width = mConvertWidth;
+            height = mConvertHeight;
+        }
+        // A new size (a new texture) is drawn again from the frame on view, even when paused;
+        // before the first frame there is nothing to draw yet.
+        const bool resized = lastWidth > 0 && (width != lastWidth || height != lastHeight);
+        if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0 && !resized) continue;
+        lastWidth = width;
+        lastHeight = height;
+        // Top row first, as the engine's textures keep their images; the fourth byte is padding.
+        std::size_t stride = static_cast<std::size_t>(width) * 4;
+        pixels.resize(stride * static_cast<std::size_t>(height));
+        int size[2] = {width, height};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("rgb0")},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_render(mRender, params) < 0) continue;
+        std::lock_guard<std::mutex> lock(mFrameLock);
+        mConverted.swap(pixels);
+        mConvertedWidth = width;
+        mConvertedHeight = height;
+        mConvertedNew = true;
+    }
+}
+
+bool MpvSession::UploadConverted(std::uint32_t texture, int width, int height) {
+    std::unique_lock<std::mutex> lock(mFrameLock);
+    if (width != mConvertWidth || height != mConvertHeight) {
+        mConvertWidth = width;
+        mConvertHeight = height;
+        mConvertPending = true;
+        lock.unlock();
+        mFrameWake.notify_one();
+        lock.lock();
+    }
+    if (!mConvertedNew || mConvertedWidth != width || mConvertedHeight != height) return false;
+    mConvertedNew = false;
+    GLint previousTexture = 0;
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, mConverted.data());
+    // The padding byte is no alpha: the frame is opaque.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     return true;
 }
 

@@ -161,7 +161,7 @@ void VideoPlayer::DrawFrame() {
     if (!mSession->Draws() || !mLoaded || mVideoWidth <= 0 || mVideoHeight <= 0) return;
     const TexturePtr before = mTarget.GetTexture();
     if (!mTarget.Prepare(mVideoWidth, mVideoHeight)) return;
-    if (!mSession->RenderIfNew(mTarget.Framebuffer(), mTarget.Width(), mTarget.Height())) return;
+    if (!mSession->RenderIfNew(mTarget.Framebuffer(), mTarget.GetTexture()->GlName(), mTarget.Width(), mTarget.Height())) return;
     // GL wrote the pixels, not the texture's own upload: say so, or a window that skips
     // unchanged frames would keep showing the old picture.
     mTarget.GetTexture()->MarkContentChanged();

@@ -4,9 +4,17 @@
 // wall-clock time while the engine's fixed-step frames run as fast as they can.
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/Log.h"
+#include "engine/media/MpvSession.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuContext.h"
@@ -134,6 +142,88 @@ TEST_F(VideoPlayerTest, FirstFrameEventComesWithTheMovieInTheSpheresTexture) {
     EXPECT_EQ(mFirstFrames, 1);
     EXPECT_GE(frame->ContentVersion(), versionAtFirstFrame + 5);
     EXPECT_GT(mPlayer->Time(), 0.1);
+}
+
+TEST_F(VideoPlayerTest, BothDrawingPathsShowTheMovieTheRightWayUpAndUpdateEachFrame) {
+    // Without a GPU mpv converts frames in memory and they are uploaded; with one it draws
+    // through GL into the texture's framebuffer. Both must give the same picture.
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "converted in memory" : "drawn through GL");
+        MpvSession::SetMemoryFramesOnSoftwareGl(inMemory);
+        struct Restore {
+            ~Restore() { MpvSession::SetMemoryFramesOnSoftwareGl(true); }
+        } restore;
+        VideoPlayer* player = mPlayerObject->AddComponent<VideoPlayer>();
+        player->targetRenderer = mPlayer->targetRenderer;
+        player->fileRoot = movies->Path();
+        mPlayer->Stop();
+        mPlayer = player;
+        mFirstFrames = 0;
+        player->OnFirstFrameReady.Subscribe(*mPlayerObject, [this](VideoPlayer&) { ++mFirstFrames; });
+        player->OnError.Subscribe(*mPlayerObject, [this](VideoPlayer&, const std::string& why) {
+            ++mErrors;
+            mError = why;
+        });
+        StartPlaying(FileUrl("pattern.mp4"));
+        const glm::ivec3 up = CentreLooking(-45.0f);
+        EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
+        EXPECT_LT(up.b, 60);
+        const glm::ivec3 down = CentreLooking(45.0f);
+        EXPECT_GT(down.b, 180) << down.r << "," << down.g << "," << down.b;
+        EXPECT_LT(down.r, 60);
+        // The marker moves along the top: new frames reach the texture.
+        const TexturePtr frame = player->GetTexture();
+        ASSERT_TRUE(frame);
+        const std::uint64_t version = frame->ContentVersion();
+        mCamera->GetTransform().SetEulerAngles({-80.0f, 0.0f, 0.0f});
+        const PixelImage early = Capture();
+        RunFor(500ms);
+        EXPECT_GE(frame->ContentVersion(), version + 5);
+        EXPECT_NE(Capture().rgba, early.rgba) << "the marker should move";
+        player->Stop();
+    }
+}
+
+// What the process writes to its standard error while `run` runs (libmpv and FFmpeg write
+// some of their lines there directly, past the engine's log).
+std::string StderrDuring(const std::function<void()>& run) {
+    TempDir dir;
+    const std::filesystem::path file = dir.Path() / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* sink = std::fopen(file.c_str(), "w");
+    if (saved < 0 || !sink) return "cannot capture stderr";
+    dup2(fileno(sink), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(sink);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(VideoPlayerTest, PlaysWithoutProbingForHardwareDecoders) {
+    // Software decoding throughout: no hardware decoder or GL interop is probed, so a machine
+    // without NVIDIA's driver hears nothing about CUDA, neither on stderr nor in the log.
+    Log::ClearHistory();
+    const std::string printed = StderrDuring([&] {
+        StartPlaying(FileUrl("pattern.mp4"));
+        RunFor(300ms);
+    });
+    EXPECT_EQ(mErrors, 0) << mError;
+    EXPECT_EQ(printed.find("libcuda"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("CUDA"), std::string::npos) << printed;
+    for (const std::string& line : Log::History()) {
+        EXPECT_EQ(line.find("AVHWDeviceContext"), std::string::npos) << line;
+        EXPECT_EQ(line.find("CUDA"), std::string::npos) << line;
+    }
+    // And the picture is the movie's, the right way up.
+    const glm::ivec3 up = CentreLooking(-45.0f);
+    EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
+    EXPECT_LT(up.b, 60);
 }
 
 TEST_F(VideoPlayerTest, PauseHoldsThePictureAndPlayResumes) {
