@@ -201,9 +201,10 @@ bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
 
 void StereoRenderer::CreateMultisampleTarget(int width, int height) {
     FreeMultisampleTarget();
-    // A software rasteriser draws the eyes straight into the texture: there four samples a pixel
-    // (and their resolve) cost about 40 % of a stereo frame, while the reticle, ring and gear are
-    // soft-edged in the shader anyway and the lens pass's filtered reads soften the rest.
+    // A software rasteriser draws the eyes straight into the texture: there four samples a
+    // pixel (and their resolve) cost about a third of a stereo frame, while the reticle, ring
+    // and gear are soft-edged in the shader anyway and the lens pass's filtered reads soften
+    // the rest.
     if (IsSoftwareGl()) {
         if (!mToldSoftware) Log::Info("Stereo: software rasteriser; eye views drawn without multisampling");
         mToldSoftware = true;
