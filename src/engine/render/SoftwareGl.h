@@ -3,7 +3,7 @@
 // SwiftShader and the like), for the parts that choose a cheaper way to draw there: the movie's
 // frame conversion, the stereo eyes' multisampling.
 //
-// Threads: main thread, with a GL context current; false without one.
+// Threads: main thread, with a GL context current (it asks GL for the renderer's name).
 
 namespace vr360 {
 
