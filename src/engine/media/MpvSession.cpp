@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/Log.h"
+#include "engine/render/SoftwareGl.h"
 
 namespace vr360 {
 namespace {
@@ -32,17 +33,6 @@ std::string SystemCaFile() {
 void* GetProcAddress(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
 
 std::atomic<bool> gMemoryFramesOnSoftwareGl{true};
-
-// Mesa's llvmpipe and softpipe, and the other CPU rasterisers, by the names they give.
-bool IsSoftwareGl() {
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!renderer) return false;
-    const std::string name = renderer;
-    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"}) {
-        if (name.find(soft) != std::string::npos) return true;
-    }
-    return false;
-}
 
 }  // namespace
 

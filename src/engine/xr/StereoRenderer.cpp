@@ -17,6 +17,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/SoftwareGl.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/xr/ReticleLayout.h"
@@ -200,6 +201,15 @@ bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
 
 void StereoRenderer::CreateMultisampleTarget(int width, int height) {
     FreeMultisampleTarget();
+    // A software rasteriser draws the eyes straight into the texture: there four samples a
+    // pixel (and their resolve) cost about a third of a stereo frame, while the reticle, ring
+    // and gear are soft-edged in the shader anyway and the lens pass's filtered reads soften
+    // the rest.
+    if (IsSoftwareGl()) {
+        if (!mToldSoftware) Log::Info("Stereo: software rasteriser; eye views drawn without multisampling");
+        mToldSoftware = true;
+        return;
+    }
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const GLsizei samples = std::min<GLint>(kEyeSamples, maxSamples);

@@ -11,7 +11,7 @@
 // The reticle and its ring are drawn into each eye at the gaze point as that eye sees it, so
 // they lie at the depth of what the gaze rests on (ReticleLayout). Reticle, ring and gear are
 // shapes by distance in the fragment shader, with edges one pixel soft; the eye views themselves
-// are multisampled where the GPU can.
+// are multisampled on a GPU that can (not on a software rasteriser, where it costs too much).
 //
 // Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
 // the display layer that a display exists while it lives.
@@ -38,7 +38,7 @@ class Reticle;
 class StereoRenderer {
 public:
     static constexpr float kGearSizePixels = 56.0f;
-    // Samples per pixel of the eye views, where the GPU offers them.
+    // Samples per pixel of the eye views, where the GPU offers them (none on a software rasteriser).
     static constexpr int kEyeSamples = 4;
     // Phones are about this wide in landscape; it places the lens centres on the screen.
     static constexpr float kAssumedScreenWidthMeters = 0.13f;
@@ -99,6 +99,7 @@ private:
     int mTargetHeight = 0;
     std::size_t mWarmedLoad = 0;  // the scene load the eyes' target was warmed up for
     bool mGearHeld = false;
+    bool mToldSoftware = false;  // the log line once
 };
 
 }  // namespace vr360
