@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,7 +347,34 @@ bool HasMarker(const fs::path& dir) {
     return fs::exists(dir / kDemoMarkerFile, ec);
 }
 
-// Removes "DIR.partial-PID" and "DIR.old-PID" directories whose process is gone.
+// A run holds an exclusive flock(2) on its staging directory from just after creating it until
+// it returns (the kernel drops it when the process dies, however it dies). The number in a
+// name says which process made it, but a number can be reused by another process or belong to
+// a process of another PID namespace that shares the directory: only the lock tells for sure
+// that a run is still writing there.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const fs::path& dir) {
+        mFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (mFd >= 0 && ::flock(mFd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(mFd);
+            mFd = -1;
+        }
+    }
+    ~DirectoryLock() {
+        if (mFd >= 0) ::close(mFd);
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool Held() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
+// Removes "DIR.partial-PID" and "DIR.old-PID" directories whose process is gone and whose lock
+// nobody holds. The number is checked first: it covers the moment between a run creating its
+// staging directory and locking it.
 void SweepLeftovers(const fs::path& dir) {
     std::error_code ec;
     const std::string name = dir.filename().string();
@@ -359,6 +387,10 @@ void SweepLeftovers(const fs::path& dir) {
             const long pid = std::strtol(pidText.c_str(), &end, 10);
             if (pidText.empty() || *end != '\0' || pid <= 0) continue;
             if (pid != getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::error_code typeError;
+                const bool isDirectory = fs::is_directory(fs::symlink_status(entry.path(), typeError));
+                const DirectoryLock lock(entry.path());
+                if (isDirectory && !lock.Held()) continue;  // a run is writing there
                 std::error_code removeError;
                 fs::remove_all(entry.path(), removeError);
                 if (!removeError) Log::Info("demo catalogue: removed the unfinished " + entry.path().string());
@@ -406,6 +438,13 @@ DemoContentResult EnsureDemoContent(const fs::path& target, const DemoContentOpt
     const std::string pid = std::to_string(getpid());
     const fs::path staging = cleanDir.string() + ".partial-" + pid;
     fs::remove_all(staging, ec);
+    fs::create_directory(staging, ec);
+    if (ec) {
+        result.error = "cannot create " + staging.string() + ": " + ec.message();
+        return result;
+    }
+    // Held until this returns, across the rename that publishes the directory.
+    const DirectoryLock stagingLock(staging);
     const auto started = std::chrono::steady_clock::now();
     Log::Info("demo catalogue: making it in " + cleanDir.string() + " (" + DescribeSize(options.size) + " size)");
     if (std::string error = Generate(staging, options.size, options.showProgress); !error.empty()) {

@@ -8,7 +8,8 @@
 // later call that finds it with the same size reuses it. Everything is written into a staging
 // directory next to DIR ("DIR.partial-PID") and renamed into place only when complete, so a
 // run that is killed half-way never leaves a DIR that looks finished; its staging directory is
-// swept by the next run. A DIR that holds something else is never touched unless the caller
+// swept by the next run. A run holds a lock on its staging directory while it writes, and the
+// sweep takes only directories whose process is gone and whose lock nobody holds. A DIR that holds something else is never touched unless the caller
 // owns it (the app's own directory in its data directory).
 //
 // The same plan and size give the same bytes: drawing and encoding depend on nothing but the

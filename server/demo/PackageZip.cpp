@@ -1,8 +1,11 @@
 #include "server/demo/PackageZip.h"
 
 #include <ctime>
+#include <span>
 
 #include <zip.h>
+
+#include "engine/storage/AtomicFile.h"
 
 namespace vr360::server::demo {
 namespace {
@@ -10,18 +13,47 @@ namespace {
 // 2026-01-01 12:00 UTC: the time every entry carries.
 constexpr std::time_t kEntryTime = 1767268800;
 
-}  // namespace
-
-bool WritePackageZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries, std::string& error) {
-    int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = "cannot create " + file.string() + ": " + zip_error_strerror(&e);
-        zip_error_fini(&e);
+// The whole content of a memory source that an archive was closed into.
+bool ReadSource(zip_source_t* source, std::vector<std::uint8_t>& bytes, std::string& error) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(source) != 0) {
+        error = zip_error_strerror(zip_source_error(source));
         return false;
     }
+    bytes.resize(static_cast<std::size_t>(stat.size));
+    const zip_int64_t read = zip_source_read(source, bytes.data(), stat.size);
+    zip_source_close(source);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+        error = "short read of the archive in memory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The archive is made in memory and then written under a temporary name of its own and renamed
+// (AtomicFile), never by libzip on the target path: libzip decides from a stat of the target
+// whether it may write there and stages its output in names of its own beside it, and a
+// package is never seen half-written under its final name.
+bool WritePackageZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries, std::string& error) {
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &openError);
+    zip_t* archive = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &openError) : nullptr;
+    if (!archive) {
+        error = "cannot create " + file.string() + ": " + zip_error_strerror(&openError);
+        zip_error_fini(&openError);
+        if (memory) zip_source_free(memory);
+        return false;
+    }
+    zip_error_fini(&openError);
+    zip_source_keep(memory);  // kept past zip_close, which writes the archive into it
+    struct SourceRelease {
+        zip_source_t* source;
+        ~SourceRelease() { zip_source_free(source); }
+    } release{memory};
     auto fail = [&](const std::string& what) {
         error = what + ": " + zip_strerror(archive);
         zip_discard(archive);
@@ -54,6 +86,16 @@ bool WritePackageZip(const std::filesystem::path& file, const std::vector<ZipEnt
             return fail("cannot set the mode of " + entry.name);
     }
     if (zip_close(archive) != 0) return fail("cannot write " + file.string());
+    std::vector<std::uint8_t> bytes;
+    std::string readError;
+    if (!ReadSource(memory, bytes, readError)) {
+        error = "cannot write " + file.string() + ": " + readError;
+        return false;
+    }
+    if (const std::error_code written = AtomicFile::Write(file, std::span<const std::uint8_t>(bytes))) {
+        error = "cannot write " + file.string() + ": " + written.message();
+        return false;
+    }
     return true;
 }
 

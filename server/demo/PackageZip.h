@@ -1,7 +1,9 @@
 #pragma once
 // PackageZip: writes a content package, a zip archive made with libzip. Every entry gets the
 // same fixed modification time, so the same files give the same archive bytes. Photos and
-// audio that are already compressed are stored; text is deflated.
+// audio that are already compressed are stored; text is deflated. The archive is made in
+// memory and written with AtomicFile (a locked temporary name of its own, then a rename), so
+// the target's name only ever holds a whole package.
 // Any thread; the entries' bytes must stay alive until WritePackageZip returns.
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "engine/storage/AtomicFile.h"
@@ -77,6 +79,17 @@ ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& f
     std::string error;
     if (!Decode(bytes, maxSide, loaded, error)) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
     return loaded;
+}
+
+int ThumbnailCache::SweepOnce(const std::filesystem::path& directory) {
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> swept;
+    const std::filesystem::path dir = directory.lexically_normal();
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(dir).second) return 0;
+    }
+    return AtomicFile::SweepTemporariesIn(dir);
 }
 
 ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uint8_t>& bytes,

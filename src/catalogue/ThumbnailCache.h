@@ -12,8 +12,12 @@
 // body sent with status 200 is not kept, so the next showing tries again), and they are written
 // atomically, so a crash never leaves a truncated file that would be shown from then on.
 //
-// Threads: CacheFileName anywhere; ReadCached and DecodeAndStore are the jobs the list scenes
-// run on the job runner (they touch only the files and the bytes they are given).
+// A write killed half-way leaves its temporary file ("<name>.tmp-XXXXXX") in the directory;
+// SweepOnce removes those that no running write holds, the first time a process uses the
+// cache directory (not on every write).
+//
+// Threads: CacheFileName and SweepOnce anywhere; ReadCached and DecodeAndStore are the jobs the
+// list scenes run on the job runner (they touch only the files and the bytes they are given).
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +53,10 @@ public:
         std::vector<std::string> logLines;
         bool stored = false;  // the bytes were written to the cache file
     };
+
+    // Sweeps the temporary files that killed writes left in `directory`, once a process for each
+    // directory (later calls do nothing); the number removed.
+    static int SweepOnce(const std::filesystem::path& directory);
 
     // Reads and decodes a cached file, at most `maxSide` pixels on the longer side.
     static Loaded ReadCached(const std::filesystem::path& file, int maxSide = kMaxSidePixels);

@@ -32,6 +32,8 @@ std::shared_ptr<const ThumbnailShelf::Picture> ThumbnailShelf::Want(const std::s
         found->second->shown = found->second->shown || shown;
         return found->second->picture;
     }
+    // The first use of the cache directory in this process clears what killed writes left there.
+    if (!file.empty()) ThumbnailCache::SweepOnce(std::filesystem::path(file).parent_path());
     auto entry = std::make_shared<Entry>();
     entry->url = url;
     entry->file = file;

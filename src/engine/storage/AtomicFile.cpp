@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "engine/Log.h"
 #include "engine/storage/KillPoint.h"
@@ -35,6 +36,14 @@ bool IsTemporaryOf(const std::string& name, const std::string& target) {
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
+}
+
+// A temporary file of any target: "<name>.tmp-" and six letters or digits, <name> not empty.
+bool IsTemporaryOfAny(const std::string& name) {
+    const std::size_t infix = std::string_view(kTemporaryInfix).size();
+    if (name.size() <= infix + kRandomChars) return false;
+    const std::string target = name.substr(0, name.size() - infix - kRandomChars);
+    return IsTemporaryOf(name, target);
 }
 
 // True when the open file `fd` is the one named `path` (not removed or replaced meanwhile).
@@ -130,15 +139,15 @@ std::error_code AtomicFile::Write(const fs::path& file, std::string_view text) {
     return WriteBytes(file, text.data(), text.size());
 }
 
-int AtomicFile::SweepTemporaries(const fs::path& file) {
-    if (file.empty() || !file.has_filename()) return 0;
-    const std::string target = file.filename().string();
-    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+namespace {
+
+template <typename Matches>
+int SweepMatching(const fs::path& dir, Matches matches) {
     int removed = 0;
     std::error_code ec;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!IsTemporaryOf(name, target)) continue;
+        if (!matches(name)) continue;
         const fs::path path = it->path();
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
@@ -152,6 +161,20 @@ int AtomicFile::SweepTemporaries(const fs::path& file) {
         ::close(fd);
     }
     return removed;
+}
+
+}  // namespace
+
+int AtomicFile::SweepTemporaries(const fs::path& file) {
+    if (file.empty() || !file.has_filename()) return 0;
+    const std::string target = file.filename().string();
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    return SweepMatching(dir, [&target](const std::string& name) { return IsTemporaryOf(name, target); });
+}
+
+int AtomicFile::SweepTemporariesIn(const fs::path& dir) {
+    if (dir.empty()) return 0;
+    return SweepMatching(dir, IsTemporaryOfAny);
 }
 
 }  // namespace vr360

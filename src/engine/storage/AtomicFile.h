@@ -38,6 +38,8 @@ public:
     // Removes the temporary files that killed writes of `file` left beside it (see above); the
     // number removed. Blocks briefly on the directory; failures are only skipped.
     static int SweepTemporaries(const std::filesystem::path& file);
+    // The same for every file of `dir` (a cache directory whose files are all written here).
+    static int SweepTemporariesIn(const std::filesystem::path& dir);
 };
 
 }  // namespace vr360

@@ -2,7 +2,9 @@
 // taken for finished while half-written (a killed run, a leftover staging directory, a
 // directory without the completion marker, or one of another size).
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +163,30 @@ TEST(DemoContentOnce, ARunKilledHalfWayLeavesNothingThatLooksFinished) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_FALSE(again.reused);
     EXPECT_TRUE(IsFinished(dir));
+    EXPECT_FALSE(fs::exists(staging)) << "the dead run's staging directory was not swept";
+}
+
+// The number in a staging directory's name can belong to no process seen from here while a run
+// still writes there (a reused number, another PID namespace sharing the directory): the run's
+// lock on the directory keeps the sweep off it. Once the lock is gone, it is a leftover.
+TEST(DemoContentOnce, AStagingDirectoryWhoseRunHoldsItsLockIsNotSwept) {
+    test::TempDir root;
+    const fs::path dir = root.Path() / "demo";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const fs::path staging = dir.string() + ".partial-" + std::to_string(gone);
+    root.Write(staging.filename().string() + "/packages/half.zip", "being written");
+    const int lock = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(EnsureDemoContent(dir, Small()).ok);
+    EXPECT_EQ(test::ReadBytes(staging / "packages/half.zip"), "being written") << "a live run's directory was swept";
+    ::close(lock);
+    fs::remove_all(dir);
+    ASSERT_TRUE(EnsureDemoContent(dir, Small()).ok);
     EXPECT_FALSE(fs::exists(staging)) << "the dead run's staging directory was not swept";
 }
 

@@ -65,10 +65,13 @@ protected:
         EXPECT_TRUE(stored.Save());
         const fs::path file = data.Path() / "script.txt";
         std::ofstream(file) << script;
-        return test::RunProcess(test::BuildArtifact("src/vr360"),
-                                {"--data-dir", data.Path().string(), "--backend", server.BaseUrl(), "--app-key",
-                                 server.AppKey(), "--offscreen", "--fixed-step", "--script", file.string()},
-                                240);
+        std::vector<std::string> args = {"--data-dir", data.Path().string(), "--backend", server.BaseUrl(),
+                                         "--app-key", server.AppKey(), "--offscreen", "--fixed-step",
+                                         "--script", file.string()};
+        // Gaze selects by the head's direction, not by pixels: a small window keeps the two eye
+        // views cheap to draw on a software rasteriser without changing what is selected.
+        if (stereo) args.insert(args.end(), {"--window", "480x270"});
+        return test::RunProcess(test::BuildArtifact("src/vr360"), args, 240);
     }
 
     test::TempDir catalogue;

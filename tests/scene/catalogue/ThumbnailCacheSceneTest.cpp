@@ -4,6 +4,10 @@
 // arrow shows the new page's pictures in the frame it acts in; pictures go up one a frame, at
 // the size a card needs.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,6 +141,32 @@ TEST_F(ThumbnailSceneTest, SameFileNamesAreCachedApartAndReadWithoutARequestTheS
     EXPECT_EQ(ThumbnailColour(1), glm::ivec3(30, 200, 40));
     EXPECT_EQ(Requests("/files/thumbs/12/thumb.png"), 1u) << "the cached thumbnail was downloaded again";
     EXPECT_EQ(Requests("/files/thumbs/13/thumb.png"), 1u);
+}
+
+// A thumbnail write killed half-way leaves its temporary file; the first list of the run clears
+// it, but never one that a write (in this or another process) still holds, and only once a run.
+TEST_F(ThumbnailSceneTest, TemporaryFilesOfKilledWritesAreSweptWhenTheCacheIsFirstUsed) {
+    const fs::path cache = mDataDir.Path() / "Thumbnails";
+    const std::string stale = "0123456789abcdef-c1.png.tmp-aB3xY9";
+    const std::string held = "0123456789abcdef-c2.png.tmp-Held00";
+    mDataDir.Write("Thumbnails/" + stale, "half a picture");
+    mDataDir.Write("Thumbnails/" + held, "being written");
+    mDataDir.Write("Thumbnails/notes.tmp-short", "not a temporary file");
+    const int holder = ::open((cache / held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ServeColouredChannels(2);
+    OpenAndWaitForThumbnails();
+    EXPECT_FALSE(fs::exists(cache / stale));
+    EXPECT_TRUE(fs::exists(cache / held)) << "a write's file was taken";
+    EXPECT_TRUE(fs::exists(cache / "notes.tmp-short"));
+    ::close(holder);
+
+    // Later lists of the same run do not sweep again (nor does each write).
+    mDataDir.Write("Thumbnails/" + stale, "half a picture");
+    Reopen();
+    EXPECT_TRUE(fs::exists(cache / stale));
+    EXPECT_TRUE(fs::exists(cache / held));
 }
 
 TEST_F(ThumbnailSceneTest, AReplyThatIsNoPictureIsShownAsThePlaceholderAndTriedAgainNextTime) {

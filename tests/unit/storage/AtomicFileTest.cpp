@@ -182,6 +182,27 @@ TEST(AtomicFile, TheSweepRemovesOnlyTemporariesNobodyHolds) {
     EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp-Held00"));
 }
 
+// A cache directory's sweep takes the temporaries of every file in it, by the same rules.
+TEST(AtomicFile, SweepingADirectoryTakesEveryFilesLeftoversButNoOtherFiles) {
+    test::TempDir dir;
+    const std::vector<std::string> swept = {"a-thumb.jpg.tmp-aB3xY9", "b.png.tmp-000000", "x.tmp-zzzzzz"};
+    const std::vector<std::string> kept = {"a-thumb.jpg", "a-thumb.jpg.tmp-aB3xY", "b.png.tmp-aB3.Y9", ".tmp-aB3xY9",
+                                           "c.tmp-", "notes.txt"};
+    for (const std::string& name : swept) dir.Write(name, "half a write");
+    for (const std::string& name : kept) dir.Write(name, "not ours");
+    dir.Write("d.jpg.tmp-Held00", "being written");
+    const int held = ::open((dir.Path() / "d.jpg.tmp-Held00").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(AtomicFile::SweepTemporariesIn(dir.Path()), static_cast<int>(swept.size()));
+    for (const std::string& name : swept) EXPECT_FALSE(fs::exists(dir.Path() / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(ReadAll(dir.Path() / name), "not ours") << name;
+    EXPECT_EQ(ReadAll(dir.Path() / "d.jpg.tmp-Held00"), "being written");
+    ::close(held);
+    EXPECT_EQ(AtomicFile::SweepTemporariesIn(dir.Path() / "missing"), 0);
+}
+
 // Sweeps running all the while never take a writer's file: every write succeeds whole.
 TEST(AtomicFile, SweepsDuringWritesNeverBreakAWrite) {
     test::TempDir dir;
