@@ -394,7 +394,7 @@ TEST_F(ScaleTest, ReplicasAnswerAlikeAndTakeEachOthersTokens) {
         auto res = client.Get("/blobs/tours/pkgs/tour.mp4?" + token);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body.size(), 3'000'000u);
+        EXPECT_TRUE(res->body == ReadAll(site->Path() / "pkgs" / "tour.mp4")) << res->body.size() << " bytes";
     }
 }
 
