@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/PackagePaths.h"
+#include "catalogue/PackageRules.h"
 #include "core/Constants.h"
 #include "engine/storage/SafeName.h"
 #include "server/Catalogue.h"
@@ -290,7 +291,11 @@ private:
 
     void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file) {
         if (!mMovies.insert(file).second) return;
-        if (auto error = ProbeMovie(file)) mReport.Add(Severity::Error, subject, relative, "", *error);
+        if (auto refused = PackageRules::CheckMovieFile(file)) {
+            mReport.Add(Severity::Error, subject, relative, "", "the app refuses it as no movie: " + *refused);
+        } else if (auto error = ProbeMovie(file)) {
+            mReport.Add(Severity::Error, subject, relative, "", *error);
+        }
     }
 
     fs::path mDir;

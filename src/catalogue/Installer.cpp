@@ -8,6 +8,7 @@
 
 #include "catalogue/ContentLibrary.h"
 #include "catalogue/PackageRules.h"
+#include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 
@@ -223,8 +224,17 @@ void Installer::StartFinishing() {
     std::shared_ptr<StagingDirectory> staging = mStaging;
     const fs::path target = mPaths->ContentDir;
     const fs::path package = mStaging->Path() / mPaths->Filename;
-    auto finish = [staging, target, package, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
+    // A movie is stored as it came: its bytes are all that tells it from a sign-in page or an
+    // error body that a network answered with 200, so they must begin like a movie.
+    const bool movie = mPlayType == Constants::FILE_TYPE_VIDEO && !mPaths->IsZip;
+    auto finish = [staging, target, package, movie, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
         FinishOutcome outcome;
+        if (movie) {
+            if (std::optional<std::string> refused = PackageRules::CheckMovieFile(package)) {
+                outcome.error = "the package is no movie the player opens: " + *refused;
+                return outcome;
+            }
+        }
         // The package as it was fetched (its headers may have announced another size).
         std::error_code sizeError;
         const std::uintmax_t packageBytes = fs::file_size(package, sizeError);

@@ -16,12 +16,22 @@
 // replace the package, or collide with it, as it is written). Names are compared once case is
 // folded, as the extractor compares two entries: on a file system that ignores case they meet.
 //
-// The publisher's check (vr360-server check) applies the same rules through LimitOptions(),
-// without the free-space one: the room of the publisher's disk says nothing of a phone's.
+// A movie package is stored as it comes, so nothing but its bytes tells a movie from what a
+// network sends in its place with a 200 status: a captive portal's sign-in page, a JSON error of
+// the file host, an empty body. CheckMovieStart() accepts only bytes that begin like a container
+// the player opens: ISO BMFF (MP4, MOV, M4V, 3GP: a box of a known type at offset 4), Matroska and
+// WebM (the EBML magic), MPEG transport streams (the sync byte every 188 bytes, or 192 with a
+// time code first), MPEG program streams, AVI, FLV, Ogg and ASF. Anything else, an empty file, a
+// text document or random bytes, is refused; the reason says what the bytes look like.
 //
-// Threads: any; ExtractOptions() asks the file system (statvfs) and so blocks briefly; the
-// rest are pure functions of their arguments.
+// The publisher's check (vr360-server check) applies the same rules through LimitOptions() and
+// CheckMovieFile(), without the free-space one: the room of the publisher's disk says nothing of
+// a phone's.
+//
+// Threads: any; ExtractOptions() asks the file system (statvfs) and CheckMovieFile() reads the
+// file, so both block briefly; the rest are pure functions of their arguments.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,6 +52,9 @@ struct PackageRules {
     // Left free on the disk after an extraction: room for the settings, thumbnails and records.
     static constexpr std::uint64_t kFreeSpaceMarginBytes = 4u << 20;
 
+    // How much of a movie's beginning CheckMovieFile() reads: enough for three transport packets.
+    static constexpr std::size_t kMovieHeadBytes = 1024;
+
     // The space the file system of `dir` offers this process, and its block size; nullopt when
     // it cannot be asked.
     struct Space {
@@ -53,6 +66,13 @@ struct PackageRules {
     // Why an entry named `entryName` (as stored; a directory's with its "/") may not be in the
     // package whose file name is `packageFilename`, or nullopt when it may.
     static std::optional<std::string> CheckEntryName(std::string_view entryName, std::string_view packageFilename);
+
+    // Why a movie package that begins with `head` (its first kMovieHeadBytes, or all of a shorter
+    // one) is no movie the player opens, or nullopt when it begins like one.
+    static std::optional<std::string> CheckMovieStart(std::string_view head);
+    // CheckMovieStart() on the beginning of `file` (blocks on the disk); a file that cannot be
+    // read is refused too.
+    static std::optional<std::string> CheckMovieFile(const std::filesystem::path& file);
 
     // The extractor's options with the package limits and, for a non-empty `packageFilename`,
     // the name rule above; no room limit.

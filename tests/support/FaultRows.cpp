@@ -100,4 +100,21 @@ std::vector<FaultRow> FaultRows() {
     };
 }
 
+std::vector<FaultRow> NotAMovieRows() {
+    using P = const std::string&;
+    return {
+        {"PortalPageWithBom",
+         [](P, P, P) {
+             return Body("\xEF\xBB\xBF\r\n\r\n  <!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>"
+                         "<body><form action=\"/login\">Accept the terms</form></body></html>",
+                         "text/html; charset=utf-8");
+         }, false, true},
+        {"JsonErrorObject",
+         [](P, P, P) { return Body(R"({"error":{"code":"AuthenticationFailed","message":"Signature not valid"}})"); }, false, true},
+        {"PlainOk", [](P, P, P) { return Body("OK", "text/plain"); }, false, true},
+        // A zip's local header: a package of another content, not a movie.
+        {"ZipFile", [](P, P, P) { return Body(std::string("PK\x03\x04", 4) + std::string(60, '\0'), "application/zip"); }, false, true},
+    };
+}
+
 }  // namespace vr360::test

@@ -21,13 +21,18 @@ struct FaultRow {
     // True when the row is a reply a lenient client may still take (a redirect to another host
     // for plain downloads); the path says what it expects then.
     bool redirectElsewhere = false;
-    // True when the row is a well-formed 200 reply whose body is wrong for a catalogue reply,
-    // a zip or a picture, but which a movie package (stored as it comes) cannot tell apart.
+    // True when the row is a well-formed 200 reply whose body is wrong for a good reply: only
+    // what the body holds can refuse it, not the transport.
     bool wellFormed = false;
 };
 
 // Rows of bodies and statuses that no path may take for a good reply.
 std::vector<FaultRow> FaultRows();
+
+// Well-formed 200 replies that a network sends in place of a movie file: a captive portal's
+// sign-in page (after a byte order mark and blank lines), a JSON error object, a plain "OK",
+// and a zip. With FaultRows() they are what a movie download must not install.
+std::vector<FaultRow> NotAMovieRows();
 
 // 1 byte a second: slower than the shortened low-speed rule the suite sets.
 inline constexpr std::chrono::milliseconds kDripInterval{1000};

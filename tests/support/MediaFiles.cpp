@@ -21,6 +21,12 @@ bool MakeTestMovie(const std::filesystem::path& file, double seconds) {
     return result.exitCode == 0;
 }
 
+std::string MovieBytes(const std::string& body) {
+    // size 20, "ftyp", major brand "isom", minor version 0x200, one compatible brand "isom".
+    static const std::string kFileTypeBox("\0\0\0\x14" "ftypisom\0\0\x02\0isom", 20);
+    return kFileTypeBox + body;
+}
+
 std::string ToneWav(double seconds, int sampleRate) {
     const auto samples = static_cast<std::uint32_t>(seconds * sampleRate);
     std::string wav;

@@ -12,6 +12,11 @@ namespace vr360::test {
 // on stderr) when ffmpeg fails.
 bool MakeTestMovie(const std::filesystem::path& file, double seconds);
 
+// `body` behind an MP4 file-type box ("ftyp", brand "isom"): a movie package for the tests that
+// install a movie but never play it. The installer takes only a movie that begins like a
+// container the player opens; the body itself is never looked at.
+std::string MovieBytes(const std::string& body);
+
 // A mono 16-bit PCM WAV of a 440 Hz tone.
 std::string ToneWav(double seconds, int sampleRate = 22050);
 

@@ -307,6 +307,10 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          },
          1,
          {"error: content 101: videos/harbour-lights.mp4: "}},
+        {"a movie that is a sign-in page",
+         [](const fs::path& dir) { WriteFile(dir / "videos/harbour-lights.mp4", "<!DOCTYPE html><html>Sign in</html>"); },
+         1,
+         {"error: content 101: videos/harbour-lights.mp4: the app refuses it as no movie: it is an HTML"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

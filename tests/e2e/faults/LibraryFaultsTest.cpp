@@ -15,6 +15,7 @@
 
 #include "engine/storage/Settings.h"
 #include "support/FaultRows.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ScriptedPeer.h"
@@ -54,7 +55,10 @@ protected:
         nlohmann::json content = {{"content_id", "s1"},       {"channel_id", "7"},  {"title", "Show"},
                                   {"play_type", "slideshow"}, {"container", "box"}, {"disp_order", "1"},
                                   {"download_url", peer.BaseUrl() + "pkg/show.zip"}};
-        return nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump();
+        nlohmann::json movie = {{"content_id", "v1"},   {"channel_id", "7"},  {"title", "Movie"},
+                                {"play_type", "video"}, {"container", "box"}, {"disp_order", "2"},
+                                {"download_url", peer.BaseUrl() + "pkg/movie.mp4"}};
+        return nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content, movie})}}.dump();
     }
     static std::string TokenReply() { return std::string(R"({"status":"OK","token":")") + kToken + "\"}"; }
 
@@ -123,6 +127,31 @@ TEST_F(LibraryFaultsTest, InstallExitsNonZeroAndInstallsNothingOnEveryBrokenPack
         EXPECT_EQ(r.exitCode, 1) << r.output;
         ExpectOnlyTheEarlierInstall();
     }
+}
+
+// A movie is stored as it comes: a well-formed 200 reply that is no movie (a captive portal's
+// page, a JSON error, an empty or a random body) makes `vr360 install` exit 1 with nothing
+// installed, where the movie itself installs.
+TEST_F(LibraryFaultsTest, InstallOfAMovieAnsweredWithAPageThatIsNoMovieExitsNonZero) {
+    ASSERT_TRUE(test::MakeTestMovie(scratch.Path() / "movie.mp4", 0.4));
+    const std::string movie = ReadAll(scratch.Path() / "movie.mp4");
+    std::vector<FaultRow> rows;
+    for (FaultRow& row : test::FaultRows()) {
+        const std::string name = row.name;
+        if (name == "Html" || name == "EmptyBody" || name == "BinaryBody" || name == "StatusIsNotOk") rows.push_back(std::move(row));
+    }
+    for (FaultRow& row : test::NotAMovieRows()) rows.push_back(std::move(row));
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        peer.SetReplyFor("/pkg/movie.mp4", row.reply("/pkg/movie.mp4?" + std::string(kToken), other.BaseUrl(), movie));
+        const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        ExpectOnlyTheEarlierInstall();
+    }
+    peer.SetReplyFor("/pkg/movie.mp4", ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
+    const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadAll(data.Path() / "Downlords" / "v1" / "movie.mp4"), movie);
 }
 
 // A token request that fails ends the install at once (the command has no user to cancel it).

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/PackageRules.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -78,7 +79,7 @@ protected:
 
     static void WritePackages() {
         const fs::path dir = catalogue->Path();
-        catalogue->Write("small.mp4", "tiny movie");
+        catalogue->Write("small.mp4", test::MovieBytes("tiny movie"));
         // Where an escaping entry would land: next to the data directory, in its parent, and at
         // an absolute path of its own.
         const std::string absolute = "/tmp/vr360-hostile-" + std::to_string(::getpid()) + ".txt";

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -58,7 +59,7 @@ protected:
     static void SetUpTestSuite() {
         setupError.clear();
         catalogue = new test::TempDir();
-        catalogue->Write("small.mp4", "tiny movie");
+        catalogue->Write("small.mp4", test::MovieBytes("tiny movie"));
         // A tour of a few photos in two directories: several files, blocks and directories.
         test::WriteZip(catalogue->Path() / "tour.zip", {{"tour/Slideshow.json", R"({"images":[{"file":"a.jpg"}]})"},
                                                          {"tour/a.jpg", RandomBytes(70'000, 1)},

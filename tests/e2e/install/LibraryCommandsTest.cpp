@@ -20,6 +20,7 @@
 
 #include "app/ProgressDisplay.h"
 #include "catalogue/ContentLibrary.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -59,8 +60,8 @@ protected:
         endless->SetReply(chunked);
         catalogue = new test::TempDir();
         const fs::path dir = catalogue->Path();
-        catalogue->Write("movie.mp4", RandomBytes(3'000'000, 1));
-        catalogue->Write("small.mp4", "tiny movie");
+        catalogue->Write("movie.mp4", test::MovieBytes(RandomBytes(3'000'000, 1)));
+        catalogue->Write("small.mp4", test::MovieBytes("tiny movie"));
         test::WriteZip(dir / "show.zip", {{"show/Slideshow.json", R"({"images":[]})"}, {"show/a.jpg", RandomBytes(50'000, 2)}});
         // Small to download, but each of its many files takes a page of a tmpfs.
         std::vector<ZipEntry> many;

@@ -135,8 +135,8 @@ protected:
         WriteThumbnail(*site, "thumbs/other.png", 60);
         fs::create_directories(site->Path() / "streams");
         movieMade = test::MakeTestMovie(site->Path() / "streams" / "tour.mp4", 2.0);
-        site->Write("pkgs/tour.mp4", RandomBytes(3'000'000, 1));
-        site->Write("pkgs/other.mp4", RandomBytes(1000, 2));
+        site->Write("pkgs/tour.mp4", test::MovieBytes(RandomBytes(3'000'000, 1)));
+        site->Write("pkgs/other.mp4", test::MovieBytes(RandomBytes(1000, 2)));
         site->Write("unlisted.png", "not in the catalogue");
         site->Write("catalogue.json", CatalogueJson(true).dump());
         site->Write("secret", kSecret);
@@ -394,7 +394,7 @@ TEST_F(ScaleTest, ReplicasAnswerAlikeAndTakeEachOthersTokens) {
         auto res = client.Get("/blobs/tours/pkgs/tour.mp4?" + token);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body.size(), 3'000'000u);
+        EXPECT_TRUE(res->body == ReadAll(site->Path() / "pkgs" / "tour.mp4")) << res->body.size() << " bytes";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
 #include "ListSceneTestSupport.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/SlowBodyServer.h"
 
@@ -125,7 +126,7 @@ TEST_F(ContentDownloadTest, TheBarAndPercentageShowTheReading) {
 }
 
 TEST_F(ContentDownloadTest, ATokenThatNeverComesKeepsThePopupUntilCancelAndAPressThenStartsAnew) {
-    catalogueDir.Write("pkgs/movie.mp4", std::string(200000, 'm'));
+    catalogueDir.Write("pkgs/movie.mp4", test::MovieBytes(std::string(200000, 'm')));
     ServeChannel(nlohmann::json::array({Content("c1", "video", "pkgs/movie.mp4")}));
     OpenList(Constants::SCENE_NAME_CONTENT);
     BreakTokens();

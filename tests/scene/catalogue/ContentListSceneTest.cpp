@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "ListSceneTestSupport.h"
 #include "catalogue/ContentListScene.h"
+#include "support/MediaFiles.h"
 
 namespace vr360 {
 namespace {
@@ -142,7 +143,8 @@ TEST_F(ContentListTest, InstalledVideoPlaysWithoutNetwork) {
 }
 
 TEST_F(ContentListTest, AnUninstalledContentIsInstalledWithThePopupAndThenPlays) {
-    catalogueDir.Write("pkgs/movie.mp4", std::string(300000, 'm'));
+    const std::string movie = test::MovieBytes(std::string(300000, 'm'));
+    catalogueDir.Write("pkgs/movie.mp4", movie);
     ServeChannel(nlohmann::json::array({Content("c1", "video", false, true)}));
     OpenList(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
@@ -152,7 +154,7 @@ TEST_F(ContentListTest, AnUninstalledContentIsInstalledWithThePopupAndThenPlays)
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == "MoviePlayer"; }));
     const fs::path file = mDataDir.Path() / "Downlords" / "c1" / "movie.mp4";
     EXPECT_EQ(AppObject::movieURL, "file://" + file.string());
-    EXPECT_EQ(fs::file_size(file), 300000u);
+    EXPECT_EQ(fs::file_size(file), movie.size());
 }
 
 TEST_F(ContentListTest, AFailedDownloadShowsTheDownloadAlertAndLeavesNothingInstalled) {

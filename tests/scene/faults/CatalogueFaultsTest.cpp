@@ -16,6 +16,7 @@
 #include "engine/net/WebRequest.h"
 #include "support/FaultRows.h"
 #include "scene/catalogue/ListSceneTestSupport.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 
 namespace vr360 {
@@ -387,9 +388,11 @@ TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
 namespace vr360 {
 namespace {
 
-// A movie package is stored as it comes, so only the transport can refuse it: every row that
-// breaks the transport ends in the download alert with nothing installed.
-TEST_F(CatalogueFaultsTest, EveryBrokenTransportOfAMoviePackageInstallsNothing) {
+// A movie package is stored as it comes: every row, a captive portal's page, a JSON error and
+// an empty body as much as a broken transport, ends in the download alert with nothing installed
+// and the earlier install whole; a redirect to another host (a CDN) installs the movie and opens
+// the player.
+TEST_F(CatalogueFaultsTest, EveryBrokenMoviePackageReplyEndsInTheDownloadAlertWithNothingInstalled) {
     SelectChannel();
     nlohmann::json content = {{"content_id", "v1"},   {"channel_id", "7"},  {"title", "Movie"},
                               {"play_type", "video"}, {"container", "box"}, {"disp_order", "1"},
@@ -397,18 +400,27 @@ TEST_F(CatalogueFaultsTest, EveryBrokenTransportOfAMoviePackageInstallsNothing) 
     peer.SetReplyFor("/api/contents", ScriptedPeer::Whole(ScriptedPeer::Http(
                                           200, nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump())));
     peer.SetReplyFor("/api/blobsas", ScriptedPeer::Whole(ScriptedPeer::Http(200, TokenReply())));
-    std::string movie(20000, '\0');
-    for (std::size_t i = 0; i < movie.size(); ++i) movie[i] = static_cast<char>(i * 31);
+    ASSERT_TRUE(test::MakeTestMovie(catalogueDir.Path() / "movie.mp4", 0.4));
+    const std::string movie = ReadAll(catalogueDir.Path() / "movie.mp4");
     other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
+    std::vector<FaultRow> rows = test::FaultRows();
+    for (FaultRow& row : test::NotAMovieRows()) rows.push_back(std::move(row));
     OpenList(Constants::SCENE_NAME_CONTENT);
-    for (const FaultRow& row : test::FaultRows()) {
-        if (row.wellFormed || row.redirectElsewhere) continue;
+    for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.name);
         peer.SetReplyFor("/pkg/movie.mp4", row.reply("/pkg/movie.mp4?" + std::string(kToken), other.BaseUrl(), movie));
         ASSERT_TRUE(Tap(DownloadButton()));
         ASSERT_TRUE(RunUntilReal([this] {
             return Shown("AlertObject/DownloadAlert") || E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT;
         }, 8.0));
+        if (row.redirectElsewhere) {
+            EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER);
+            EXPECT_EQ(ReadAll(Downlords() / "v1" / "movie.mp4"), movie);
+            LoadAndRun("TestStart");
+            fs::remove_all(Downlords() / "v1");
+            OpenList(Constants::SCENE_NAME_CONTENT);
+            continue;
+        }
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken movie was installed and opened";
         EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
         ExpectOnlyTheEarlierInstall();

@@ -22,6 +22,7 @@
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
 #include "engine/Log.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/ServerProcess.h"
 
@@ -53,7 +54,8 @@ std::vector<std::string> Tree(const fs::path& dir) {
     return names;
 }
 
-const std::string kMovie = RandomBytes(3'000'000, 1);
+const std::string kMovie = test::MovieBytes(RandomBytes(3'000'000, 1));
+const std::string kSmallMovie = test::MovieBytes("tiny movie");
 const std::string kSlides = R"({"images":[]})";
 
 class InstallerTest : public ::testing::Test {
@@ -66,7 +68,7 @@ protected:
         const fs::path dir = catalogue->Path();
         // The server serves only the packages its catalogue names.
         std::string records;
-        for (const char* file : {"movie.mp4", "small.mp4", "show.zip", "self.zip", "traversal.zip", "absolute.zip",
+        for (const char* file : {"movie.mp4", "small.mp4", "portal.mp4", "show.zip", "self.zip", "traversal.zip", "absolute.zip",
                                  "backslash.zip", "symlink.zip", "truncated.zip", "bomb.zip", "many.zip"}) {
             records += std::string(records.empty() ? "" : ",") + R"({"content_id":")" + file +
                        R"(","play_type":"slideshow","container":"box","download_url":")" + file + "\"}";
@@ -74,7 +76,8 @@ protected:
         catalogue->Write("catalogue.json",
                          R"({"channels":[{"channel_id":"1","title":"One","disp_order":"1","contents":[)" + records + "]}]}");
         catalogue->Write("movie.mp4", kMovie);
-        catalogue->Write("small.mp4", "tiny movie");
+        catalogue->Write("small.mp4", kSmallMovie);
+        catalogue->Write("portal.mp4", "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>");
         test::WriteZip(dir / "show.zip", {{"show/", "", ZipEntry::Kind::Directory},
                                           {"show/Slideshow.json", kSlides},
                                           {"show/a.jpg", RandomBytes(200'000, 2)}});
@@ -169,7 +172,7 @@ protected:
         ASSERT_EQ(Install(Record("earlier", BlobUrl("small.mp4"), "video")), InstallPhase::Installed);
     }
     void ExpectEarlierIntact() const {
-        EXPECT_EQ(ReadAll(contents / "earlier" / "small.mp4"), "tiny movie");
+        EXPECT_EQ(ReadAll(contents / "earlier" / "small.mp4"), kSmallMovie);
         EXPECT_EQ(Tree(contents / "earlier"), (std::vector<std::string>{".vr360-record.json", "small.mp4"}));
     }
 
@@ -232,9 +235,11 @@ TEST_F(InstallerTest, EveryBrokenOrHostilePackageFailsAndLeavesNothingWhileEarli
         const char* label;
         std::string file;
         const char* error;  // a part of the message
+        const char* playType = "slideshow";
     };
     const std::vector<Case> cases{
         {"an entry named like the package", "self.zip", "refused entry \"self.zip\": it has the name of the package itself"},
+        {"a movie that is a sign-in page", "portal.mp4", "no movie the player opens: it is an HTML", "video"},
         {"traversal", "traversal.zip", "../../../evil.txt"},
         {"absolute", "absolute.zip", "absolute path"},
         {"backslash", "backslash.zip", "backslash"},
@@ -245,7 +250,7 @@ TEST_F(InstallerTest, EveryBrokenOrHostilePackageFailsAndLeavesNothingWhileEarli
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::string error;
-        EXPECT_EQ(Install(Record("bad", BlobUrl(c.file)), &error), InstallPhase::Failed);
+        EXPECT_EQ(Install(Record("bad", BlobUrl(c.file), c.playType), &error), InstallPhase::Failed);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         ExpectNothingOf("bad");
         ExpectEarlierIntact();
@@ -366,7 +371,7 @@ TEST_F(InstallerTest, CancelWhileWaitingForTheTokenWithdrawsItAndASecondTryStart
     // A second try asks for a fresh token (of the real server) and installs.
     auto second = Installer::Start(Record("t1", BlobUrl("small.mp4"), "video"), Options());
     EXPECT_EQ(Finish(*second), InstallPhase::Installed) << second->Error();
-    EXPECT_EQ(ReadAll(contents / "t1" / "small.mp4"), "tiny movie");
+    EXPECT_EQ(ReadAll(contents / "t1" / "small.mp4"), kSmallMovie);
 }
 
 TEST_F(InstallerTest, CancelWhileDownloadingAbortsTheTransferAndASecondTryStartsAnew) {
@@ -435,7 +440,7 @@ TEST_F(InstallerTest, OneInstallAtATimePerContentAndNoneOverAnInstalledOne) {
     std::string error;
     EXPECT_EQ(Install(Record("o1", BlobUrl("small.mp4"), "video"), &error), InstallPhase::Failed);
     EXPECT_EQ(error, "already installed");
-    EXPECT_EQ(ReadAll(contents / "o1" / "small.mp4"), "tiny movie");
+    EXPECT_EQ(ReadAll(contents / "o1" / "small.mp4"), kSmallMovie);
 }
 
 TEST_F(InstallerTest, ATokenThatNeverComesFailsAfterTheWaitTheCallerChose) {

@@ -1,5 +1,7 @@
 // The package rules' limits against real packages: a tour of full-size 4096 × 2048 photos and
-// a slideshow with music pass; a zip bomb and a flood of entries do not.
+// a slideshow with music pass; a zip bomb and a flood of entries do not. The movie rule against
+// real movies that ffmpeg writes in every container the player opens, and against what a network
+// sends in a movie's place.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +10,10 @@
 
 #include "catalogue/PackageRules.h"
 #include "engine/storage/ZipExtractor.h"
+#include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/PhotoPackage.h"
+#include "support/RunProcess.h"
 #include "support/TempDir.h"
 
 namespace vr360 {
@@ -120,6 +124,94 @@ TEST(PackageRulesTest, NoEntryTakesThePackagesOwnName) {
     EXPECT_EQ(limits.maxEntries, PackageRules::kMaxEntries);
     EXPECT_EQ(limits.maxCompressionRatio, PackageRules::kMaxCompressionRatio);
     EXPECT_FALSE(limits.roomBytes);
+}
+
+// Every container the player opens passes, as ffmpeg writes it: the fixtures' H.264 MP4 and a
+// short pattern in each of the others.
+TEST(PackageRulesTest, RealMoviesInEveryContainerThePlayerOpensPass) {
+    test::TempDir temp;
+    ASSERT_TRUE(test::MakeTestMovie(temp.Path() / "fixture.mp4", 0.4));
+    EXPECT_EQ(PackageRules::CheckMovieFile(temp.Path() / "fixture.mp4"), std::nullopt);
+    struct Case {
+        const char* file;
+        std::vector<std::string> output;  // ffmpeg's options for the output
+    };
+    const std::vector<Case> cases{
+        {"fragmented.mp4", {"-c:v", "libx264", "-movflags", "frag_keyframe+empty_moov"}},
+        {"movie.mov", {"-c:v", "libx264"}},
+        {"movie.3gp", {"-c:v", "libx264"}},
+        {"movie.mkv", {"-c:v", "libx264"}},
+        {"movie.webm", {"-c:v", "libvpx"}},
+        {"movie.ts", {"-c:v", "libx264"}},
+        {"movie.m2ts", {"-c:v", "libx264", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}},
+        {"movie.mpg", {"-c:v", "mpeg2video", "-f", "vob"}},
+        {"movie.avi", {"-c:v", "mpeg4"}},
+        {"movie.flv", {"-c:v", "libx264"}},
+        {"movie.ogv", {"-c:v", "libtheora"}},
+        {"movie.wmv", {"-c:v", "wmv2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                                      "-i", "testsrc=s=64x32:r=10:d=0.3", "-pix_fmt", "yuv420p"};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        args.push_back((temp.Path() / c.file).string());
+        const test::ProcessResult made = test::RunProcess("/usr/bin/ffmpeg", args);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        EXPECT_EQ(PackageRules::CheckMovieFile(temp.Path() / c.file), std::nullopt);
+    }
+}
+
+// What a network sends in a movie's place is refused, each for what it looks like; QuickTime
+// files that begin without an "ftyp" box still pass.
+TEST(PackageRulesTest, BytesThatAreNoMovieAreRefused) {
+    std::string random(1024, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string oneSyncByte(1024, '\x11');
+    oneSyncByte[0] = '\x47';
+    std::string transport(600, '\x11');
+    for (std::size_t at : {0, 188, 376}) transport[at] = '\x47';
+    struct Case {
+        const char* label;
+        std::string head;
+        const char* says;  // a word of the reason; none when it passes
+    };
+    const std::vector<Case> cases{
+        {"empty", "", "empty"},
+        {"blank lines", "\r\n\r\n", "empty"},
+        {"html", "<!DOCTYPE html><html><body>Sign in</body></html>", "HTML"},
+        {"html after a BOM", "\xEF\xBB\xBF\r\n  <html>", "HTML"},
+        {"xml", "<?xml version=\"1.0\"?><Error><Code>AuthenticationFailed</Code></Error>", "HTML"},
+        {"json object", R"({"error":"Forbidden"})", "JSON"},
+        {"json array", "[1,2]", "JSON"},
+        {"json after a BOM", "\xEF\xBB\xBF{}", "JSON"},
+        {"plain text", "OK", "text"},
+        {"zip", std::string("PK\x03\x04\x14\0\0\0", 8), "zip"},
+        {"wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "container"},
+        {"png", "\x89PNG\r\n\x1A\n", "container"},
+        {"random", random, "container"},
+        {"box smaller than its header", std::string("\0\0\0\x04" "ftypisom", 12), "container"},
+        {"unknown first box", std::string("\0\0\0\x18" "abcdisom", 12), "container"},
+        {"one sync byte", oneSyncByte, "container"},
+        {"three short packets", transport.substr(0, 377), nullptr},
+        {"transport cut before its third packet", transport.substr(0, 376), "container"},
+        {"quicktime without ftyp", std::string("\0\0\0\x08wide\0\0\x10\0mdat", 16), nullptr},
+        {"quicktime movie first", std::string("\0\0\x01\0moov\0\0\0\x6Cmvhd", 16), nullptr},
+        {"mdat with a 64-bit size", std::string("\0\0\0\x01mdat\0\0\0\x01\0\0\0\0", 16), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<std::string> reason = PackageRules::CheckMovieStart(c.head);
+        if (!c.says) {
+            EXPECT_EQ(reason, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(reason);
+        EXPECT_NE(reason->find(c.says), std::string::npos) << *reason;
+    }
+    test::TempDir temp;
+    EXPECT_TRUE(PackageRules::CheckMovieFile(temp.Path() / "missing.mp4"));
+    EXPECT_TRUE(PackageRules::CheckMovieFile(temp.Path()));
 }
 
 }  // namespace
