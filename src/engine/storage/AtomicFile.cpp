@@ -28,7 +28,10 @@ std::error_code Fail(const fs::path& file, const char* step, std::error_code ec)
 
 constexpr const char* kTemporaryInfix = ".tmp-";
 constexpr std::size_t kRandomChars = 6;  // mkostemp's "XXXXXX"
-constexpr int kCreateAttempts = 3;
+// A sweep takes a fresh file only in the moment between its creation and its lock; a writer that
+// loses that race takes a new name, often enough that even a sweep in a tight loop on a busy
+// machine cannot make a write fail (three tries did, once, on two loaded cores).
+constexpr int kCreateAttempts = 64;
 
 bool IsTemporaryOf(const std::string& name, const std::string& target) {
     const std::string prefix = target + kTemporaryInfix;
