@@ -78,7 +78,7 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
         Decoded(entry, std::move(job.Value().image), std::move(job.Value().levels));
         co_return;
     }
-    std::unique_ptr<WebRequest> request = WebRequest::Get(entry->url);
+    std::unique_ptr<WebRequest> request = WebRequest::Get(entry->url, WebRequest::kThumbnailMaxBytes);
     request->Send();
     co_await *request;
     if (request->IsError()) {
