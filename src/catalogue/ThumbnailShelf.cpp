@@ -14,6 +14,15 @@
 namespace vr360 {
 
 namespace {
+// Pictures decode one at a time, on a worker of their own. They go up one a frame anyway, so a
+// page's four are no later for it; and a software rasteriser draws each frame on every core, so
+// four decodes at once (as a list reply makes its cards) made the frames they overlapped half as
+// long again or more.
+JobRunner& Decoder() {
+    static JobRunner runner(1);
+    return runner;
+}
+
 void WriteLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Log::Info(line);
 }
@@ -68,7 +77,7 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
     std::error_code ec;
     if (!entry->file.empty() && std::filesystem::is_regular_file(entry->file, ec)) {
         auto read = [file = std::filesystem::path(entry->file), maxSide] { return ThumbnailCache::ReadCached(file, maxSide); };
-        auto job = RunJob(std::move(read), "ThumbnailRead");
+        auto job = Decoder().Run(std::move(read), "ThumbnailRead");
         co_await job;
         if (!job.Succeeded()) {
             EndWithoutPicture(entry);
@@ -92,7 +101,7 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
         return ThumbnailCache::DecodeAndStore(bytes, file, stop, maxSide);
     };
     request.reset();
-    auto job = RunJob(std::move(store), "ThumbnailDownload");
+    auto job = Decoder().Run(std::move(store), "ThumbnailDownload");
     co_await job;
     if (!job.Succeeded()) {
         EndWithoutPicture(entry);

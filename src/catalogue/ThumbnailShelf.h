@@ -5,7 +5,8 @@
 //
 // Loading: a picture is read from its cache file when there is one, else downloaded and, when
 // it decodes, written to the cache (ThumbnailCache: downloaded once, never refreshed). Decoding
-// (at the size a card needs in the window as it is then), the mipmap levels and the cache write run on the job runner; the
+// (at the size a card needs in the window as it is then), the mipmap levels and the cache write
+// run on a job runner of one worker, one picture at a time, in the order asked for; the
 // upload to the GPU happens in Update, at most one picture a frame, pictures that a card is
 // showing before those prepared ahead: however many pictures arrive together, no frame takes
 // more than one upload. A URL is loaded once while it is on the shelf: a card that asks for a
