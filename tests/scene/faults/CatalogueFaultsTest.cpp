@@ -367,7 +367,8 @@ namespace vr360 {
 namespace {
 
 // Huge texts within the reply limit (a title and a summary of 4 MB each): the card is built
-// and the frames go on in bounded time.
+// and the frames go on. The wait is bounded with room for a loaded sanitizer run (it takes about
+// 3 s alone): a layout whose cost grew with the square of the text would take hours.
 TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
     const std::string huge(4u << 20, 'W');
     const std::string body = nlohmann::json{{"status", "OK"},
@@ -375,11 +376,11 @@ TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
                                                                                  {"summary", huge}, {"disp_order", "1"}}})}}
                                  .dump();
     peer.SetReplyFor("/api/channels", ScriptedPeer::Whole(ScriptedPeer::Http(200, body)));
-    const auto start = std::chrono::steady_clock::now();
-    OpenList(Constants::SCENE_NAME_CHANNEL);
+    LoadAndRun(Constants::SCENE_NAME_CHANNEL);
+    ASSERT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CHANNEL);
+    ASSERT_TRUE(RunUntilReal([this] { return CardCount() == 1u; }, 120.0)) << "no card for the record";
     RunFrames(10);
     EXPECT_EQ(CardCount(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
