@@ -174,7 +174,10 @@ bool Graphics::DrawPrepared() {
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    const std::vector<Camera*> cameras = Camera::AllCameras();
+    // A camera seen through views of its own (the stereo eyes) is drawn by the part that gives
+    // them, which covers the whole screen: drawing its own view first would only be painted over.
+    std::vector<Camera*> cameras = Camera::AllCameras();
+    if (mCameraViews) std::erase_if(cameras, [this](Camera* camera) { return !mCameraViews(*camera).empty(); });
     // The first camera clears the whole drawable itself when it fills it with a colour; clearing
     // to black before it would only paint every pixel twice.
     const bool firstClearsAll = !cameras.empty() && cameras.front()->clearFlags == CameraClearFlags::SolidColor && [&] {

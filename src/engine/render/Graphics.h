@@ -71,8 +71,9 @@ public:
                       const Rect& viewportPixels);
     // The views a camera is really drawn with when they are not its own (the two eyes of the
     // stereo display), as view-projection matrices; an empty list means its own view. What a
-    // camera sees, for the visibility notices, is what any of these views sees. Empty `views`
-    // removes the hook.
+    // camera sees, for the visibility notices, is what any of these views sees. A camera with
+    // views of its own is not drawn in the window's camera pass: the hook's owner draws it.
+    // Empty `views` removes the hook.
     using CameraViews = std::function<std::vector<glm::mat4>(const Camera&)>;
     void SetCameraViews(CameraViews views) { mCameraViews = std::move(views); }
     // The back buffer's pixels, top row first; none headless.
