@@ -126,9 +126,16 @@ FrameSignature Graphics::Prepare() {
         signature.Add(camera->GetPixelRect());
         signature.Add(camera->clearFlags);
         signature.Add(camera->backgroundColor);
+        // What the camera is drawn with: its own view, or the views the hook gives (the stereo
+        // eyes see past the camera's frustum).
+        const std::vector<glm::mat4> views = mCameraViews ? mCameraViews(*camera) : std::vector<glm::mat4>{};
+        const auto seen = [&](const Bounds& bounds) {
+            if (views.empty()) return camera->SeesBounds(bounds);
+            return std::any_of(views.begin(), views.end(), [&](const glm::mat4& m) { return BoundsInFrustum(m, bounds); });
+        };
         for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
             if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
-            if (!camera->SeesBounds(r->GetBounds())) continue;
+            if (!seen(r->GetBounds())) continue;
             const Material& material = *r->GetSharedMaterial();
             const Mesh* mesh = r->GetDrawMesh();
             signature.Add(r);

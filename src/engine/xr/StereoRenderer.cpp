@@ -252,10 +252,34 @@ void StereoRenderer::FreeResources() {
 }
 
 void StereoRenderer::Describe(FrameSignature& signature) const {
-    // The eyes follow the head and the reticle the gaze: drawn every frame while they show.
-    if (XrDisplay::Get().IsStereoRunning() || FindGaze()) {
-        signature.MarkChanging();
-        return;
+    // The eyes follow from the main camera, whose matrices and whatever its eyes see are in the
+    // window's digest already, the screen's size (there too) and the viewer's profile; the
+    // reticle from the gaze; the fades from their colours. A still head draws nothing again.
+    const bool stereo = XrDisplay::Get().IsStereoRunning() && Camera::Main();
+    signature.Add(stereo);
+    if (stereo) {
+        const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+        signature.Add(profile.interLensDistanceMeters);
+        signature.Add(profile.fieldOfViewDegrees);
+        signature.Add(profile.distortionK1);
+        signature.Add(profile.distortionK2);
+    }
+    const auto gaze = FindGaze();
+    signature.Add(gaze.has_value());
+    if (gaze) {
+        signature.Add(gaze->pointWorld);
+        if (const Camera* camera = gaze->raycaster->GetSceneObject()->GetComponent<Camera>()) {
+            signature.Add(camera->GetViewProjectionMatrix());
+            signature.Add(camera->GetPixelRect());
+        }
+        if (gaze->reticle) {
+            signature.Add(gaze->reticle->GetAlpha());
+            signature.Add(gaze->reticle->RingDiameterDegrees);
+            signature.Add(gaze->reticle->RingDiameterScreenShare);
+        }
+        const bool ring = gaze->timer && gaze->timer->IsVisible();
+        signature.Add(ring);
+        if (ring) signature.Add(gaze->timer->FillAmount());
     }
     for (const ScreenFade* fade : mGraphics.GetEngine().GetScene().FindComponents<ScreenFade>()) {
         signature.Add(fade->OverlayColour());

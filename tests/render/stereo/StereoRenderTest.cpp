@@ -3,6 +3,8 @@
 // ring in each eye at the depth of what the gaze hits, the gear button that a tap presses, and
 // the gaze overlay in mono.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/AppObject.h"
@@ -157,6 +159,56 @@ TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
         }
     }
     EXPECT_GT(cyan, 20) << "the block is missing from the right eye";
+}
+
+// In an interactive window the stereo view is drawn again only when it would change: not for a
+// still head, but for a turned head, a change that only an eye sees past the camera's view, and
+// every frame of a filling ring.
+TEST_F(StereoRenderTest, AStillHeadIsNotDrawnAgainButEachChangeIs) {
+    auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
+    camera->fieldOfView = 30.0f;
+    SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+    RunFrames(4);
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_FALSE(camera->SeesBounds(block->GetComponent<MeshRenderer>()->GetBounds()));
+    G().SetSkipUnchangedFrames(true);
+    const auto drawnOver = [this](int frames) {
+        const std::uint64_t before = G().FramesDrawn();
+        RunFrames(frames);
+        return G().FramesDrawn() - before;
+    };
+    RunFrames(3);  // the window's own first events pass
+    EXPECT_EQ(drawnOver(10), 0u) << "a still head was drawn again";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"head turned", [&] { camera->GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(2.0f), glm::vec3(0, 1, 0))); }},
+        {"head back", [&] { camera->GetTransform().SetLocalRotation(glm::quat(1, 0, 0, 0)); }},
+        {"block only an eye sees recoloured",
+         [&] { block->GetComponent<MeshRenderer>()->GetSharedMaterial()->SetColor("_Color", Color{0.9f, 0.9f, 0.9f, 1}); }},
+        {"window resized", [&] { W().SetSize(kWidth + 16, kHeight); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_GE(drawnOver(1), 1u);
+        RunFrames(2);
+        EXPECT_EQ(drawnOver(5), 0u);
+    }
+
+    // The ring fills while the gaze rests: each frame differs, each is drawn; once full it stays.
+    auto* timer = camera->GetSceneObject()->GetComponent<RadialTimer>();
+    timer->SelectionDurationSeconds = 0.5f;
+    timer->Show();
+    EXPECT_EQ(drawnOver(10), 10u);
+    RunFrames(30);
+    ASSERT_EQ(timer->FillAmount(), 1.0f);
+    EXPECT_EQ(drawnOver(5), 0u);
 }
 
 struct ScreenSize {
