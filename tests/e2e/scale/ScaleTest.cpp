@@ -25,6 +25,7 @@
 #include "engine/storage/Settings.h"
 #include "support/LoopbackSocket.h"
 #include "support/MediaFiles.h"
+#include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -34,20 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test::RandomBytes;
+using test::ReadAll;
 
 constexpr const char* kSecret = "a shared secret of the replicas, 0123456789";
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
