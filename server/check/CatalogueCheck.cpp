@@ -1,6 +1,5 @@
 #include "server/check/CatalogueCheck.h"
 
-#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "service/ChannelDto.h"
 #include "service/ChannelId.h"
 #include "service/ContentDto.h"
+#include "service/DispOrder.h"
 
 namespace vr360::server::check {
 namespace fs = std::filesystem;
@@ -61,12 +61,6 @@ const char* JsonTypeName(const Json& value) {
         case Json::value_t::array: return "an array";
         default: return "not text";
     }
-}
-
-bool IsInt32(const std::string& text) {
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
 class Checker {
@@ -196,7 +190,7 @@ private:
             if (!mChannelIds.insert(id).second)
                 Add(Severity::Error, subject, path + ".channel_id", "another channel has this id: each lists the contents of both");
         }
-        if (auto order = fields.find("disp_order"); order != fields.end() && !IsInt32(order->second))
+        if (auto order = fields.find("disp_order"); order != fields.end() && !ParseDispOrder(order->second))
             Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the channel sorts last");
         CheckThumbnail(subject, path, fields);
         auto contents = channel.find("contents");
@@ -228,7 +222,7 @@ private:
                     "another content with this id downloads another package: their installs would overwrite each other");
             }
         }
-        if (auto order = fields.find("disp_order"); order != fields.end() && !IsInt32(order->second))
+        if (auto order = fields.find("disp_order"); order != fields.end() && !ParseDispOrder(order->second))
             Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the content sorts last");
         CheckThumbnail(subject, path, fields);
 

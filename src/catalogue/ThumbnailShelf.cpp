@@ -79,12 +79,7 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
         auto read = [file = std::filesystem::path(entry->file), maxSide] { return ThumbnailCache::ReadCached(file, maxSide); };
         auto job = Decoder().Run(std::move(read), "ThumbnailRead");
         co_await job;
-        if (!job.Succeeded()) {
-            EndWithoutPicture(entry);
-            co_return;
-        }
-        WriteLines(job.Value().logLines);
-        Decoded(entry, std::move(job.Value().image), std::move(job.Value().levels));
+        Decoded(entry, job);
         co_return;
     }
     std::unique_ptr<WebRequest> request = WebRequest::Get(entry->url, WebRequest::kThumbnailMaxBytes);
@@ -103,22 +98,22 @@ Task ThumbnailShelf::Load(std::shared_ptr<Entry> entry) {
     request.reset();
     auto job = Decoder().Run(std::move(store), "ThumbnailDownload");
     co_await job;
-    if (!job.Succeeded()) {
-        EndWithoutPicture(entry);
-        co_return;
-    }
-    WriteLines(job.Value().logLines);
-    Decoded(entry, std::move(job.Value().image), std::move(job.Value().levels));
+    Decoded(entry, job);
 }
 
-void ThumbnailShelf::Decoded(const std::shared_ptr<Entry>& entry, std::optional<PixelImage> image,
-                             std::vector<PixelImage> levels) {
-    if (!image) {
+void ThumbnailShelf::Decoded(const std::shared_ptr<Entry>& entry, JobResult<ThumbnailCache::Loaded>& job) {
+    if (!job.Succeeded()) {
         EndWithoutPicture(entry);
         return;
     }
-    entry->image = std::move(image);
-    entry->levels = std::move(levels);
+    ThumbnailCache::Loaded& loaded = job.Value();
+    WriteLines(loaded.logLines);
+    if (!loaded.image) {
+        EndWithoutPicture(entry);
+        return;
+    }
+    entry->image = std::move(loaded.image);
+    entry->levels = std::move(loaded.levels);
     mUploads.push_back(entry);
 }
 

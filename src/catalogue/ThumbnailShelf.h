@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ThumbnailCache.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Behaviour.h"
@@ -33,6 +34,8 @@
 namespace vr360 {
 
 class Scene;
+template <class T>
+class JobResult;
 
 class ThumbnailShelf : public Behaviour {
     VR360_CLONEABLE(ThumbnailShelf)
@@ -77,8 +80,9 @@ private:
         std::vector<PixelImage> levels;
     };
     Task Load(std::shared_ptr<Entry> entry);
-    // The job's result: the pixels wait for their upload; none: the entry ends without a picture.
-    void Decoded(const std::shared_ptr<Entry>& entry, std::optional<PixelImage> image, std::vector<PixelImage> levels);
+    // The end of a read or a download job: its log lines are written and its pixels wait for
+    // their upload; a failed job or bytes that were no image end the entry without a picture.
+    void Decoded(const std::shared_ptr<Entry>& entry, JobResult<ThumbnailCache::Loaded>& job);
     void EndWithoutPicture(const std::shared_ptr<Entry>& entry);
 
     std::map<std::string, std::shared_ptr<Entry>> mEntries;

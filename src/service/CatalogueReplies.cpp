@@ -1,10 +1,10 @@
 #include "service/CatalogueReplies.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 #include "engine/Log.h"
+#include "service/DispOrder.h"
 
 namespace vr360 {
 namespace {
@@ -15,22 +15,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::optional<std::int32_t> ParseInt32(const DtoField& text) {
-    if (!text || text->empty()) return std::nullopt;
-    const char* first = text->data();
-    const char* last = first + text->size();
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return std::nullopt;
-    return value;
-}
-
 template <typename Ptr>
 void SortList(std::vector<Ptr>& list) {
     if (list.size() < 2) return;
     std::vector<std::pair<std::optional<std::int32_t>, Ptr>> keyed;
     keyed.reserve(list.size());
-    for (auto& record : list) keyed.emplace_back(ParseInt32(record ? record->DispOrder() : DtoField{}), record);
+    for (auto& record : list) {
+        std::optional<std::int32_t> order;
+        if (record && record->DispOrder()) order = ParseDispOrder(*record->DispOrder());
+        keyed.emplace_back(order, record);
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (!a.first || !b.first) return a.first.has_value() && !b.first.has_value();
         return *a.first < *b.first;

@@ -9,22 +9,15 @@
 // Threads: any; a pure function. Header-only, so that vr360-server uses the same rule without
 // linking the service.
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <system_error>
+
+#include "service/DecimalInt32.h"
 
 namespace vr360 {
 
 // The channel id `text` as the number the content list asks for, or nullopt when it is none.
-inline std::optional<std::int32_t> ParseChannelId(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [last, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || last != end) return std::nullopt;
-    return value;
-}
+inline std::optional<std::int32_t> ParseChannelId(std::string_view text) { return ParseDecimalInt32(text); }
 
 }  // namespace vr360

@@ -51,6 +51,16 @@ bool EngineTest::RunUntil(const std::function<bool()>& done, int maxFrames) {
     return done();
 }
 
+bool EngineTest::RunUntilReal(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        mEngine->RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 void EngineTest::LoadAndRun(const std::string& name) {
     mEngine->Scenes().LoadScene(name);
     mEngine->RunFrame();

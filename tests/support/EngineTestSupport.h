@@ -30,6 +30,9 @@ protected:
     // Runs frames until `done` holds; false when it did not within `maxFrames` frames and ten
     // seconds of wall-clock time (work on other threads runs in wall-clock time).
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 600);
+    // Runs frames, giving other processes (a server on loopback) real time between them, until
+    // `done` holds; false when it did not within `seconds` of wall-clock time.
+    bool RunUntilReal(const std::function<bool()>& done, double seconds = 10.0);
     // Loads a scene through the scene manager and runs the frame that builds it.
     void LoadAndRun(const std::string& name);
     // Holds the back key for `frames` frames (then releases it for one frame).

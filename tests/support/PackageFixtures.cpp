@@ -9,9 +9,17 @@
 #include <zip.h>
 
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace vr360::test {
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
 
 void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
     int error = 0;

@@ -5,6 +5,7 @@
 // the connection part way through it, as a dropped line does.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,9 @@ struct ZipEntry {
     bool store = false;      // no compression
     bool encrypted = false;  // AES-256 with a password
 };
+
+// `n` bytes that do not compress, the same for the same `seed`: package and movie payloads.
+std::string RandomBytes(std::size_t n, unsigned seed);
 
 // Writes `entries` as a zip at `path` (names go in exactly as given). Throws on failure (also
 // when libzip cannot encrypt).

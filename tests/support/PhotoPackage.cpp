@@ -26,6 +26,25 @@ std::vector<std::uint8_t> EncodeJpeg(const std::vector<std::uint8_t>& pixels, in
 
 }  // namespace
 
+PixelImage SolidImage(int width, int height, glm::u8vec3 rgb) {
+    PixelImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = rgb.r;
+        image.rgba[i + 1] = rgb.g;
+        image.rgba[i + 2] = rgb.b;
+        image.rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+std::string SolidPng(int width, int height, glm::u8vec3 rgb) {
+    const std::vector<std::uint8_t> png = EncodePng(SolidImage(width, height, rgb));
+    return std::string(png.begin(), png.end());
+}
+
 std::vector<std::uint8_t> SolidJpeg(int width, int height, glm::ivec3 rgb) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
     for (std::size_t i = 0; i < pixels.size(); i += 3) {

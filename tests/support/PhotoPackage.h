@@ -1,16 +1,25 @@
 #pragma once
 // Test packages of the photo players, written the way an installed package lies on disk: JPEG
 // photos of one solid colour each (so a test can tell from the sphere's texture which photo is
-// on view), manifests, and a WAV for the music.
+// on view), manifests, and a WAV for the music. Also the pictures of one colour that other tests
+// draw or serve (textures, thumbnails).
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/render/PixelImage.h"
+
 namespace vr360::test {
+
+// An opaque `width` × `height` picture of one colour.
+PixelImage SolidImage(int width, int height, glm::u8vec3 rgb);
+// The same picture as PNG bytes.
+std::string SolidPng(int width, int height, glm::u8vec3 rgb);
 
 // JPEG bytes of a `width` × `height` image of one colour.
 std::vector<std::uint8_t> SolidJpeg(int width, int height, glm::ivec3 rgb);

@@ -4,6 +4,7 @@
 // pixel reads, and the pointer helpers that the script commands use (tap, click, drag).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -33,6 +34,11 @@ protected:
     // A fresh Graphics on mWindow with the 2D UI installed (after a window change).
     void MakeGraphics();
     Window& W() { return *mWindow; }
+
+    // As EngineTest's, with more time by default: every frame is drawn, by a software rasteriser.
+    bool RunUntilReal(const std::function<bool()>& done, double seconds = 15.0) {
+        return EngineTest::RunUntilReal(done, seconds);
+    }
 
     // Draws the scene as it is now and reads the picture back.
     PixelImage Capture();

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace vr360::test {
@@ -24,6 +25,11 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     return path;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vr360::test

@@ -22,4 +22,7 @@ private:
     std::filesystem::path mPath;
 };
 
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& path);
+
 }  // namespace vr360::test

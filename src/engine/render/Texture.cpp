@@ -83,12 +83,8 @@ void Texture::SetImage(PixelImage image) {
     image = FitImage(std::move(image), GpuContext::MaxTextureSize());
     // Levels made for another size (the image was scaled to fit the GPU) no longer match it.
     if (image.width != fullWidth || image.height != fullHeight) mLevels.clear();
-    if (mFixedStorage) {
-        // Immutable storage cannot take a new size: the next Bind makes a new GL texture.
-        ReleaseGpu();
-        mGeneration = 0;
-        mFixedStorage = false;
-    }
+    // Immutable storage cannot take a new size: the next Bind makes a new GL texture.
+    if (mFixedStorage) DropGlTexture();
     mWidth = std::max(1, image.width);
     mHeight = std::max(1, image.height);
     mImage = std::move(image);
@@ -110,9 +106,7 @@ void Texture::SetImage(PixelImage image) {
 void Texture::UpdateRegion(int x, int y, int width, int height, const std::uint8_t* rgba) {
     if (mFixedStorage || !mLevels.empty()) {
         // Pieces of a picture with ready-made levels: it becomes an ordinary texture.
-        ReleaseGpu();
-        mGeneration = 0;
-        mFixedStorage = false;
+        DropGlTexture();
         mLevels.clear();
     }
     if (mImage.width != mWidth || mImage.height != mHeight) {
@@ -180,17 +174,9 @@ void Texture::Bind() {
                             image.rgba.data());
             bytes += image.rgba.size();
         }
-        SetGpuBytes(bytes);
         mFixedStorage = true;
-        mNeedsUpload = false;
-        mGpuAllocated = true;
-        mDirtyTop = mDirtyBottom = 0;
-        ++mFullUploads;
-        if (!mKeepCpu) {
-            mImage = PixelImage{};
-            mLevels.clear();
-            SetCpuBytes(0);
-        }
+        FullyUploaded(bytes);
+        if (!mKeepCpu) mLevels.clear();
     }
     if (mNeedsUpload) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -204,15 +190,7 @@ void Texture::Bind() {
             glGenerateMipmap(GL_TEXTURE_2D);
             bytes = bytes * 4 / 3;
         }
-        SetGpuBytes(bytes);
-        mNeedsUpload = false;
-        mGpuAllocated = true;
-        mDirtyTop = mDirtyBottom = 0;
-        ++mFullUploads;
-        if (!mKeepCpu) {
-            mImage = PixelImage{};
-            SetCpuBytes(0);
-        }
+        FullyUploaded(bytes);
     }
     if (mParamsDirty) {
         const GLint wrap = mWrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -222,6 +200,25 @@ void Texture::Bind() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         mParamsDirty = false;
     }
+}
+
+void Texture::FullyUploaded(std::size_t gpuBytes) {
+    SetGpuBytes(gpuBytes);
+    mNeedsUpload = false;
+    mGpuAllocated = true;
+    mDirtyTop = mDirtyBottom = 0;
+    ++mFullUploads;
+    // The GPU holds the pixels now; a texture that is not updated in place lets go of its copy.
+    if (!mKeepCpu) {
+        mImage = PixelImage{};
+        SetCpuBytes(0);
+    }
+}
+
+void Texture::DropGlTexture() {
+    ReleaseGpu();
+    mGeneration = 0;
+    mFixedStorage = false;
 }
 
 void Texture::ReleaseGpu() {

@@ -97,6 +97,10 @@ private:
     void SetCpuBytes(std::size_t bytes);
     void SetGpuBytes(std::size_t bytes);
     void ReleaseGpu();
+    // Deletes the GL texture so that the next Bind makes a new one, of mutable storage.
+    void DropGlTexture();
+    // The bookkeeping after a whole picture went up: `gpuBytes` held, nothing left to upload.
+    void FullyUploaded(std::size_t gpuBytes);
 
     int mWidth;
     int mHeight;

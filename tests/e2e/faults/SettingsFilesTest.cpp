@@ -18,11 +18,7 @@ namespace vr360 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadAll;
 
 class SettingsFilesTest : public ::testing::Test {
 protected:

@@ -25,18 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ZipEntry;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::RandomBytes;
+using test::ReadAll;
 
 // Every path under `root` with the bytes of its files: what a row may not change.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {

@@ -22,22 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ZipEntry;
+using test::RandomBytes;
+using test::ReadAll;
 
 constexpr int kKilledExit = 128 + 9;
 // More steps than any install here takes; a run that is not killed ends the walk.
 constexpr int kMostSteps = 200;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every path under `root`, directories ending in "/", with the bytes of the files.
 std::map<std::string, std::string> Tree(const fs::path& root) {

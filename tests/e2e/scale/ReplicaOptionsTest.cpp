@@ -1,8 +1,6 @@
 // The serve options a replica behind a proxy needs: the token secret from a file, and the
 // client address a trusted proxy names counting for the per-address connection cap.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "support/LoopbackSocket.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -24,37 +23,6 @@ constexpr const char* kCatalogue = R"({"channels":[{"channel_id":"1","title":"On
   {"content_id":"p","title":"P","download_url":"p.bin","container":"box"}]}]})";
 constexpr const char* kSecret = "replica-secret-7c1d9e";
 
-int Connect(const std::string& source, int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    timeval timeout{5, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return s;
-}
-
-int ReadStatus(int s) {
-    std::string reply;
-    char chunk[4096];
-    while (reply.find("\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(s, chunk, sizeof chunk, 0);
-        if (n <= 0) break;
-        reply.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (reply.rfind("HTTP/1.", 0) != 0 || reply.size() < 12) return 0;
-    return std::atoi(reply.substr(9, 3).c_str());
-}
-
 // `count` keep-alive connections from `source`, each sending one whole request (with the
 // X-Forwarded-For `forwarded` when not empty) before any reply is read; the connections stay
 // open until the object goes. Returns how many replies had each status.
@@ -62,14 +30,14 @@ class Connections {
 public:
     Connections(int port, int count, const std::string& source, const std::string& forwarded, const std::string& key) {
         for (int i = 0; i < count; ++i) {
-            const int s = Connect(source, port);
+            const int s = test::ConnectLoopback(source, port);
             if (s < 0) continue;
             const std::string request = "GET /api/channels HTTP/1.1\r\nHost: h\r\nX-MOBILE-APPLICATION: " + key + "\r\n" +
                                         (forwarded.empty() ? "" : "X-Forwarded-For: " + forwarded + "\r\n") + "\r\n";
             (void)::send(s, request.data(), request.size(), MSG_NOSIGNAL);
             mSockets.push_back(s);
         }
-        for (int s : mSockets) ++Statuses[ReadStatus(s)];
+        for (int s : mSockets) ++Statuses[test::ReadStatus(s)];
     }
     ~Connections() {
         for (int s : mSockets) ::close(s);

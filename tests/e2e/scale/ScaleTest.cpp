@@ -3,8 +3,6 @@
 // app's journey goes through nginx while one replica is killed; nginx refuses what the server
 // would; the replicas answer alike and take each other's tokens.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +23,9 @@
 #include "NginxProcess.h"
 #include "engine/render/PixelImage.h"
 #include "engine/storage/Settings.h"
+#include "support/LoopbackSocket.h"
 #include "support/MediaFiles.h"
+#include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -35,20 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test::RandomBytes;
+using test::ReadAll;
 
 constexpr const char* kSecret = "a shared secret of the replicas, 0123456789";
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -56,46 +46,14 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-int Connect(const std::string& source, int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    timeval timeout{5, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return s;
-}
-
 void SendText(int s, const std::string& text) { (void)::send(s, text.data(), text.size(), MSG_NOSIGNAL); }
-
-// The status of the reply on `s`, read to its head (0: none).
-int ReadStatus(int s) {
-    std::string reply;
-    char chunk[4096];
-    while (reply.find("\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(s, chunk, sizeof chunk, 0);
-        if (n <= 0) break;
-        reply.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (reply.rfind("HTTP/1.", 0) != 0 || reply.size() < 12) return 0;
-    return std::atoi(reply.substr(9, 3).c_str());
-}
 
 // The status of GET `target` sent exactly as written (no client normalises it).
 int RawGet(int port, const std::string& target, const std::string& headers = "") {
-    const int s = Connect("127.0.0.1", port);
+    const int s = test::ConnectLoopback("127.0.0.1", port);
     if (s < 0) return 0;
     SendText(s, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Connection: close\r\n\r\n");
-    const int status = ReadStatus(s);
+    const int status = test::ReadStatus(s);
     ::close(s);
     return status;
 }

@@ -53,15 +53,6 @@ protected:
         RenderTest::TearDown();
         server.Stop();
     }
-    bool RunUntilReal(const std::function<bool()>& done, double seconds = 15.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            E().RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     std::string Percentage() {
         SceneObject* text = S().Find("DownloadPopup/Percentage", true);
         return text ? text->GetComponent<TextHolder>()->GetText() : "";

@@ -23,6 +23,7 @@
 #include "engine/storage/Reachability.h"
 #include "scenes/SceneBuilders.h"
 #include "service/CatalogueManager.h"
+#include "support/PhotoPackage.h"
 #include "support/RenderTestSupport.h"
 #include "support/ServerProcess.h"
 
@@ -148,30 +149,9 @@ protected:
     }
 
     void WriteThumbnail(const std::string& relative, int red) {
-        PixelImage image;
-        image.width = 64;
-        image.height = 32;
-        image.rgba.resize(64 * 32 * 4);
-        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-            image.rgba[i] = static_cast<std::uint8_t>(red);
-            image.rgba[i + 1] = 160;
-            image.rgba[i + 2] = 80;
-            image.rgba[i + 3] = 255;
-        }
-        const auto png = EncodePng(image);
-        mCatalogue.Write(relative, std::string(png.begin(), png.end()));
+        mCatalogue.Write(relative, SolidPng(64, 32, {static_cast<std::uint8_t>(red), 160, 80}));
     }
 
-    // Runs frames, giving the server real time, until `done` holds.
-    bool RunUntilReal(const std::function<bool()>& done, double seconds = 15.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            E().RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     // The picture for looking at, read back once. It is taken right after the frame that saw the
     // resize, and a user sees that frame: it must already be drawn for the new shape (field of
     // view, layout), the same picture as a few frames later.

@@ -10,6 +10,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "support/PhotoPackage.h"
 #include "support/RenderTestSupport.h"
 
 namespace vr360::test {
@@ -98,26 +99,12 @@ TEST_F(TextureTest, UndecodableBytesLeaveTheTextureAsItWas) {
     EXPECT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 240);
 }
 
-PixelImage Solid(int width, int height, glm::u8vec3 colour) {
-    PixelImage image;
-    image.width = width;
-    image.height = height;
-    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-        image.rgba[i] = colour.r;
-        image.rgba[i + 1] = colour.g;
-        image.rgba[i + 2] = colour.b;
-        image.rgba[i + 3] = 255;
-    }
-    return image;
-}
-
 // The levels made beforehand are the ones drawn: a red picture whose smaller levels are green
 // shows red at its size and green far away (a GPU-made mipmap would be red throughout).
 TEST_F(TextureTest, ReadyMadeMipmapLevelsAreTheOnesDrawnSmall) {
-    std::vector<PixelImage> levels = HalvedLevels(Solid(256, 128, {0, 200, 0}));
+    std::vector<PixelImage> levels = HalvedLevels(SolidImage(256, 128, {0, 200, 0}));
     ASSERT_EQ(levels.size(), 8u);  // 128×64 down to 1×1
-    auto texture = Texture::FromMipmaps(Solid(256, 128, {220, 0, 0}), std::move(levels));
+    auto texture = Texture::FromMipmaps(SolidImage(256, 128, {220, 0, 0}), std::move(levels));
     ShowOnQuad(texture);
     EXPECT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 200);
     EXPECT_EQ(texture->FullUploads(), 1u);
@@ -132,10 +119,10 @@ TEST_F(TextureTest, ReadyMadeMipmapLevelsAreTheOnesDrawnSmall) {
 
 // A texture whose storage was made for its levels takes a new picture of another size.
 TEST_F(TextureTest, AMipmappedTextureTakesANewPictureOfAnotherSize) {
-    auto texture = Texture::FromMipmaps(Solid(64, 32, {220, 0, 0}), HalvedLevels(Solid(64, 32, {220, 0, 0})));
+    auto texture = Texture::FromMipmaps(SolidImage(64, 32, {220, 0, 0}), HalvedLevels(SolidImage(64, 32, {220, 0, 0})));
     ShowOnQuad(texture);
     ASSERT_GT(PixelAt(Capture(), kWidth / 2, kHeight / 2).r, 200);
-    texture->SetImage(Solid(100, 30, {0, 0, 210}));
+    texture->SetImage(SolidImage(100, 30, {0, 0, 210}));
     RunFrames(1);
     const glm::ivec3 now = PixelAt(Capture(), kWidth / 2, kHeight / 2);
     EXPECT_GT(now.b, 190) << now.r << " " << now.g << " " << now.b;

@@ -23,6 +23,7 @@
 #include "scenes/SceneBuilders.h"
 #include "service/CatalogueManager.h"
 #include "support/EngineTestSupport.h"
+#include "support/PhotoPackage.h"
 #include "support/ServerProcess.h"
 
 namespace vr360::test {
@@ -65,18 +66,7 @@ protected:
 
     // A PNG of one colour under the catalogue directory.
     void WriteImage(const std::string& relative, glm::u8vec3 colour, int width = 64, int height = 32) {
-        PixelImage image;
-        image.width = width;
-        image.height = height;
-        image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-            image.rgba[i] = colour.r;
-            image.rgba[i + 1] = colour.g;
-            image.rgba[i + 2] = colour.b;
-            image.rgba[i + 3] = 255;
-        }
-        const std::vector<std::uint8_t> png = EncodePng(image);
-        catalogueDir.Write(relative, std::string(png.begin(), png.end()));
+        catalogueDir.Write(relative, SolidPng(width, height, colour));
     }
 
     static nlohmann::json Channel(int id, nlohmann::json contents = nlohmann::json::array()) {
@@ -88,17 +78,6 @@ protected:
         nlohmann::json list = nlohmann::json::array();
         for (int i = 1; i <= count; ++i) list.push_back(Channel(i));
         return {{"channels", list}};
-    }
-
-    // Runs frames, giving the server real time, until `done` holds (at most `seconds`).
-    bool RunUntilReal(const std::function<bool()>& done, double seconds = 10.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            E().RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
     }
 
     BaseListScene* Script() { return S().FindComponent<BaseListScene>(); }

@@ -19,7 +19,7 @@
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
 #include "service/ContentDto.h"
-#include "support/EngineTestSupport.h"
+#include "support/PlayerSceneTestSupport.h"
 #include "support/MediaFiles.h"
 #include "vr/DesktopViewControls.h"
 #include "vr/VRButton.h"
@@ -30,15 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class DesktopViewControlsTest : public test::EngineTest {
+class DesktopViewControlsTest : public test::PlayerSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        XrDisplay::Get().ResetForTests();
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
-        RegisterAllScenes(E().Scenes());
-        E().Scenes().Register("TestStart", BuildBareScene);
-        LoadAndRun("TestStart");
+        PlayerSceneTest::SetUp();
         // The finger-drag mode: the camera turns by drag, no stereo.
         AppObject::isGyroFlg = false;
         AppObject::isVRMode = false;
@@ -50,12 +45,6 @@ protected:
             play->callbackOnSelectComplete = [this](SceneObject* sender) { mPressedBy.push_back(sender); };
         });
     }
-    void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
-        EngineTest::TearDown();
-        XrDisplay::Get().ResetForTests();
-    }
-
     void HoldKey(Key key, int frames) {
         E().GetInput().SetKey(key, true);
         RunFrames(frames);

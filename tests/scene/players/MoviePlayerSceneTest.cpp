@@ -24,7 +24,7 @@
 #include "players/MoviePlayerScene.h"
 #include "scenes/SceneBuilders.h"
 #include "service/ContentDto.h"
-#include "support/EngineTestSupport.h"
+#include "support/PlayerSceneTestSupport.h"
 #include "support/MediaFiles.h"
 #include "support/ServerProcess.h"
 #include "vr/VRButton.h"
@@ -37,29 +37,16 @@ using namespace std::chrono_literals;
 
 constexpr int kGazeFillFrames = 90;  // the radial timer's 1.5 s at 60 Hz
 
-class MoviePlayerSceneTest : public test::EngineTest {
+class MoviePlayerSceneTest : public test::PlayerSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        XrDisplay::Get().ResetForTests();
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
-        RegisterAllScenes(E().Scenes());
-        // The surviving AppObject restores the stored flags when it is first created; making it
-        // here lets each test set the flags it starts from.
-        E().Scenes().Register("TestStart", BuildBareScene);
-        LoadAndRun("TestStart");
+        PlayerSceneTest::SetUp();
         // Gaze selection on, no stereo display: the gyro mode.
         AppObject::isGyroFlg = true;
         AppObject::isVRMode = false;
         contentDir = mDataDir.Path() / Constants::CONTENTS_DIR / "c1";
         fs::create_directories(contentDir);
     }
-    void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
-        EngineTest::TearDown();
-        XrDisplay::Get().ResetForTests();
-    }
-
     std::string MovieFile(double seconds) {
         const fs::path file = contentDir / "movie.mp4";
         EXPECT_TRUE(test::MakeTestMovie(file, seconds));

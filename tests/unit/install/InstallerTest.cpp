@@ -22,6 +22,7 @@
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
 #include "engine/Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/ServerProcess.h"
@@ -31,18 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ZipEntry;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::FileSizeLimit;
+using test::RandomBytes;
+using test::ReadAll;
 
 // Every path under `dir`, relative, sorted.
 std::vector<std::string> Tree(const fs::path& dir) {
@@ -299,27 +291,6 @@ TEST_F(InstallerTest, AConnectionCutHalfWayFailsAndLeavesNothing) {
     ExpectNothingOf("cut");
     ExpectEarlierIntact();
 }
-
-// A disk that fills: a limit on the size of any file this process writes, as a full disk gives
-// (SIGXFSZ ignored, so a write past it fails with EFBIG instead of ending the process).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
 
 TEST_F(InstallerTest, ADiskThatFillsDuringTheDownloadOrTheExtractionFailsAndLeavesNothing) {
     InstallEarlier();

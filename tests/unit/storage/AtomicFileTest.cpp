@@ -16,17 +16,15 @@
 
 #include "engine/Log.h"
 #include "engine/storage/AtomicFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace vr360 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::FileSizeLimit;
+using test::ReadAll;
 
 std::vector<std::string> Listing(const fs::path& dir) {
     std::vector<std::string> names;
@@ -34,27 +32,6 @@ std::vector<std::string> Listing(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Makes write() fail past `bytes` per file, as a full disk does (root ignores permissions, not
-// this limit).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
 
 TEST(AtomicFile, WritesAndReplacesWholeFilesLeavingNothingElse) {
     test::TempDir dir;

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::ReadAll;
 
 enum class Kind { File, Directory, Symlink, Device, Fifo, Encrypted };
 
@@ -67,11 +68,6 @@ fs::path MakeZip(const fs::path& path, const std::vector<Entry>& entries, bool s
     // The buffers above are read here.
     if (zip_close(archive) != 0) throw std::runtime_error(std::string("zip_close failed: ") + zip_strerror(archive));
     return path;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every path under `dir`, relative, sorted; directories end in "/".
