@@ -1,5 +1,5 @@
 // The list scenes ("ChannelList", "ContentList") in a window that is resized while they show,
-// 1280×720 → 720×1280 → 2400×1080, against the real vr360-server: after each resize the view
+// 1280×720 → 720×1280 → 2400×1080 → 1080×2340 (a tall phone upright), against the real vr360-server: after each resize the view
 // lays itself out for the new shape, with the titles, the controls, the paging arrows and its
 // text on the screen and apart, the cards clear of them and the middle cards whole on the screen,
 // and the first frame after a resize is already the finished picture (no field of view a frame late).
@@ -233,7 +233,7 @@ protected:
 };
 
 TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
-    const glm::ivec2 sizes[] = {{1280, 720}, {720, 1280}, {2400, 1080}};
+    const glm::ivec2 sizes[] = {{1280, 720}, {720, 1280}, {2400, 1080}, {1080, 2340}};
     W().SetSize(sizes[0].x, sizes[0].y);
     LoadAndRun(Constants::SCENE_NAME_CHANNEL);
     ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the channel list never loaded";
