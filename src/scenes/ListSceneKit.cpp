@@ -199,8 +199,9 @@ SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon pic
     SceneObject* alert = MakeAlertRoot(scene, std::move(name), kAlertSize);
     SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
     icon->GetComponent<MeshRenderer>()->SetSharedMaterial(IconMaterial(IconTexture(picture, glm::vec4(0.0f), kAccent), "AlertIcon"));
-    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, message, TextAnchor::UpperCenter);
-    WrapText3D(*text, 2.6f, 2);
+    // The messages are the app's own and carry their line breaks: the card texts' wrapping
+    // breaks anywhere in a word ("t" / "ry again").
+    MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, message, TextAnchor::UpperCenter);
     MakeIconButton(scene, alert, buttonName, {0.0f, -0.5f, kLayer}, 0.36f,
                    IconMaterial(IconTexture(buttonIcon, kAccent), buttonName), buttonLabel);
     return alert;
@@ -220,9 +221,8 @@ SceneObject* MakeDeleteAlertTemplate(Scene& scene) {
     SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
     icon->GetComponent<MeshRenderer>()->SetSharedMaterial(
         IconMaterial(IconTexture(Icon::Delete, glm::vec4(0.0f), kDanger), "DeleteIcon"));
-    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f,
-                                "Delete this content from the device?", TextAnchor::UpperCenter);
-    WrapText3D(*text, 2.6f, 2);
+    MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, "Delete this content from the device?",
+               TextAnchor::UpperCenter);
     MakeIconButton(scene, alert, "OKButton", {-0.55f, -0.5f, kLayer}, 0.36f,
                    IconMaterial(IconTexture(Icon::Check, kDanger), "OK"), "Delete");
     MakeIconButton(scene, alert, "CancelButton", {0.55f, -0.5f, kLayer}, 0.36f,
