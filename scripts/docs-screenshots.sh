@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the players' pictures in docs/ from the demo catalogue (full size), by running the app
-# offscreen with a script: the slideshow and the tour, hand-held at a desktop, a portrait phone
-# and an ultra-wide phone size, and in the viewer at 1280x720.
+# Makes the pictures in docs/ from the demo catalogue (full size), by running the app offscreen
+# with a script: both lists (docs/lists/) and the slideshow and the tour, hand-held and in the
+# viewer, at a desktop, a full-HD, a portrait phone and an ultra-wide phone size; the menu and
+# its pages at 1280x720 (menu and help also upright at 1080x2340); the download popup and the
+# movie player at 1280x720 in both modes.
 #   bash scripts/docs-screenshots.sh [BUILD_DIR]   (default build-test)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,43 +12,96 @@ data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 export SDL_VIDEODRIVER=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
-# The script lines that open the content at ListItem[INDEX] of the content list, wait for SCENE
-# and keep its picture as docs/NAME<suffix>.png.
-player() {  # INDEX SCENE NAME
-  cat <<LINES
-until scene ContentList 60
-until ListItem 60
-$press ListItem[$1]/ListItemBackgroundGradation/ContentDLButton
-until scene $2 120
-photo 60
-$look
-frames 30
-screenshot $here/docs/$3$suffix.png
-LINES
-}
-
 shoot() {  # MODE(handheld|stereo) WIDTHxHEIGHT
   local mode=$1 size=$2 press=tap look="drag 0 6 30" reach="frames 1" toggle=OffVRTgl suffix="-$2"
+  local back="look PageTitleText" menu="frames 1" extra="frames 1" shot="#" portrait=""
   if [ "$mode" = stereo ]; then press=gaze; look="frames 1"; reach="frames 1"; toggle=OnVRTgl; suffix="-stereo-$2"; fi
-  rm -rf "$data/Downlords"
-  {
-    cat <<SCRIPT
+  [ "$mode" = stereo ] || back="frames 1"
+  [ "$size" = 1080x2340 ] && portrait="-portrait"
+  # The menu's pages once hand-held (also upright); the popup and the movie once in each mode.
+  if [ "$mode" = handheld ] && { [ "$size" = 1280x720 ] || [ -n "$portrait" ]; }; then
+    menu="screenshot $here/docs/menu$portrait.png
+click HelpButton
+until scene Help 60
+frames 10
+screenshot $here/docs/help$portrait.png
+key back
+until scene Menu 60"
+    [ -n "$portrait" ] || menu="$menu
+click LicenseButton
+until scene License 60
+frames 10
+screenshot $here/docs/license.png
+key back
 until scene Menu 60
+click OffVRTgl
+click NextBtn
+until scene SelectGyro 60
+frames 10
+screenshot $here/docs/select-gyro.png
+key back
+until scene Menu 60
+click OnVRTgl
+click NextBtn
+until scene SelectVR 60
+frames 10
+screenshot $here/docs/select-vr.png
+key back
+until scene Menu 60"
+  fi
+  [ "$size" = 1280x720 ] && shot="screenshot"
+  [ "$size" = 1280x720 ] && extra="$press ListItem[0]/ListItemBackgroundGradation/StreamingPlayButton
+until scene MoviePlayer 60
+until PlayControlButton 120
+${look/6 30/8 30}
+frames 30
+screenshot $here/docs/movie-player${suffix%-$size}.png"
+  rm -rf "$data/Downlords"
+  cat > "$data/script.txt" <<SCRIPT
+until scene Menu 60
+$menu
 click $toggle
 click StartBtn
 until scene ChannelList 60
 until ListItem 60
+pictures 60
+frames 10
+screenshot $here/docs/lists/channel-list-$mode-$size.png
 $press ListItem[0]/ListItemBackgroundGradation/Thumbnail
+until scene ContentList 60
+until ListItem 60
+pictures 60
+$back
+frames 10
+screenshot $here/docs/lists/content-list-$mode-$size.png
+$press ListItem[1]/ListItemBackgroundGradation/ContentDLButton
+until AlertObject/DownloadPopup 10
+$shot $here/docs/download-popup${suffix%-$size}.png
+until scene SlideshowPlayer 120
+photo 60
+$look
+frames 30
+screenshot $here/docs/slideshow$suffix.png
+$reach
+$press BackButton
+until scene ContentList 60
+until ListItem 60
+$press ListItem[2]/ListItemBackgroundGradation/ContentDLButton
+until scene VirtualTourPlayer 120
+photo 60
+$look
+frames 30
+screenshot $here/docs/tour$suffix.png
+$reach
+$press BackButton
+until scene ContentList 60
+until ListItem 60
+$extra
+quit
 SCRIPT
-    player 1 SlideshowPlayer slideshow
-    printf '%s\n' "$reach" "$press BackButton"
-    player 2 VirtualTourPlayer tour
-    echo quit
-  } > "$data/script.txt"
   "$build/src/vr360" --demo --offscreen --fixed-step --window "$size" --data-dir "$data" --script "$data/script.txt" \
     > "$data/log.txt" 2>&1 || { tail -5 "$data/log.txt"; exit 1; }
-  echo "docs: slideshow$suffix.png tour$suffix.png"
+  echo "docs: lists/*-$mode-$size.png slideshow$suffix.png tour$suffix.png"
 }
 
-for size in ${SIZES:-1280x720 1080x2340 2520x1080}; do shoot handheld "$size"; done
-[ -n "${SIZES:-}" ] || shoot stereo 1280x720
+for size in ${SIZES:-1280x720 1920x1080 1080x2340 2520x1080}; do shoot handheld "$size"; shoot stereo "$size"; done

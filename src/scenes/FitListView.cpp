@@ -12,8 +12,11 @@ namespace vr360 {
 
 float FitListView::VerticalDegreesFor(float aspect) {
     if (aspect <= 0.0f) return kMinVerticalDegrees;
-    const float needed = 2.0f * glm::degrees(std::atan(std::tan(glm::radians(kArcHalfDegrees)) / aspect));
-    return std::clamp(needed, kMinVerticalDegrees, kMaxVerticalDegrees);
+    const auto verticalFor = [aspect](float halfDegrees) {
+        return 2.0f * glm::degrees(std::atan(std::tan(glm::radians(halfDegrees)) / aspect));
+    };
+    const float arc = std::clamp(verticalFor(kArcHalfDegrees), kMinVerticalDegrees, kMaxVerticalDegrees);
+    return std::min(std::max(arc, verticalFor(kControlsHalfDegrees)), kNarrowMaxVerticalDegrees);
 }
 
 void FitListView::Update() {

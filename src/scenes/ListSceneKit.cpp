@@ -178,10 +178,16 @@ SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLo
 }
 
 namespace {
-// The plate of an alert, with a collider so that taps on it do not reach the cards behind.
+// Wide enough to hide the buttons of the two middle cards whole.
+constexpr glm::vec2 kAlertSize{3.1f, 1.9f};
+
+// The plate of an alert, with a collider so that taps on it do not reach the cards behind. It
+// stands in front of the middle of the arc, below the page title and the row of controls (their
+// labels stay whole), and reaches down past the buttons of the cards behind it, so that none of
+// them shows half under its edge.
 SceneObject* MakeAlertRoot(Scene& scene, std::string name, glm::vec2 size) {
     SceneObject* alert = scene.CreateTemplate(std::move(name));
-    alert->GetTransform().SetLocalPosition({0.0f, 0.35f, 4.4f});
+    alert->GetTransform().SetLocalPosition({0.0f, 0.0f, 4.4f});
     SceneObject* plate = MakePanel(scene, alert, "Panel", {0.0f, 0.0f, 0.0f}, size, kAlertColor);
     plate->AddComponent<BoxCollider>()->size = glm::vec3(size, 0.02f);
     return alert;
@@ -190,11 +196,12 @@ SceneObject* MakeAlertRoot(Scene& scene, std::string name, glm::vec2 size) {
 
 SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon picture, const std::string& message,
                                         const std::string& buttonName, Icon buttonIcon, const std::string& buttonLabel) {
-    SceneObject* alert = MakeAlertRoot(scene, std::move(name), {3.0f, 1.9f});
+    SceneObject* alert = MakeAlertRoot(scene, std::move(name), kAlertSize);
     SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
     icon->GetComponent<MeshRenderer>()->SetSharedMaterial(IconMaterial(IconTexture(picture, glm::vec4(0.0f), kAccent), "AlertIcon"));
-    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, message, TextAnchor::UpperCenter);
-    WrapText3D(*text, 2.6f, 2);
+    // The messages are the app's own and carry their line breaks: the card texts' wrapping
+    // breaks anywhere in a word ("t" / "ry again").
+    MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, message, TextAnchor::UpperCenter);
     MakeIconButton(scene, alert, buttonName, {0.0f, -0.5f, kLayer}, 0.36f,
                    IconMaterial(IconTexture(buttonIcon, kAccent), buttonName), buttonLabel);
     return alert;
@@ -210,13 +217,12 @@ SceneObject* MakeLoadingAlertTemplate(Scene& scene) {
 }
 
 SceneObject* MakeDeleteAlertTemplate(Scene& scene) {
-    SceneObject* alert = MakeAlertRoot(scene, "DeleteAlertItemPrefab", {3.0f, 1.9f});
+    SceneObject* alert = MakeAlertRoot(scene, "DeleteAlertItemPrefab", kAlertSize);
     SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.52f, kLayer}, {0.5f, 0.5f}, kText);
     icon->GetComponent<MeshRenderer>()->SetSharedMaterial(
         IconMaterial(IconTexture(Icon::Delete, glm::vec4(0.0f), kDanger), "DeleteIcon"));
-    TextMesh* text = MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f,
-                                "Delete this content from the device?", TextAnchor::UpperCenter);
-    WrapText3D(*text, 2.6f, 2);
+    MakeText3D(scene, alert, "AlertText", {0.0f, 0.18f, kLayer}, 0.15f, "Delete this content from the device?",
+               TextAnchor::UpperCenter);
     MakeIconButton(scene, alert, "OKButton", {-0.55f, -0.5f, kLayer}, 0.36f,
                    IconMaterial(IconTexture(Icon::Check, kDanger), "OK"), "Delete");
     MakeIconButton(scene, alert, "CancelButton", {0.55f, -0.5f, kLayer}, 0.36f,

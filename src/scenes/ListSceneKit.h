@@ -59,7 +59,8 @@ VRButton* MakeIconButton(Scene& scene, SceneObject* parent, std::string name, gl
 // Templates.
 SceneObject* MakeChannelCardTemplate(Scene& scene);
 SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook);
-// An alert with a picture, a message and one button (`buttonName`, labelled `buttonLabel`).
+// An alert with a picture, a message (its lines broken by "\n" where it needs them) and one button
+// (`buttonName`, labelled `buttonLabel`).
 SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon picture, const std::string& message,
                                         const std::string& buttonName, Icon buttonIcon, const std::string& buttonLabel);
 SceneObject* MakeLoadingAlertTemplate(Scene& scene);

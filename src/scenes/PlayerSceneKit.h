@@ -47,9 +47,11 @@ class VrModeControllerCustom;
 namespace playerkit {
 
 inline constexpr float kSphereRadius = 10.0f;
-// Where the bar's plate stands outside the head-mounted mode: the place and tilt that
-// BottomControl gives it in that mode, so the bar looks the same in every mode.
-inline const glm::vec3 kBarPosition{0.02f, -0.35f, 0.25f};
+// Where the bar's plate stands outside the head-mounted mode: the height, distance and tilt that
+// BottomControl gives it in that mode, so the bar looks the same in every mode, but straight
+// below the view's middle (that mode's 0.02 to the right put a hand-held bar off centre, by a
+// tenth of the width on a phone held upright).
+inline const glm::vec3 kBarPosition{0.0f, -0.35f, 0.25f};
 inline constexpr float kBarTiltDegrees = 70.0f;
 inline constexpr float kBarButtonSize = 0.075f;
 inline constexpr float kBarButtonSpacing = 0.1f;

@@ -1,5 +1,5 @@
 // The list scenes ("ChannelList", "ContentList") in a window that is resized while they show,
-// 1280×720 → 720×1280 → 2400×1080, against the real vr360-server: after each resize the view
+// 1280×720 → 720×1280 → 2400×1080 → 1080×2340 (a tall phone upright), against the real vr360-server: after each resize the view
 // lays itself out for the new shape, with the titles, the controls, the paging arrows and its
 // text on the screen and apart, the cards clear of them and the middle cards whole on the screen,
 // and the first frame after a resize is already the finished picture (no field of view a frame late).
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/BaseListItem.h"
+#include "catalogue/ContentListScene.h"
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/render/Camera.h"
@@ -213,7 +216,7 @@ protected:
 };
 
 TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
-    const glm::ivec2 sizes[] = {{1280, 720}, {720, 1280}, {2400, 1080}};
+    const glm::ivec2 sizes[] = {{1280, 720}, {720, 1280}, {2400, 1080}, {1080, 2340}};
     W().SetSize(sizes[0].x, sizes[0].y);
     LoadAndRun(Constants::SCENE_NAME_CHANNEL);
     ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the channel list never loaded";
@@ -261,6 +264,66 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
         const PixelImage shot = Shot();
         ExpectLaidOut(Constants::SCENE_NAME_CONTENT, true);
         KeepScreenshot(shot, "list-resize-contents-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+}
+
+// The content list's alerts, hand-held, at a desktop, an ultra-wide and a tall upright phone size:
+// each plate lies below the row of controls and the page title (none of them, nor their labels,
+// cut by its edge), and a card's button is either hidden under it or clear of it, never cut in
+// two (a "Delete" of the card under the delete question's own "Delete" would read as a third
+// answer).
+TEST_F(ListResizeTest, AlertsLieBelowTheControlsAndCoverTheButtonsTheyReach) {
+    std::filesystem::create_directories(std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR / "c2");
+    auto selected = std::make_shared<ChannelDto>();
+    selected->SetChannelID("1");
+    selected->SetTitle("Nature and wildlife around the world in spherical video");
+    struct Alert {
+        const char* name;
+        std::function<void(ContentListScene&)> show;
+    };
+    const Alert alerts[] = {
+        {"NetworkAlert", [](ContentListScene& s) { s.ShowNetworkAlert(); }},
+        {"DownloadAlert", [](ContentListScene& s) { s.ShowDownloadAlert(); }},
+        {"ReloadAlert", [](ContentListScene& s) { s.ShowReloadAlert(); }},
+        {"DeleteAlert", [this](ContentListScene&) { ASSERT_TRUE(Tap("ListItem[1]/ListItemBackgroundGradation/DeleteButton")); }},
+    };
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2520, 1080), glm::ivec2(1080, 2340)}) {
+        W().SetSize(size.x, size.y);
+        AppObject::selectedChannelDto = selected;
+        AppObject::contentCurrentPageNo = 1;
+        LoadAndRun(Constants::SCENE_NAME_CONTENT);
+        ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the content list never loaded";
+        auto* list = S().FindComponent<ContentListScene>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(S().Find("ListItem[1]/ListItemBackgroundGradation/DeleteButton"), nullptr);
+        const float width = static_cast<float>(size.x), height = static_cast<float>(size.y);
+        for (const Alert& alert : alerts) {
+            SCOPED_TRACE(std::string(alert.name) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            alert.show(*list);
+            RunFrames(2);
+            SceneObject* shown = S().Find(std::string("AlertObject/") + alert.name);
+            ASSERT_NE(shown, nullptr);
+            const ScreenRect plate = Projected(*shown->FindChild("Panel"));
+            EXPECT_TRUE(plate.Inside(width, height)) << plate;
+            for (const char* path : {"MenuTitle", "PageTitleText", "BackBtn", "PreviousSceneBtn", "ListReloadBtn"}) {
+                const ScreenRect r = Projected(*S().Find(path));
+                EXPECT_TRUE(r.Apart(plate)) << path << " " << r << " is cut by the plate " << plate;
+            }
+            for (SceneObject* card : S().FindObjectsWithTag("ListItem")) {
+                for (const char* name : {"StreamingPlayButton", "ContentDLButton", "DeleteButton"}) {
+                    SceneObject* button = card->FindChild(std::string("ListItemBackgroundGradation/") + name);
+                    if (!button || !button->IsActiveInHierarchy()) continue;
+                    const ScreenRect r = Projected(*button);
+                    const bool hidden = r.x0 >= plate.x0 && r.x1 <= plate.x1 && r.y0 >= plate.y0 && r.y1 <= plate.y1;
+                    EXPECT_TRUE(hidden || r.Apart(plate)) << card->GetPath() << "/" << name << " " << r << " is cut by the plate " << plate;
+                }
+            }
+            if (alert.name == std::string("DeleteAlert")) {
+                KeepScreenshot(Capture(), "list-alert-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+            }
+            shown->Destroy();
+            RunFrames(1);
+        }
     }
 }
 

@@ -107,15 +107,20 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     const std::string name = std::string(s.player == Constants::SCENE_NAME_SLIDESHOW_PLAYER ? "slideshow" : "tour") +
                              (s.stereo ? "-stereo-" : "-") + std::to_string(s.width) + "x" + std::to_string(s.height);
     KeepScreenshot(frame, name);
-    // Every button of the bar is whole on the screen, also in a narrow portrait view.
+    // Every button of the bar is whole on the screen, also in a narrow portrait view, and the
+    // row of them stands in the middle of the view, below where the user looks.
     if (!s.stereo) {
+        float rowLeft = static_cast<float>(s.width), rowRight = 0.0f;
         for (const char* button : {"BackButton", "BeforeButton", "PlayControlButton", "AfterButton", "SoundButton"}) {
             if (!S().Find(button)) continue;
             const ButtonOnScreen at = Measure(button);
             EXPECT_GT(at.left, s.width * 0.03f) << button;
             EXPECT_LT(at.right, s.width * 0.97f) << button;
             EXPECT_GT(at.bottom, 0.0f) << button << " runs off the bottom";
+            rowLeft = std::min(rowLeft, at.left);
+            rowRight = std::max(rowRight, at.right);
         }
+        EXPECT_NEAR((rowLeft + rowRight) * 0.5f, s.width * 0.5f, s.width * 0.01f) << "the bar's middle, across the view";
     }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
     // in the viewer).

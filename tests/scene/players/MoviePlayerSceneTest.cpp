@@ -286,7 +286,9 @@ TEST_F(MoviePlayerSceneTest, InTheFingerDragModeGazeIsOffAndTheReticleClear) {
 
 TEST_F(MoviePlayerSceneTest, TheBarStandsAtTheSamePlaceAndTiltInEveryMode) {
     // The head-mounted mode places and tilts the bar's plate when the bar starts; the other
-    // modes get the same place and tilt from the scene, and only those modes follow the finger.
+    // modes get the same height, distance and tilt from the scene, but straight below the
+    // middle of the view (the viewer's place is 0.02 to the right), and only those modes
+    // follow the finger.
     struct Mode {
         bool gyro, vr;
         bool tracked;
@@ -307,7 +309,8 @@ TEST_F(MoviePlayerSceneTest, TheBarStandsAtTheSamePlaceAndTiltInEveryMode) {
             position = p;
             rotation = q;
         }
-        EXPECT_NEAR(glm::length(p - *position), 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(glm::vec2(p.y, p.z) - glm::vec2(position->y, position->z)), 0.0f, 1e-4f);
+        EXPECT_NEAR(p.x, m.vr ? 0.02f : 0.0f, 1e-4f);
         EXPECT_NEAR(std::abs(glm::dot(q, *rotation)), 1.0f, 1e-4f);
         EXPECT_NEAR(plate->GetTransform().GetEulerAngles().x, 70.0f, 0.01f);
         SceneObject* camera = S().Find("Main Camera");
