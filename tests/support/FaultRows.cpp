@@ -117,4 +117,23 @@ std::vector<FaultRow> NotAMovieRows() {
     };
 }
 
+std::vector<FaultRow> NotAZipRows() {
+    using P = const std::string&;
+    return {
+        {"ZipCutShort", [](P, P, P good) { return Body(good.substr(0, good.size() / 2), "application/zip"); }, false, true},
+        {"ZipWithACorruptEntry",
+         [](P, P, P good) {
+             // The first entry's data follows its local header (30 bytes, the name, the extra field).
+             std::string bytes = good;
+             auto le16 = [&](std::size_t at) {
+                 return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+                        static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+             };
+             const std::size_t data = 30 + le16(26) + le16(28);
+             if (data < bytes.size()) bytes[data] = static_cast<char>(bytes[data] ^ 0x5A);
+             return Body(bytes, "application/zip");
+         }, false, true},
+    };
+}
+
 }  // namespace vr360::test

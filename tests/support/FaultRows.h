@@ -34,6 +34,12 @@ std::vector<FaultRow> FaultRows();
 // and a zip. With FaultRows() they are what a movie download must not install.
 std::vector<FaultRow> NotAMovieRows();
 
+// Well-formed 200 replies that carry a zip that is broken, made from the good zip a row is
+// given: cut short (no central directory; the Content-Length says the cut size, so only the
+// archive can tell) and with the bytes of its first entry changed (its checksum no longer
+// matches). With FaultRows() they are what a package download must not install.
+std::vector<FaultRow> NotAZipRows();
+
 // 1 byte a second: slower than the shortened low-speed rule the suite sets.
 inline constexpr std::chrono::milliseconds kDripInterval{1000};
 

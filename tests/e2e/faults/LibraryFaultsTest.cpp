@@ -112,7 +112,9 @@ TEST_F(LibraryFaultsTest, ChannelsAndContentsExitNonZeroOnEveryBrokenReply) {
 
 TEST_F(LibraryFaultsTest, InstallExitsNonZeroAndInstallsNothingOnEveryBrokenPackage) {
     other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, goodZip, {}, "application/zip")));
-    for (const FaultRow& row : test::FaultRows()) {
+    std::vector<FaultRow> rows = test::FaultRows();
+    for (FaultRow& row : test::NotAZipRows()) rows.push_back(std::move(row));
+    for (const FaultRow& row : rows) {
         if (!RunsHere(row)) continue;
         SCOPED_TRACE(row.name);
         peer.SetReplyFor("/pkg/show.zip", row.reply("/pkg/show.zip?" + std::string(kToken), other.BaseUrl(), goodZip));
@@ -126,6 +128,8 @@ TEST_F(LibraryFaultsTest, InstallExitsNonZeroAndInstallsNothingOnEveryBrokenPack
         }
         EXPECT_EQ(r.exitCode, 1) << r.output;
         ExpectOnlyTheEarlierInstall();
+        // A row that installed must not make the next one meet "already installed".
+        fs::remove_all(data.Path() / "Downlords" / "s1");
     }
 }
 
@@ -147,6 +151,7 @@ TEST_F(LibraryFaultsTest, InstallOfAMovieAnsweredWithAPageThatIsNoMovieExitsNonZ
         const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});
         EXPECT_EQ(r.exitCode, 1) << r.output;
         ExpectOnlyTheEarlierInstall();
+        fs::remove_all(data.Path() / "Downlords" / "v1");
     }
     peer.SetReplyFor("/pkg/movie.mp4", ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
     const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});

@@ -158,8 +158,9 @@ TEST_F(CatalogueFaultsTest, EveryBrokenListReplyEndsInTheReloadAlert) {
     EXPECT_EQ(Entries(Downlords()), std::vector<std::string>{"keep"});
 }
 
-// A package download: every row ends in the download alert with nothing installed and the
-// earlier install whole; a redirect to another host is followed (a CDN) and installs.
+// A package download: every row, a zip cut short or corrupt as much as a broken transport, ends
+// in the download alert with nothing installed and the earlier install whole; a redirect to
+// another host is followed (a CDN) and installs.
 TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNothingInstalled) {
     ServeContentsAndToken();
     ScriptedPeer::Reply good = ScriptedPeer::Whole(ScriptedPeer::Http(200, GoodZip(), {}, "application/zip"));
@@ -169,7 +170,9 @@ TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNot
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_SLIDESHOW_PLAYER; }));
     fs::remove_all(Downlords() / "s1");
-    for (const FaultRow& row : test::FaultRows()) {
+    std::vector<FaultRow> rows = test::FaultRows();
+    for (FaultRow& row : test::NotAZipRows()) rows.push_back(std::move(row));
+    for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.name);
         peer.SetReplyFor("/pkg/show.zip", row.reply("/pkg/show.zip?" + std::string(kToken), other.BaseUrl(), GoodZip()));
         if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) OpenList(Constants::SCENE_NAME_CONTENT);
@@ -184,10 +187,16 @@ TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNot
             fs::remove_all(Downlords() / "s1");
             continue;
         }
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken package was installed and opened";
         EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
         EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
         EXPECT_TRUE(Shown("Controller"));
         ExpectOnlyTheEarlierInstall();
+        if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) {
+            // The next row opens the list again, so every row that installs is reported.
+            fs::remove_all(Downlords() / "s1");
+            continue;
+        }
         ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
         EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
     }
