@@ -309,34 +309,41 @@ TEST_F(CatalogueFaultsTest, AHugeListIsReadInBoundedTimeAndPaged) {
 namespace vr360 {
 namespace {
 
-// Replies that come after their scene was left change nothing: a content list, a download
-// token (no package is asked for), and a package body (the transfer stops, nothing installed).
+// Replies that come after their scene was left change nothing: a content list (its handler
+// never runs: a failure status it would log goes unread), a download token (no package is asked
+// for, no callback runs), and a package body (the transfer stops, nothing installed).
 TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
     test::FixedReplyServer slow;
-    slow.SetReplyFor("/api/contents?channel_id=7", [&] {
+    const test::FixedReplyServer::Reply contents = [&] {
         test::FixedReplyServer::Reply reply;
         nlohmann::json content = {{"content_id", "s1"},       {"channel_id", "7"},  {"title", "Show"},
                                   {"play_type", "slideshow"}, {"container", "box"}, {"disp_order", "1"},
                                   {"download_url", slow.BaseUrl() + "pkg/show.zip"}};
         reply.Body = nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump();
         return reply;
-    }());
+    }();
     slow.SetReply(200, TokenReply());
     CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
     SelectChannel();
 
     {
         SCOPED_TRACE("the content list");
+        test::FixedReplyServer::Reply refused;
+        refused.Body = R"({"status":"NG","contents":[]})";
+        slow.SetReplyFor("/api/contents?channel_id=7", refused);
         slow.Hold();
         LoadAndRun(Constants::SCENE_NAME_CONTENT);
         ASSERT_TRUE(slow.WaitUntilHeld(1));
         LoadAndRun(Constants::SCENE_NAME_MENU);
+        Log::ClearHistory();
         slow.Release();
         ASSERT_TRUE(slow.WaitForRequests(1));
         RunUntilReal([] { return false; }, 0.3);
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
         EXPECT_EQ(CardCount(), 0u);
         EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+        EXPECT_FALSE(Log::Contains("completeGetContentList")) << "the reply was handled after the scene was left";
+        slow.SetReplyFor("/api/contents?channel_id=7", contents);
     }
     {
         SCOPED_TRACE("the download token");
@@ -347,10 +354,12 @@ TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
         ASSERT_TRUE(Tap(DownloadButton()));
         ASSERT_TRUE(slow.WaitUntilHeld(1));
         LoadAndRun(Constants::SCENE_NAME_MENU);
+        Log::ClearHistory();
         slow.Release();
         ASSERT_TRUE(slow.WaitForRequests(before + 1));
         RunUntilReal([] { return false; }, 0.5);
         EXPECT_EQ(slow.RequestCount(), before + 1) << "the package was asked for after the scene was left";
+        EXPECT_FALSE(Log::Contains("mGetContentTokenCallBack")) << "the token was handed over after the scene was left";
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
         ExpectOnlyTheEarlierInstall();
     }
