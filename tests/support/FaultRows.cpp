@@ -100,7 +100,7 @@ std::vector<FaultRow> FaultRows() {
     };
 }
 
-std::vector<FaultRow> NotAMovieRows() {
+std::vector<FaultRow> InPlaceOfAFileRows() {
     using P = const std::string&;
     return {
         {"PortalPageWithBom",
@@ -112,7 +112,7 @@ std::vector<FaultRow> NotAMovieRows() {
         {"JsonErrorObject",
          [](P, P, P) { return Body(R"({"error":{"code":"AuthenticationFailed","message":"Signature not valid"}})"); }, false, true},
         {"PlainOk", [](P, P, P) { return Body("OK", "text/plain"); }, false, true},
-        // A zip's local header: a package of another content, not a movie.
+        // A zip's local header: a package of another content, not the file asked for.
         {"ZipFile", [](P, P, P) { return Body(std::string("PK\x03\x04", 4) + std::string(60, '\0'), "application/zip"); }, false, true},
     };
 }
