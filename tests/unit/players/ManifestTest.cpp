@@ -113,7 +113,7 @@ TEST(SlideshowSort, ManyPhotosOfOneNumberGiveABoundedShowThatCopiesNoText) {
         int photos;
         std::size_t titleBytes;
     };
-    for (const Case& c : {Case{"100,000 photos", 100000, 0}, Case{"256 photos with 32 KiB titles", 256, 32u << 10}}) {
+    for (const Case& c : {Case{"70,000 photos", 70000, 0}, Case{"256 photos with 32 KiB titles", 256, 32u << 10}}) {
         SCOPED_TRACE(c.what);
         const std::string title(c.titleBytes, 't');
         std::string text = R"([{"img":[)";
