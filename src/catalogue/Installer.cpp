@@ -224,14 +224,24 @@ void Installer::StartFinishing() {
     std::shared_ptr<StagingDirectory> staging = mStaging;
     const fs::path target = mPaths->ContentDir;
     const fs::path package = mStaging->Path() / mPaths->Filename;
-    // A movie is stored as it came: its bytes are all that tells it from a sign-in page or an
-    // error body that a network answered with 200, so they must begin like a movie.
+    // A movie, and a single photo (a slideshow's or a tour's package that is no zip), are stored
+    // as they came: their bytes are all that tells them from a sign-in page or an error body that
+    // a network answered with 200, so they must begin like a movie or like a photo.
     const bool movie = mPlayType == Constants::FILE_TYPE_VIDEO && !mPaths->IsZip;
-    auto finish = [staging, target, package, movie, title = mTitle, playType = mPlayType, stop = mStop.get_token()]() {
+    const bool photo =
+        (mPlayType == Constants::FILE_TYPE_SLIDESHOW || mPlayType == Constants::FILE_TYPE_PICTURE) && !mPaths->IsZip;
+    auto finish = [staging, target, package, movie, photo, title = mTitle, playType = mPlayType,
+                   stop = mStop.get_token()]() {
         FinishOutcome outcome;
         if (movie) {
             if (std::optional<std::string> refused = PackageRules::CheckMovieFile(package)) {
                 outcome.error = "the package is no movie the player opens: " + *refused;
+                return outcome;
+            }
+        }
+        if (photo) {
+            if (std::optional<std::string> refused = PackageRules::CheckPhotoFile(package)) {
+                outcome.error = "the package, a single photo, is no image the player shows: " + *refused;
                 return outcome;
             }
         }

@@ -15,13 +15,15 @@
 //      entries and zip bombs refused; an entry named like the package itself too); the
 //      extraction may not need more than the disk has free, less a margin.
 //   4. A movie (play type "video", stored as it comes) must begin like a movie container
-//      (PackageRules::CheckMovieFile): a captive portal's page, a JSON error body or an empty
-//      body that came with status 200 is refused here, before anything counts as installed.
+//      (PackageRules::CheckMovieFile), and a single photo (a "slideshow" or "picture" package
+//      that is no zip, stored as it comes too) like a JPEG or a PNG (CheckPhotoFile): a captive
+//      portal's page, a JSON error body or an empty body that came with status 200 is refused
+//      here, before anything counts as installed.
 //   5. The record's title and play type go into a hidden file, everything is flushed to the
 //      disk, and the staging directory is renamed to "Downlords/<content_id>": only now, and
 //      only complete, does the content count as installed.
 // Every failure (token, HTTP error, cut connection, write error, full disk, bad zip, a movie
-// that is none) removes the staging directory and ends in Failed with a message; Cancel() ends
+// or a photo that is none) removes the staging directory and ends in Failed with a message; Cancel() ends
 // in Cancelled the same way. A cancel withdraws the token request through its handle (a late
 // token is never used), aborts the transfer, stops the extraction between entries and blocks,
 // and is checked again just before the rename; the staging directory is removed only once the

@@ -65,8 +65,16 @@ bool IsMediaContainer(std::string_view head) {
            StartsWith(head, "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"sv);  // ASF, WMV
 }
 
-// What the bytes of a refused movie look like, for the log line and the check's finding.
-std::string DescribeNotAMovie(std::string_view head) {
+// The first bytes of the images the photo decoder reads, as DetectImageFormat tells them apart.
+bool IsDecodedImage(std::string_view head) {
+    using namespace std::string_view_literals;
+    return StartsWith(head, "\xFF\xD8\xFF"sv) ||      // JPEG: the start of image, then a marker
+           StartsWith(head, "\x89PNG\r\n\x1A\n"sv);  // the PNG signature
+}
+
+// What the bytes of a refused package look like, for the log line and the check's finding;
+// `otherwise` when they are none of the kinds a network sends in a package's place.
+std::string DescribeRefused(std::string_view head, std::string_view otherwise) {
     using namespace std::string_view_literals;
     std::string_view text = head;
     for (std::string_view mark : {"\xEF\xBB\xBF"sv, "\xFE\xFF"sv, "\xFF\xFE"sv}) {
@@ -87,8 +95,18 @@ std::string DescribeNotAMovie(std::string_view head) {
         if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F) isText = false;
     }
     if (isText) return "it is text";
-    return "its first bytes are of no container the player opens (MP4, MOV, Matroska, WebM, MPEG-TS, MPEG-PS, AVI, "
-           "FLV, Ogg, ASF)";
+    return std::string(otherwise);
+}
+
+// A package's first `bytes` bytes (all of a shorter one); nullopt when it cannot be read.
+std::optional<std::string> ReadHead(const std::filesystem::path& file, std::size_t bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad()) return std::nullopt;
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
 }
 
 }  // namespace
@@ -115,17 +133,25 @@ std::optional<std::string> PackageRules::CheckEntryName(std::string_view entryNa
 
 std::optional<std::string> PackageRules::CheckMovieStart(std::string_view head) {
     if (IsMediaContainer(head)) return std::nullopt;
-    return DescribeNotAMovie(head);
+    return DescribeRefused(head, "its first bytes are of no container the player opens (MP4, MOV, Matroska, WebM, "
+                                 "MPEG-TS, MPEG-PS, AVI, FLV, Ogg, ASF)");
 }
 
 std::optional<std::string> PackageRules::CheckMovieFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "it cannot be read";
-    std::string head(kMovieHeadBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return "it cannot be read";
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return CheckMovieStart(head);
+    const std::optional<std::string> head = ReadHead(file, kMovieHeadBytes);
+    if (!head) return "it cannot be read";
+    return CheckMovieStart(*head);
+}
+
+std::optional<std::string> PackageRules::CheckPhotoStart(std::string_view head) {
+    if (IsDecodedImage(head)) return std::nullopt;
+    return DescribeRefused(head, "its first bytes are of no image the player shows (JPEG, PNG)");
+}
+
+std::optional<std::string> PackageRules::CheckPhotoFile(const std::filesystem::path& file) {
+    const std::optional<std::string> head = ReadHead(file, kPhotoHeadBytes);
+    if (!head) return "it cannot be read";
+    return CheckPhotoStart(*head);
 }
 
 ZipExtractOptions PackageRules::LimitOptions(std::stop_token stop, std::string packageFilename) {

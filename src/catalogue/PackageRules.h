@@ -24,12 +24,17 @@
 // time code first), MPEG program streams, AVI, FLV, Ogg and ASF. Anything else, an empty file, a
 // text document or random bytes, is refused; the reason says what the bytes look like.
 //
+// A single photo, the package of a slideshow or a tour that is no zip, is stored as it comes
+// as well, and the player shows the file itself. CheckPhotoStart() accepts only bytes that begin
+// like an image the photo decoder reads, JPEG or PNG, told by the same first bytes the decoder
+// goes by (DetectImageFormat); anything else is refused with a reason as for a movie.
+//
 // The publisher's check (vr360-server check) applies the same rules through LimitOptions() and
 // CheckMovieFile(), without the free-space one: the room of the publisher's disk says nothing of
-// a phone's.
+// a phone's. It decodes a single photo whole, which refuses more than CheckPhotoStart() does.
 //
-// Threads: any; ExtractOptions() asks the file system (statvfs) and CheckMovieFile() reads the
-// file, so both block briefly; the rest are pure functions of their arguments.
+// Threads: any; ExtractOptions() asks the file system (statvfs), CheckMovieFile() and
+// CheckPhotoFile() read the file, so they block briefly; the rest are pure functions of their arguments.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +59,8 @@ struct PackageRules {
 
     // How much of a movie's beginning CheckMovieFile() reads: enough for three transport packets.
     static constexpr std::size_t kMovieHeadBytes = 1024;
+    // How much of a single photo's beginning CheckPhotoFile() reads.
+    static constexpr std::size_t kPhotoHeadBytes = 64;
 
     // The space the file system of `dir` offers this process, and its block size; nullopt when
     // it cannot be asked.
@@ -73,6 +80,13 @@ struct PackageRules {
     // CheckMovieStart() on the beginning of `file` (blocks on the disk); a file that cannot be
     // read is refused too.
     static std::optional<std::string> CheckMovieFile(const std::filesystem::path& file);
+
+    // Why a single photo that begins with `head` (its first kPhotoHeadBytes, or all of a shorter
+    // one) is no image the player shows, or nullopt when it begins like a JPEG or a PNG.
+    static std::optional<std::string> CheckPhotoStart(std::string_view head);
+    // CheckPhotoStart() on the beginning of `file` (blocks on the disk); a file that cannot be
+    // read is refused too.
+    static std::optional<std::string> CheckPhotoFile(const std::filesystem::path& file);
 
     // The extractor's options with the package limits and, for a non-empty `packageFilename`,
     // the name rule above; no room limit.

@@ -38,8 +38,9 @@ SlideshowManifest ReadSlideshowManifest(std::string_view text);
 // Show order: for each order number in ascending order (repeats included), every entry with
 // that number in manifest order. Two entries sharing a number therefore appear twice each
 // (A, B, A, B), as packages made for this player expect. n entries of one number so give n * n
-// photos; the show stops at kMaxShowLength, so that a manifest of thousands of such entries
-// cannot take the memory of the device.
+// photos; the show stops at kMaxShowLength, and its repeats share the texts of the entries they
+// repeat (ImageDto), so that a manifest of thousands of such entries, or of long texts, cannot
+// take the memory of the device.
 inline constexpr std::size_t kMaxShowLength = 65536;
 std::vector<ImageDto> SlideshowSort(std::vector<std::int32_t> orderNumbers, const std::vector<ImageDto>& slideshowSet);
 

@@ -100,7 +100,7 @@ std::vector<FaultRow> FaultRows() {
     };
 }
 
-std::vector<FaultRow> NotAMovieRows() {
+std::vector<FaultRow> InPlaceOfAFileRows() {
     using P = const std::string&;
     return {
         {"PortalPageWithBom",
@@ -112,8 +112,27 @@ std::vector<FaultRow> NotAMovieRows() {
         {"JsonErrorObject",
          [](P, P, P) { return Body(R"({"error":{"code":"AuthenticationFailed","message":"Signature not valid"}})"); }, false, true},
         {"PlainOk", [](P, P, P) { return Body("OK", "text/plain"); }, false, true},
-        // A zip's local header: a package of another content, not a movie.
+        // A zip's local header: a package of another content, not the file asked for.
         {"ZipFile", [](P, P, P) { return Body(std::string("PK\x03\x04", 4) + std::string(60, '\0'), "application/zip"); }, false, true},
+    };
+}
+
+std::vector<FaultRow> NotAZipRows() {
+    using P = const std::string&;
+    return {
+        {"ZipCutShort", [](P, P, P good) { return Body(good.substr(0, good.size() / 2), "application/zip"); }, false, true},
+        {"ZipWithACorruptEntry",
+         [](P, P, P good) {
+             // The first entry's data follows its local header (30 bytes, the name, the extra field).
+             std::string bytes = good;
+             auto le16 = [&](std::size_t at) {
+                 return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+                        static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+             };
+             const std::size_t data = 30 + le16(26) + le16(28);
+             if (data < bytes.size()) bytes[data] = static_cast<char>(bytes[data] ^ 0x5A);
+             return Body(bytes, "application/zip");
+         }, false, true},
     };
 }
 

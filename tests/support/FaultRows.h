@@ -29,10 +29,17 @@ struct FaultRow {
 // Rows of bodies and statuses that no path may take for a good reply.
 std::vector<FaultRow> FaultRows();
 
-// Well-formed 200 replies that a network sends in place of a movie file: a captive portal's
-// sign-in page (after a byte order mark and blank lines), a JSON error object, a plain "OK",
-// and a zip. With FaultRows() they are what a movie download must not install.
-std::vector<FaultRow> NotAMovieRows();
+// Well-formed 200 replies that a network sends in place of a file that is stored as it comes (a
+// movie, a single photo): a captive portal's sign-in page (after a byte order mark and blank
+// lines), a JSON error object, a plain "OK", and a zip. With FaultRows() they are what such a
+// download must not install.
+std::vector<FaultRow> InPlaceOfAFileRows();
+
+// Well-formed 200 replies that carry a zip that is broken, made from the good zip a row is
+// given: cut short (no central directory; the Content-Length says the cut size, so only the
+// archive can tell) and with the bytes of its first entry changed (its checksum no longer
+// matches). With FaultRows() they are what a package download must not install.
+std::vector<FaultRow> NotAZipRows();
 
 // 1 byte a second: slower than the shortened low-speed rule the suite sets.
 inline constexpr std::chrono::milliseconds kDripInterval{1000};

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/PixelImage.h"
 #include "engine/storage/Settings.h"
 #include "support/FaultRows.h"
 #include "support/MediaFiles.h"
@@ -58,7 +59,10 @@ protected:
         nlohmann::json movie = {{"content_id", "v1"},   {"channel_id", "7"},  {"title", "Movie"},
                                 {"play_type", "video"}, {"container", "box"}, {"disp_order", "2"},
                                 {"download_url", peer.BaseUrl() + "pkg/movie.mp4"}};
-        return nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content, movie})}}.dump();
+        nlohmann::json photo = {{"content_id", "p1"},     {"channel_id", "7"},  {"title", "Photo"},
+                                {"play_type", "picture"}, {"container", "box"}, {"disp_order", "3"},
+                                {"download_url", peer.BaseUrl() + "pkg/pano.png"}};
+        return nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content, movie, photo})}}.dump();
     }
     static std::string TokenReply() { return std::string(R"({"status":"OK","token":")") + kToken + "\"}"; }
 
@@ -112,7 +116,9 @@ TEST_F(LibraryFaultsTest, ChannelsAndContentsExitNonZeroOnEveryBrokenReply) {
 
 TEST_F(LibraryFaultsTest, InstallExitsNonZeroAndInstallsNothingOnEveryBrokenPackage) {
     other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, goodZip, {}, "application/zip")));
-    for (const FaultRow& row : test::FaultRows()) {
+    std::vector<FaultRow> rows = test::FaultRows();
+    for (FaultRow& row : test::NotAZipRows()) rows.push_back(std::move(row));
+    for (const FaultRow& row : rows) {
         if (!RunsHere(row)) continue;
         SCOPED_TRACE(row.name);
         peer.SetReplyFor("/pkg/show.zip", row.reply("/pkg/show.zip?" + std::string(kToken), other.BaseUrl(), goodZip));
@@ -126,32 +132,53 @@ TEST_F(LibraryFaultsTest, InstallExitsNonZeroAndInstallsNothingOnEveryBrokenPack
         }
         EXPECT_EQ(r.exitCode, 1) << r.output;
         ExpectOnlyTheEarlierInstall();
+        // A row that installed must not make the next one meet "already installed".
+        fs::remove_all(data.Path() / "Downlords" / "s1");
     }
 }
 
-// A movie is stored as it comes: a well-formed 200 reply that is no movie (a captive portal's
-// page, a JSON error, an empty or a random body) makes `vr360 install` exit 1 with nothing
-// installed, where the movie itself installs.
-TEST_F(LibraryFaultsTest, InstallOfAMovieAnsweredWithAPageThatIsNoMovieExitsNonZero) {
+// A movie and a single photo (a tour's package that is no zip) are stored as they come: a
+// well-formed 200 reply that is neither (a captive portal's page, a JSON error, an empty or a
+// random body) makes `vr360 install` exit 1 with nothing installed, where the file itself
+// installs.
+TEST_F(LibraryFaultsTest, InstallOfAFileStoredAsItComesAnsweredWithAPageThatIsNoneExitsNonZero) {
     ASSERT_TRUE(test::MakeTestMovie(scratch.Path() / "movie.mp4", 0.4));
-    const std::string movie = ReadAll(scratch.Path() / "movie.mp4");
+    PixelImage image;
+    image.width = 8;
+    image.height = 4;
+    image.rgba.assign(8 * 4 * 4, 90);
+    const std::vector<std::uint8_t> png = EncodePng(image);
+    struct Stored {
+        const char* id;
+        const char* file;
+        std::string bytes;
+        const char* type;
+    };
+    const std::vector<Stored> stored{{"v1", "movie.mp4", ReadAll(scratch.Path() / "movie.mp4"), "video/mp4"},
+                                     {"p1", "pano.png", std::string(png.begin(), png.end()), "image/png"}};
     std::vector<FaultRow> rows;
     for (FaultRow& row : test::FaultRows()) {
         const std::string name = row.name;
         if (name == "Html" || name == "EmptyBody" || name == "BinaryBody" || name == "StatusIsNotOk") rows.push_back(std::move(row));
     }
-    for (FaultRow& row : test::NotAMovieRows()) rows.push_back(std::move(row));
-    for (const FaultRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        peer.SetReplyFor("/pkg/movie.mp4", row.reply("/pkg/movie.mp4?" + std::string(kToken), other.BaseUrl(), movie));
-        const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});
-        EXPECT_EQ(r.exitCode, 1) << r.output;
-        ExpectOnlyTheEarlierInstall();
+    for (FaultRow& row : test::InPlaceOfAFileRows()) rows.push_back(std::move(row));
+    for (const Stored& file : stored) {
+        SCOPED_TRACE(file.file);
+        const std::string path = std::string("/pkg/") + file.file;
+        for (const FaultRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            peer.SetReplyFor(path, row.reply(path + "?" + std::string(kToken), other.BaseUrl(), file.bytes));
+            const test::ProcessResult r = Run({"install", file.id, "--channel", "7"});
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            ExpectOnlyTheEarlierInstall();
+            fs::remove_all(data.Path() / "Downlords" / file.id);
+        }
+        peer.SetReplyFor(path, ScriptedPeer::Whole(ScriptedPeer::Http(200, file.bytes, {}, file.type)));
+        const test::ProcessResult r = Run({"install", file.id, "--channel", "7"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(ReadAll(data.Path() / "Downlords" / file.id / file.file), file.bytes);
+        fs::remove_all(data.Path() / "Downlords" / file.id);
     }
-    peer.SetReplyFor("/pkg/movie.mp4", ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
-    const test::ProcessResult r = Run({"install", "v1", "--channel", "7"});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(ReadAll(data.Path() / "Downlords" / "v1" / "movie.mp4"), movie);
 }
 
 // A token request that fails ends the install at once (the command has no user to cancel it).

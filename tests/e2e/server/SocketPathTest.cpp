@@ -1,9 +1,11 @@
 // The server's own socket path: its listening socket and accept loop (backlog, TCP_NODELAY),
-// file bodies sent with sendfile, and the floor rate that cuts a reader too slow to be served,
+// file bodies sent with sendfile, the floor rate that cuts a reader too slow to be served and
+// the write time-out that ends a reply at a reader's first stall,
 // checked on an embedded server whose sockets this process can inspect, and through real HTTP
 // clients on loopback for bodies that must arrive intact.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "server/CatalogueServer.h"
+#include "server/SocketServer.h"
 #include "support/ServerProcess.h"
 
 namespace vr360 {
@@ -270,6 +273,67 @@ TEST_F(SocketPathTest, ReadersSlowerThanTheFloorRateHoldNoWorker) {
     std::this_thread::sleep_until(steadyStart + std::chrono::milliseconds(2500));
     EXPECT_FALSE(steady.Closed()) << "cut after " << steady.Received() << " bytes";
     EXPECT_GT(steady.Received(), 300u * 1024);
+}
+
+// A reader that stalls mid-body past the write time-out is cut at that stall: the reply ends
+// there, short, although the reader comes back before a second time-out would have passed (the
+// next sendfile slice would hold the worker for another time-out, then send the rest).
+TEST(SocketServerStallTest, AReaderThatStallsPastTheWriteTimeOutIsCutAtItsFirstStall) {
+    constexpr auto kWriteTimeout = std::chrono::milliseconds(500);
+    test::ScratchDir dir;
+    const std::string body = Pattern(kBigBytes);
+    dir.Write("big.bin", body);
+    const int file = ::open((dir.Path() / "big.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    server::SocketServer http;
+    http.set_write_timeout(0, std::chrono::microseconds(kWriteTimeout).count());
+    server::HeadLimits limits;
+    limits.MinSendBytesPerSecond = 0;  // the time-out alone
+    http.SetHeadLimits(limits);
+    http.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return server::SocketServer::SendFile(file, offset, length, sink);
+                                 });
+    });
+    std::string error;
+    const int port = http.Bind("127.0.0.1", 0, error);
+    ASSERT_GT(port, 0) << error;
+    std::thread serving([&http] { http.Serve(); });
+
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int window = 4096;  // before connecting, so that the window stays small
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(s, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    // Nothing read for most of two time-outs: the server's writes stall once the buffers fill.
+    std::this_thread::sleep_for(kWriteTimeout * 9 / 5);
+    std::string received;
+    std::vector<char> buffer(1 << 16);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        const ssize_t n = ::recv(s, buffer.data(), buffer.size(), 0);
+        if (n <= 0) break;
+        received.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(s);
+    http.Stop();
+    serving.join();
+    ::close(file);
+
+    const std::size_t head = received.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos) << "no reply head";
+    const std::string got = received.substr(head + 4);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), body.size()) << "the reply went on after the reader stalled past the write time-out";
+    EXPECT_TRUE(got == body.substr(0, got.size())) << "what arrived is not the file's beginning";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shader warm-up in the frame that builds a scene: the frame looks as it would without it,
 // and what the scene shows later (an object activated, a template instantiated) links no
-// program and uploads no mesh in the frames that show it.
+// program and uploads no mesh in the frames that show it; in stereo, the eyes' target is
+// warmed up too.
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GpuContext.h"
+#include "core/AppObject.h"
 #include "engine/render/Renderer.h"
+#include "engine/xr/StereoRenderer.h"
+#include "engine/xr/XrDisplay.h"
 #include "support/RenderTestSupport.h"
+#include "vr/VrModeControllerCustom.h"
 
 namespace vr360::test {
 namespace {
@@ -124,6 +129,55 @@ TEST_F(ShaderWarmUpTest, WhatTheSceneShowsLaterLinksAndUploadsNothingInTheFrames
     EXPECT_EQ(GlProgramsLinked(), afterLoad) << "a program linked in a frame that shows the scene";
     const PixelImage image = Capture();
     EXPECT_NE(PixelAt(image, kWidth / 2, kHeight / 2), glm::ivec3(0, 0, 255));
+}
+
+// Starts the stereo display as a scene of the head-mounted mode does.
+class StereoStarter : public Behaviour {
+    VR360_CLONEABLE(StereoStarter)
+public:
+    VrModeControllerCustom mVrModeController;
+    void Start() override { StartTask("StartXR", mVrModeController.StartXR()); }
+};
+
+// The eyes' target has framebuffer formats of its own, so the stereo renderer warms the scene up
+// there as well: with the back buffer's warm-up off, the frame that builds the scene in stereo
+// still links every program of the scene (those of an inactive object and of a template too)
+// and uploads their meshes, and the frames that show them later link nothing.
+TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheScene) {
+    XrDisplay::Get().ResetForTests();
+    const int maxSide = GpuContext::MaxTextureSize();
+    GpuContext::End();
+    GpuContext::Begin(maxSide);
+    MakeGraphics();
+    auto stereo = std::make_unique<StereoRenderer>(G());
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoStarter>();
+    RunFrames(4);
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    G().SetWarmUpScenes(false);
+
+    const std::uint64_t before = GlProgramsLinked();
+    LoadAndRun("WarmUp");
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    const std::uint64_t afterLoad = GlProgramsLinked();
+    EXPECT_NE(G().WarmedLoad(), E().Scenes().LoadCount()) << "the back buffer was warmed up";
+    EXPECT_GE(afterLoad - before, 4u) << "the hidden object's and the card's programs were not linked";
+    const SceneObject* card = nullptr;
+    for (const auto& t : S().Templates()) {
+        if (t->GetName() == "Card") card = t.get();
+    }
+    ASSERT_NE(card, nullptr);
+    for (MeshRenderer* r : card->GetComponentsInChildren<MeshRenderer>(true)) {
+        EXPECT_TRUE(r->GetMesh()->IsOnGpu()) << r->GetSceneObject()->GetName() << "'s mesh waits for its first draw";
+    }
+
+    S().Find("Hidden", true)->SetActive(true);
+    S().Instantiate(*card);
+    RunFrames(3);
+    EXPECT_EQ(GlProgramsLinked(), afterLoad) << "a program linked in a stereo frame that shows the scene";
+
+    stereo.reset();
+    XrDisplay::Get().ResetForTests();
 }
 
 }  // namespace

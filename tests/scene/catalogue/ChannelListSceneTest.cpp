@@ -230,41 +230,56 @@ TEST_F(ListSceneTest, TheBackButtonLeavesForTheMenuOnPageOne) {
     EXPECT_EQ(AppObject::selectedChannelDto, nullptr);
 }
 
-// A reply that arrives after its scene was left changes nothing (held by a loopback server
-// until the menu is shown).
+// Late replies, each held by a loopback server until the list has moved on: a good list (no
+// card may come of it) and a failure status (its handler would log it: none may run).
+const char* const kLateReplies[] = {R"({"status":"OK","channels":[{"channel_id":"1","title":"Late"}]})",
+                                    R"({"status":"NG","channels":[]})"};
+
+// A reply that arrives after its scene was left changes nothing.
 TEST_F(ListSceneTest, AReplyAfterTheSceneWasLeftChangesNothing) {
-    test::FixedReplyServer slow;
-    slow.SetReply(200, R"({"status":"OK","channels":[{"channel_id":"1","title":"Late"}]})");
-    slow.Hold();
-    CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
-    LoadAndRun(Constants::SCENE_NAME_CHANNEL);
-    ASSERT_TRUE(slow.WaitUntilHeld(1));
-    LoadAndRun(Constants::SCENE_NAME_MENU);
-    slow.Release();
-    ASSERT_TRUE(slow.WaitForRequests(1));
-    RunUntilReal([] { return false; }, 0.3);
-    EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
-    EXPECT_EQ(CardCount(), 0u);
-    EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+    for (const char* late : kLateReplies) {
+        SCOPED_TRACE(late);
+        test::FixedReplyServer slow;
+        slow.SetReply(200, late);
+        slow.Hold();
+        CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
+        LoadAndRun(Constants::SCENE_NAME_CHANNEL);
+        ASSERT_TRUE(slow.WaitUntilHeld(1));
+        LoadAndRun(Constants::SCENE_NAME_MENU);
+        Log::ClearHistory();
+        slow.Release();
+        ASSERT_TRUE(slow.WaitForRequests(1));
+        RunUntilReal([] { return false; }, 0.3);
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
+        EXPECT_EQ(CardCount(), 0u);
+        EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+        EXPECT_FALSE(Log::Contains("completeGetChannelList")) << "the reply was handled after the scene was left";
+    }
 }
 
 TEST_F(ListSceneTest, AReplyOfAnOlderRequestAfterAReloadChangesNothing) {
-    test::FixedReplyServer slow;
-    slow.SetReply(200, R"({"status":"OK","channels":[{"channel_id":"1","title":"Old"}]})");
-    slow.Hold();
-    CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
-    LoadAndRun(Constants::SCENE_NAME_CHANNEL);
-    ASSERT_TRUE(slow.WaitUntilHeld(1));
-    // The reload's request goes to the real server; the first one is still held.
-    Serve(Channels(2));
-    Script()->ListReloadkBtn_Click(nullptr);
-    ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(CardCount(), 2u);
-    slow.Release();
-    ASSERT_TRUE(slow.WaitForRequests(1));
-    RunUntilReal([] { return false; }, 0.3);
-    EXPECT_EQ(CardCount(), 2u);
-    EXPECT_EQ(Text("ListItem[0]/ListItemBackgroundGradation/Title"), "Channel 1");
+    for (const char* late : kLateReplies) {
+        SCOPED_TRACE(late);
+        test::FixedReplyServer slow;
+        slow.SetReply(200, late);
+        slow.Hold();
+        CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
+        LoadAndRun(Constants::SCENE_NAME_CHANNEL);
+        ASSERT_TRUE(slow.WaitUntilHeld(1));
+        // The reload's request goes to the real server; the first one is still held.
+        Serve(Channels(2));
+        Script()->ListReloadkBtn_Click(nullptr);
+        ASSERT_TRUE(WaitLoaded());
+        EXPECT_EQ(CardCount(), 2u);
+        Log::ClearHistory();
+        slow.Release();
+        ASSERT_TRUE(slow.WaitForRequests(1));
+        RunUntilReal([] { return false; }, 0.3);
+        EXPECT_EQ(CardCount(), 2u);
+        EXPECT_EQ(Text("ListItem[0]/ListItemBackgroundGradation/Title"), "Channel 1");
+        EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+        EXPECT_FALSE(Log::Contains("completeGetChannelList")) << "the older reply was handled after the reload";
+    }
 }
 
 }  // namespace

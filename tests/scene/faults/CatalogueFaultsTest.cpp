@@ -17,6 +17,7 @@
 #include "support/FaultRows.h"
 #include "scene/catalogue/ListSceneTestSupport.h"
 #include "support/MediaFiles.h"
+#include "support/PhotoPackage.h"
 #include "support/PackageFixtures.h"
 
 namespace vr360 {
@@ -158,8 +159,9 @@ TEST_F(CatalogueFaultsTest, EveryBrokenListReplyEndsInTheReloadAlert) {
     EXPECT_EQ(Entries(Downlords()), std::vector<std::string>{"keep"});
 }
 
-// A package download: every row ends in the download alert with nothing installed and the
-// earlier install whole; a redirect to another host is followed (a CDN) and installs.
+// A package download: every row, a zip cut short or corrupt as much as a broken transport, ends
+// in the download alert with nothing installed and the earlier install whole; a redirect to
+// another host is followed (a CDN) and installs.
 TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNothingInstalled) {
     ServeContentsAndToken();
     ScriptedPeer::Reply good = ScriptedPeer::Whole(ScriptedPeer::Http(200, GoodZip(), {}, "application/zip"));
@@ -169,7 +171,9 @@ TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNot
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_SLIDESHOW_PLAYER; }));
     fs::remove_all(Downlords() / "s1");
-    for (const FaultRow& row : test::FaultRows()) {
+    std::vector<FaultRow> rows = test::FaultRows();
+    for (FaultRow& row : test::NotAZipRows()) rows.push_back(std::move(row));
+    for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.name);
         peer.SetReplyFor("/pkg/show.zip", row.reply("/pkg/show.zip?" + std::string(kToken), other.BaseUrl(), GoodZip()));
         if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) OpenList(Constants::SCENE_NAME_CONTENT);
@@ -184,10 +188,16 @@ TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNot
             fs::remove_all(Downlords() / "s1");
             continue;
         }
+        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken package was installed and opened";
         EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
         EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
         EXPECT_TRUE(Shown("Controller"));
         ExpectOnlyTheEarlierInstall();
+        if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) {
+            // The next row opens the list again, so every row that installs is reported.
+            fs::remove_all(Downlords() / "s1");
+            continue;
+        }
         ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
         EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
     }
@@ -300,34 +310,41 @@ TEST_F(CatalogueFaultsTest, AHugeListIsReadInBoundedTimeAndPaged) {
 namespace vr360 {
 namespace {
 
-// Replies that come after their scene was left change nothing: a content list, a download
-// token (no package is asked for), and a package body (the transfer stops, nothing installed).
+// Replies that come after their scene was left change nothing: a content list (its handler
+// never runs: a failure status it would log goes unread), a download token (no package is asked
+// for, no callback runs), and a package body (the transfer stops, nothing installed).
 TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
     test::FixedReplyServer slow;
-    slow.SetReplyFor("/api/contents?channel_id=7", [&] {
+    const test::FixedReplyServer::Reply contents = [&] {
         test::FixedReplyServer::Reply reply;
         nlohmann::json content = {{"content_id", "s1"},       {"channel_id", "7"},  {"title", "Show"},
                                   {"play_type", "slideshow"}, {"container", "box"}, {"disp_order", "1"},
                                   {"download_url", slow.BaseUrl() + "pkg/show.zip"}};
         reply.Body = nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump();
         return reply;
-    }());
+    }();
     slow.SetReply(200, TokenReply());
     CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
     SelectChannel();
 
     {
         SCOPED_TRACE("the content list");
+        test::FixedReplyServer::Reply refused;
+        refused.Body = R"({"status":"NG","contents":[]})";
+        slow.SetReplyFor("/api/contents?channel_id=7", refused);
         slow.Hold();
         LoadAndRun(Constants::SCENE_NAME_CONTENT);
         ASSERT_TRUE(slow.WaitUntilHeld(1));
         LoadAndRun(Constants::SCENE_NAME_MENU);
+        Log::ClearHistory();
         slow.Release();
         ASSERT_TRUE(slow.WaitForRequests(1));
         RunUntilReal([] { return false; }, 0.3);
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
         EXPECT_EQ(CardCount(), 0u);
         EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));
+        EXPECT_FALSE(Log::Contains("completeGetContentList")) << "the reply was handled after the scene was left";
+        slow.SetReplyFor("/api/contents?channel_id=7", contents);
     }
     {
         SCOPED_TRACE("the download token");
@@ -338,10 +355,12 @@ TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
         ASSERT_TRUE(Tap(DownloadButton()));
         ASSERT_TRUE(slow.WaitUntilHeld(1));
         LoadAndRun(Constants::SCENE_NAME_MENU);
+        Log::ClearHistory();
         slow.Release();
         ASSERT_TRUE(slow.WaitForRequests(before + 1));
         RunUntilReal([] { return false; }, 0.5);
         EXPECT_EQ(slow.RequestCount(), before + 1) << "the package was asked for after the scene was left";
+        EXPECT_FALSE(Log::Contains("mGetContentTokenCallBack")) << "the token was handed over after the scene was left";
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
         ExpectOnlyTheEarlierInstall();
     }
@@ -389,48 +408,67 @@ TEST_F(CatalogueFaultsTest, HugeTextsInARecordStillGiveACard) {
 namespace vr360 {
 namespace {
 
-// A movie package is stored as it comes: every row, a captive portal's page, a JSON error and
-// an empty body as much as a broken transport, ends in the download alert with nothing installed
-// and the earlier install whole; a redirect to another host (a CDN) installs the movie and opens
-// the player.
-TEST_F(CatalogueFaultsTest, EveryBrokenMoviePackageReplyEndsInTheDownloadAlertWithNothingInstalled) {
+// A movie and a single photo (a slideshow's package that is no zip) are stored as they come:
+// every row, a captive portal's page, a JSON error and an empty body as much as a broken
+// transport, ends in the download alert with nothing installed and the earlier install whole;
+// a redirect to another host (a CDN) installs the file and opens its player.
+TEST_F(CatalogueFaultsTest, EveryBrokenReplyForAFileStoredAsItComesEndsInTheDownloadAlertWithNothingInstalled) {
     SelectChannel();
-    nlohmann::json content = {{"content_id", "v1"},   {"channel_id", "7"},  {"title", "Movie"},
-                              {"play_type", "video"}, {"container", "box"}, {"disp_order", "1"},
-                              {"download_url", peer.BaseUrl() + "pkg/movie.mp4"}};
-    peer.SetReplyFor("/api/contents", ScriptedPeer::Whole(ScriptedPeer::Http(
-                                          200, nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump())));
-    peer.SetReplyFor("/api/blobsas", ScriptedPeer::Whole(ScriptedPeer::Http(200, TokenReply())));
     ASSERT_TRUE(test::MakeTestMovie(catalogueDir.Path() / "movie.mp4", 0.4));
-    const std::string movie = ReadAll(catalogueDir.Path() / "movie.mp4");
-    other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, movie, {}, "video/mp4")));
+    const std::vector<std::uint8_t> jpeg = test::SolidJpeg(64, 32, {200, 60, 60});
+    struct Stored {
+        const char* playType;
+        const char* file;
+        std::string bytes;
+        const char* type;
+        std::string player;
+    };
+    const std::vector<Stored> stored{
+        {"video", "movie.mp4", ReadAll(catalogueDir.Path() / "movie.mp4"), "video/mp4", Constants::SCENE_NAME_MOVIE_PLAYER},
+        {"slideshow", "pano.jpg", std::string(jpeg.begin(), jpeg.end()), "image/jpeg", Constants::SCENE_NAME_SLIDESHOW_PLAYER},
+    };
     std::vector<FaultRow> rows = test::FaultRows();
-    for (FaultRow& row : test::NotAMovieRows()) rows.push_back(std::move(row));
-    OpenList(Constants::SCENE_NAME_CONTENT);
-    for (const FaultRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        peer.SetReplyFor("/pkg/movie.mp4", row.reply("/pkg/movie.mp4?" + std::string(kToken), other.BaseUrl(), movie));
-        ASSERT_TRUE(Tap(DownloadButton()));
-        ASSERT_TRUE(RunUntilReal([this] {
-            return Shown("AlertObject/DownloadAlert") || E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT;
-        }, 8.0));
-        if (row.redirectElsewhere) {
-            EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER);
-            EXPECT_EQ(ReadAll(Downlords() / "v1" / "movie.mp4"), movie);
-            LoadAndRun("TestStart");
-            fs::remove_all(Downlords() / "v1");
-            OpenList(Constants::SCENE_NAME_CONTENT);
-            continue;
+    for (FaultRow& row : test::InPlaceOfAFileRows()) rows.push_back(std::move(row));
+    for (const Stored& file : stored) {
+        SCOPED_TRACE(file.file);
+        const std::string path = std::string("/pkg/") + file.file;
+        nlohmann::json content = {{"content_id", "v1"},        {"channel_id", "7"},  {"title", "Stored"},
+                                  {"play_type", file.playType}, {"container", "box"}, {"disp_order", "1"},
+                                  {"download_url", peer.BaseUrl() + path.substr(1)}};
+        peer.SetReplyFor("/api/contents", ScriptedPeer::Whole(ScriptedPeer::Http(
+                                              200, nlohmann::json{{"status", "OK"}, {"contents", nlohmann::json::array({content})}}.dump())));
+        peer.SetReplyFor("/api/blobsas", ScriptedPeer::Whole(ScriptedPeer::Http(200, TokenReply())));
+        other.SetReply(ScriptedPeer::Whole(ScriptedPeer::Http(200, file.bytes, {}, file.type)));
+        OpenList(Constants::SCENE_NAME_CONTENT);
+        for (const FaultRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            peer.SetReplyFor(path, row.reply(path + "?" + std::string(kToken), other.BaseUrl(), file.bytes));
+            ASSERT_TRUE(Tap(DownloadButton()));
+            ASSERT_TRUE(RunUntilReal([this] {
+                return Shown("AlertObject/DownloadAlert") || E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT;
+            }, 8.0));
+            if (row.redirectElsewhere) {
+                EXPECT_EQ(E().Scenes().CurrentName(), file.player);
+                EXPECT_EQ(ReadAll(Downlords() / "v1" / file.file), file.bytes);
+                LoadAndRun("TestStart");
+                fs::remove_all(Downlords() / "v1");
+                OpenList(Constants::SCENE_NAME_CONTENT);
+                continue;
+            }
+            EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken file was installed and opened";
+            EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
+            ExpectOnlyTheEarlierInstall();
+            if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) {
+                fs::remove_all(Downlords() / "v1");
+                OpenList(Constants::SCENE_NAME_CONTENT);
+                continue;
+            }
+            ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
         }
-        EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT) << "a broken movie was installed and opened";
-        EXPECT_TRUE(Shown("AlertObject/DownloadAlert"));
-        ExpectOnlyTheEarlierInstall();
-        if (E().Scenes().CurrentName() != Constants::SCENE_NAME_CONTENT) {
-            fs::remove_all(Downlords() / "v1");
-            OpenList(Constants::SCENE_NAME_CONTENT);
-            continue;
+        // The refusal says why, in the log.
+        if (std::string(file.playType) != "video") {
+            EXPECT_TRUE(Log::Contains("the package, a single photo, is no image the player shows: it is an HTML or XML page"));
         }
-        ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
     }
 }
 

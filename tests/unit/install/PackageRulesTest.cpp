@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "catalogue/PackageRules.h"
+#include "engine/render/PixelImage.h"
 #include "engine/storage/ZipExtractor.h"
 #include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
@@ -212,6 +215,56 @@ TEST(PackageRulesTest, BytesThatAreNoMovieAreRefused) {
     test::TempDir temp;
     EXPECT_TRUE(PackageRules::CheckMovieFile(temp.Path() / "missing.mp4"));
     EXPECT_TRUE(PackageRules::CheckMovieFile(temp.Path()));
+}
+
+// A single photo passes only when it begins like an image the photo decoder reads: a real JPEG
+// and PNG pass, what a network sends in a photo's place is refused for what it looks like, and
+// every case is judged as the decoder's own format test judges it.
+TEST(PackageRulesTest, BytesThatAreNoPhotoAreRefused) {
+    auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    PixelImage image;
+    image.width = image.height = 4;
+    image.rgba.assign(4 * 4 * 4, 120);
+    const std::string jpeg = text(test::SolidJpeg(16, 8, {200, 40, 40}));
+    const std::string png = text(EncodePng(image));
+    struct Case {
+        const char* label;
+        std::string head;
+        const char* says;  // a word of the reason; none when it passes
+    };
+    const std::vector<Case> cases{
+        {"jpeg", jpeg, nullptr},
+        {"png", png, nullptr},
+        {"jpeg head only", jpeg.substr(0, 3), nullptr},
+        {"empty", "", "empty"},
+        {"html", "<!DOCTYPE html><html><body>Sign in</body></html>", "HTML"},
+        {"html after a BOM", "\xEF\xBB\xBF\r\n  <html>", "HTML"},
+        {"json object", R"({"error":"Forbidden"})", "JSON"},
+        {"plain text", "OK", "text"},
+        {"zip", std::string("PK\x03\x04\x14\0\0\0", 8), "zip"},
+        {"movie", std::string("\0\0\0\x18" "ftypisom", 12), "image"},
+        {"jpeg cut to two bytes", jpeg.substr(0, 2), ""},  // refused, whatever it is said to look like
+        {"png signature broken", "\x89PNG\r\n\x1A\x0D" + png.substr(8), "image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<std::string> reason = PackageRules::CheckPhotoStart(c.head);
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size());
+        EXPECT_EQ(reason.has_value(), DetectImageFormat(bytes) == ImageFormat::Unknown) << "judged unlike the decoder";
+        if (!c.says) {
+            EXPECT_EQ(reason, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(reason);
+        EXPECT_NE(reason->find(c.says), std::string::npos) << *reason;
+    }
+    test::TempDir temp;
+    std::ofstream(temp.Path() / "pano.jpg", std::ios::binary) << jpeg;
+    std::ofstream(temp.Path() / "portal.jpg", std::ios::binary) << "<html><body>Sign in</body></html>";
+    EXPECT_EQ(PackageRules::CheckPhotoFile(temp.Path() / "pano.jpg"), std::nullopt);
+    EXPECT_TRUE(PackageRules::CheckPhotoFile(temp.Path() / "portal.jpg"));
+    EXPECT_TRUE(PackageRules::CheckPhotoFile(temp.Path() / "missing.jpg"));
+    EXPECT_TRUE(PackageRules::CheckPhotoFile(temp.Path()));
 }
 
 }  // namespace

@@ -103,6 +103,52 @@ std::string Hotspot(const std::string& ath, const std::string& atv, const std::s
            R"(,"hotspot_depth":)" + depth + R"(,"trigger_events":)" + triggers + "}";
 }
 
+// Hostile manifests whose photos share one order number, generated: each entry appears once
+// for every entry sharing its number, so n such entries would make a show of n * n. The show
+// stops at kMaxShowLength in the order the rule gives, and its repeats share the texts of the
+// manifest's entries instead of copying them: long titles do not multiply into gigabytes.
+TEST(SlideshowSort, ManyPhotosOfOneNumberGiveABoundedShowThatCopiesNoText) {
+    struct Case {
+        const char* what;
+        int photos;
+        std::size_t titleBytes;
+    };
+    for (const Case& c : {Case{"70,000 photos", 70000, 0}, Case{"256 photos with 32 KiB titles", 256, 32u << 10}}) {
+        SCOPED_TRACE(c.what);
+        const std::string title(c.titleBytes, 't');
+        std::string text = R"([{"img":[)";
+        for (int i = 0; i < c.photos; ++i) {
+            text += (i ? "," : "") + std::string(R"({"fileName":"p)") + std::to_string(i) + R"(.jpg","orderNumber":7)" +
+                    (title.empty() ? "" : R"(,"photoTitle":")" + title + "\"") + "}";
+        }
+        text += "]}]";
+        const SlideshowManifest manifest = ReadSlideshowManifest(text);
+        ASSERT_TRUE(manifest.Complete()) << manifest.error;
+        ASSERT_EQ(manifest.slideshowSet.size(), static_cast<std::size_t>(c.photos));
+        const std::vector<ImageDto> show = SlideshowSort(manifest.orderNumbers, manifest.slideshowSet);
+        ASSERT_EQ(show.size(), kMaxShowLength);
+        for (std::size_t i = 0; i < show.size(); ++i) {
+            // The group in manifest order, again and again.
+            const ImageDto& entry = manifest.slideshowSet[i % manifest.slideshowSet.size()];
+            ASSERT_EQ(show[i].FileName(), entry.FileName()) << i;
+            ASSERT_EQ(show[i].FileName()->data(), entry.FileName()->data()) << "the show copied a file name, at " << i;
+            if (!title.empty()) {
+                ASSERT_EQ(show[i].PhotoTitle()->data(), entry.PhotoTitle()->data()) << "the show copied a title, at " << i;
+            }
+        }
+        // A record set through one repeat changes that repeat alone.
+        ImageDto repeat = show[0];
+        repeat.FileName("other.jpg");
+        repeat.PhotoTitle("Other");
+        EXPECT_EQ(repeat.FileName(), "other.jpg");
+        EXPECT_EQ(show[0].FileName(), "p0.jpg");
+        EXPECT_EQ(manifest.slideshowSet[0].FileName(), "p0.jpg");
+        if (manifest.slideshowSet.size() < show.size()) {
+            EXPECT_EQ(show[manifest.slideshowSet.size()].FileName(), "p0.jpg");
+        }
+    }
+}
+
 struct HotspotCase {
     const char* what;
     std::string text;
