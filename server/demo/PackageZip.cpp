@@ -1,6 +1,7 @@
 #include "server/demo/PackageZip.h"
 
 #include <ctime>
+#include <mutex>
 #include <span>
 
 #include <zip.h>
@@ -31,6 +32,27 @@ bool ReadSource(zip_source_t* source, std::vector<std::uint8_t>& bytes, std::str
     return true;
 }
 
+// libzip 1.7 fills two tables in zip_open_from_source lazily and without a lock (the source
+// abilities that reading and writing an archive need): when two threads make their first
+// archives at once, one can see the first table filled and the second not yet, take the source
+// for read-only and refuse the new archive as "Read-only archive". The packages are made on
+// several threads, so the tables are filled once, under a lock, before the first of them.
+void FillLibzipTables() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error)) {
+            if (zip_t* archive = zip_open_from_source(source, 0, &error)) {
+                zip_discard(archive);  // frees the source with it
+            } else {
+                zip_source_free(source);
+            }
+        }
+        zip_error_fini(&error);
+    });
+}
+
 }  // namespace
 
 // The archive is made in memory and then written under a temporary name of its own and renamed
@@ -38,6 +60,7 @@ bool ReadSource(zip_source_t* source, std::vector<std::uint8_t>& bytes, std::str
 // whether it may write there and stages its output in names of its own beside it, and a
 // package is never seen half-written under its final name.
 bool WritePackageZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries, std::string& error) {
+    FillLibzipTables();
     zip_error_t openError;
     zip_error_init(&openError);
     zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &openError);
