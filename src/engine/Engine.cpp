@@ -67,6 +67,10 @@ void Engine::RunFrame() {
     mScene->RunUpdates();
     mScene->RunTasks();
     mScene->RunDelayedCalls();
+    // What this frame's steps created starts before it is drawn: a new card wraps its texts
+    // (on Start) before anyone sees them unwrapped. Its first per-frame step is still the next
+    // frame's.
+    mScene->RunStarts();
     RunHooks(FramePhase::Late);
     RunHooks(FramePhase::Render);
     mScene->FlushDestroyed();

@@ -7,7 +7,8 @@
 // and lets the new scene's builder create objects. Objects created while a build is under way
 // wake up (Awake, OnEnable) at the end of the build, in tree order, and all of them start
 // (Start) after that; objects created or activated later wake up at once and start before
-// the next per-frame step.
+// the frame they were made in is drawn (those made while it draws, before the next per-frame
+// step); their first per-frame step is the next frame's.
 //
 // Queries (Find, FindWithTag) see only live objects of the tree, never templates; Find sees
 // active objects only, like the platform's scene lookup.

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/scene/Scene.h"
 #include "support/EngineTestSupport.h"
 
 namespace vr360 {
@@ -72,6 +74,25 @@ TEST_F(SceneObjects, BuildWakesEveryObjectBeforeAnyStarts) {
     RunFrames(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"Hidden.Awake", "Hidden.OnEnable", "Hidden.Start", "A.Update",
                                                  "B.Update", "Hidden.Update"}));
+}
+
+// Makes an object with a Probe in its first Update, as a list makes its cards from a reply.
+class Maker : public Behaviour {
+    VR360_CLONEABLE(Maker)
+public:
+    void Update() override {
+        if (!made) made = GetSceneObject()->GetScene()->CreateObject("Made")->AddComponent<Probe>() != nullptr;
+    }
+    bool made = false;
+};
+
+TEST_F(SceneObjects, WhatAFrameStepMakesStartsBeforeThatFrameIsDrawnAndUpdatesFromTheNext) {
+    S().CreateObject("Maker")->AddComponent<Maker>();
+    const int hook = E().AddFrameHook(FramePhase::Render, [this] { journal.push_back("render"); });
+    RunFrames(2);
+    E().RemoveFrameHook(hook);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Made.Awake", "Made.OnEnable", "Made.Start", "render", "Made.Update",
+                                                 "render"}));
 }
 
 TEST_F(SceneObjects, DeactivatingAParentDisablesTheSubtreeAndStartRunsOnce) {
