@@ -10,6 +10,9 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
 export VR360_SANITIZE="${VR360_SANITIZE:-ON}"
 export CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}"
+# Both sanitizer builds compile in batches (cmake/Vr360Unity.cmake): most of a build's time on
+# two cores went into reading the same headers for every source.
+export VR360_UNITY_BUILD="${VR360_UNITY_BUILD:-ON}"
 # Each stage ends with a line of its wall time, so a slow CI run shows where the time went.
 stage_start=$SECONDS
 stage_done() {
@@ -36,6 +39,7 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
+    -DVR360_UNITY_BUILD="$VR360_UNITY_BUILD" \
     "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
   cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks test_unit_demo
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
