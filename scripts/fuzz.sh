@@ -18,6 +18,10 @@ launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Ninja for a new directory, as scripts/build.sh does.
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+  launcher+=(-G Ninja)
+fi
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DVR360_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)"

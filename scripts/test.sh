@@ -38,6 +38,10 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
+  # Ninja for a new directory, as scripts/build.sh does.
+  if [ ! -f "$tsan_dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+    launcher+=(-G Ninja)
+  fi
   cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
     -DVR360_UNITY_BUILD="$VR360_UNITY_BUILD" \
     "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
