@@ -26,6 +26,14 @@ function(vr360_library name)
   endif()
 endfunction()
 
+# The usual seconds of one test of each level under the sanitizers on two cores. ctest starts
+# the costliest tests first; without these a fresh build directory (no timings of a last run)
+# ran in file order, and an end-to-end run that started last held one core alone at the end.
+set(VR360_TEST_COST_e2e 3)
+set(VR360_TEST_COST_render 2)
+set(VR360_TEST_COST_scene 1)
+set(VR360_TEST_COST_unit 0.5)
+
 # vr360_test_dirs(LEVEL [ONLY area...]): one GoogleTest executable for every leaf folder under
 # DIR (or only the named ones), named test_<level>_<folder>, so that a broken test of one area
 # never stops another's build.
@@ -45,7 +53,7 @@ function(vr360_test_dirs level)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(${target} PRIVATE vr360_test_support GTest::gtest GTest::gmock GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-          PROPERTIES LABELS ${level} ENVIRONMENT SDL_VIDEODRIVER=offscreen)
+          PROPERTIES LABELS ${level} ENVIRONMENT SDL_VIDEODRIVER=offscreen COST ${VR360_TEST_COST_${level}})
       endif()
     endif()
   endforeach()

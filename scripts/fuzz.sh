@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs each one: first
 # over its seed corpus (fuzz/corpus/TARGET/, every input once: the regression test), then
-# fuzzing for FUZZ_SECONDS (default 20) from those seeds. Targets run FUZZ_JOBS (default 2) at a
-# time. New inputs go to a work directory (FUZZ_WORK, default a temporary one), never into the
+# fuzzing for FUZZ_SECONDS (default 20) from those seeds. Targets run FUZZ_JOBS (default: one
+# per core) at a time. New inputs go to a work directory (FUZZ_WORK, default a temporary one), never into the
 # repository; a finding fails the script and names the input it kept (under the build directory).
 # Ends with one line per target: executions, coverage (cov/ft) and corpus size.
 #
@@ -12,11 +12,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
-jobs="${FUZZ_JOBS:-2}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
 
 launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# Ninja for a new directory, as scripts/build.sh does.
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+  launcher+=(-G Ninja)
 fi
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DVR360_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }

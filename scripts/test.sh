@@ -10,7 +10,17 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
 export VR360_SANITIZE="${VR360_SANITIZE:-ON}"
 export CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}"
+# Both sanitizer builds compile in batches (cmake/Vr360Unity.cmake): most of a build's time on
+# two cores went into reading the same headers for every source.
+export VR360_UNITY_BUILD="${VR360_UNITY_BUILD:-ON}"
+# Each stage ends with a line of its wall time, so a slow CI run shows where the time went.
+stage_start=$SECONDS
+stage_done() {
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
 bash "$here/scripts/build.sh"
+stage_done "the sanitizer build"
 
 # Software GL without a display; leak checks stay off because the GL and font libraries keep
 # process-lifetime caches that the leak checker would report.
@@ -18,6 +28,7 @@ export SDL_VIDEODRIVER=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+stage_done "the sanitizer tests"
 
 if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   # Only the targets the threaded tests need (the server binary among them); ccache, when
@@ -27,13 +38,21 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
+  # Ninja for a new directory, as scripts/build.sh does.
+  if [ ! -f "$tsan_dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+    launcher+=(-G Ninja)
+  fi
   cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
+    -DVR360_UNITY_BUILD="$VR360_UNITY_BUILD" \
     "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
   cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks test_unit_demo
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
   (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+  stage_done "the ThreadSanitizer build and tests"
 fi
 
 if [ "${VR360_FUZZ:-ON}" = "ON" ]; then
   bash "$here/scripts/fuzz.sh"
+  stage_done "the fuzz build and runs"
 fi
+echo "test.sh: all stages took $SECONDS s"
