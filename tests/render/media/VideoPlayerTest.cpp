@@ -96,6 +96,15 @@ protected:
         mCamera->GetTransform().SetEulerAngles({pitchDegrees, 0.0f, 0.0f});
         return PixelAt(Capture(), kWidth / 2, kHeight / 2);
     }
+    // The test pattern the right way up: red looking up, blue looking down.
+    void ExpectRedAboveBlueBelow() {
+        const glm::ivec3 up = CentreLooking(-45.0f);
+        EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
+        EXPECT_LT(up.b, 60);
+        const glm::ivec3 down = CentreLooking(45.0f);
+        EXPECT_GT(down.b, 180) << down.r << "," << down.g << "," << down.b;
+        EXPECT_LT(down.r, 60);
+    }
 
     void StartPlaying(const std::string& url) {
         mPlayer->SetSource(url);
@@ -126,12 +135,7 @@ TEST_F(VideoPlayerTest, FirstFrameEventComesWithTheMovieInTheSpheresTexture) {
     EXPECT_EQ(mPlayer->VideoWidth(), 256);
     EXPECT_EQ(mPlayer->VideoHeight(), 128);
     // Drawn at once, in the frame that raised the event: up is red, down is blue.
-    const glm::ivec3 up = CentreLooking(-45.0f);
-    EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
-    EXPECT_LT(up.b, 60);
-    const glm::ivec3 down = CentreLooking(45.0f);
-    EXPECT_GT(down.b, 180) << down.r << "," << down.g << "," << down.b;
-    EXPECT_LT(down.r, 60);
+    ExpectRedAboveBlueBelow();
     KeepScreenshot(Capture(), "video-first-frame-down");
 
     // Later frames come without another first-frame event, and each one tells the renderer that
@@ -165,12 +169,7 @@ TEST_F(VideoPlayerTest, BothDrawingPathsShowTheMovieTheRightWayUpAndUpdateEachFr
             mError = why;
         });
         StartPlaying(FileUrl("pattern.mp4"));
-        const glm::ivec3 up = CentreLooking(-45.0f);
-        EXPECT_GT(up.r, 180) << up.r << "," << up.g << "," << up.b;
-        EXPECT_LT(up.b, 60);
-        const glm::ivec3 down = CentreLooking(45.0f);
-        EXPECT_GT(down.b, 180) << down.r << "," << down.g << "," << down.b;
-        EXPECT_LT(down.r, 60);
+        ExpectRedAboveBlueBelow();
         // The marker moves along the top: new frames reach the texture.
         const TexturePtr frame = player->GetTexture();
         ASSERT_TRUE(frame);

@@ -64,6 +64,16 @@ protected:
         box->AddComponent<MeshRenderer>(Mesh::CreateBox(size), material);
         return box;
     }
+    // The camera looks narrower than the eyes do; a cyan block to the right, outside the
+    // camera's own frustum, lies in the right part of each eye's wider view. Stereo runs.
+    SceneObject* StartStereoWithABlockOnlyTheEyesSee() {
+        S().Find("Main Camera")->GetComponent<Camera>()->fieldOfView = 30.0f;
+        SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
+        AppObject::isVRMode = true;
+        S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+        RunFrames(4);
+        return block;
+    }
     std::unique_ptr<StereoRenderer> stereo;
 };
 
@@ -136,14 +146,8 @@ TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
 }
 
 TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
-    // The camera looks narrower than the eyes do: a cyan block to the right, outside the
-    // camera's own frustum, lies in the right part of each eye's wider view.
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
-    camera->fieldOfView = 30.0f;
-    SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
-    AppObject::isVRMode = true;
-    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
-    RunFrames(4);
+    SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
     ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
     auto* renderer = block->GetComponent<MeshRenderer>();
     ASSERT_FALSE(camera->SeesBounds(renderer->GetBounds())) << "the block must lie outside the camera's own view";
@@ -166,11 +170,7 @@ TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
 // every frame of a filling ring.
 TEST_F(StereoRenderTest, AStillHeadIsNotDrawnAgainButEachChangeIs) {
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
-    camera->fieldOfView = 30.0f;
-    SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
-    AppObject::isVRMode = true;
-    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
-    RunFrames(4);
+    SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
     ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
     ASSERT_FALSE(camera->SeesBounds(block->GetComponent<MeshRenderer>()->GetBounds()));
     G().SetSkipUnchangedFrames(true);

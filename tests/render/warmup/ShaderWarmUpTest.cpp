@@ -86,6 +86,25 @@ protected:
         EXPECT_TRUE(image);
         return image ? *image : PixelImage{};
     }
+    // A new context generation: every program links again, as in a new process.
+    void StartANewContext() {
+        const int maxSide = GpuContext::MaxTextureSize();
+        GpuContext::End();
+        GpuContext::Begin(maxSide);
+        MakeGraphics();
+    }
+    // The scene's card template, after checking that every mesh under it is on the GPU already.
+    const SceneObject* CardWithItsMeshesUploaded() {
+        const SceneObject* card = nullptr;
+        for (const auto& t : S().Templates()) {
+            if (t->GetName() == "Card") card = t.get();
+        }
+        if (!card) return nullptr;
+        for (MeshRenderer* r : card->GetComponentsInChildren<MeshRenderer>(true)) {
+            EXPECT_TRUE(r->GetMesh()->IsOnGpu()) << r->GetSceneObject()->GetName() << "'s mesh waits for its first draw";
+        }
+        return card;
+    }
 };
 
 TEST_F(ShaderWarmUpTest, TheFrameThatBuildsASceneLooksAsItWouldWithoutTheWarmUp) {
@@ -103,24 +122,14 @@ TEST_F(ShaderWarmUpTest, TheFrameThatBuildsASceneLooksAsItWouldWithoutTheWarmUp)
 }
 
 TEST_F(ShaderWarmUpTest, WhatTheSceneShowsLaterLinksAndUploadsNothingInTheFramesThatShowIt) {
-    // A new context generation: every program links again, as in a new process.
-    const int maxSide = GpuContext::MaxTextureSize();
-    GpuContext::End();
-    GpuContext::Begin(maxSide);
-    MakeGraphics();
+    StartANewContext();
     const std::uint64_t before = GlProgramsLinked();
     LoadAndRun("WarmUp");
     const std::uint64_t afterLoad = GlProgramsLinked();
     // The card's four looks, each with its own shader, linked in the frame that built the scene.
     EXPECT_GE(afterLoad - before, 4u);
-    const SceneObject* card = nullptr;
-    for (const auto& t : S().Templates()) {
-        if (t->GetName() == "Card") card = t.get();
-    }
+    const SceneObject* card = CardWithItsMeshesUploaded();
     ASSERT_NE(card, nullptr);
-    for (MeshRenderer* r : card->GetComponentsInChildren<MeshRenderer>(true)) {
-        EXPECT_TRUE(r->GetMesh()->IsOnGpu()) << r->GetSceneObject()->GetName() << "'s mesh waits for its first draw";
-    }
 
     S().Find("Hidden", true)->SetActive(true);
     S().Instantiate(*card);
@@ -145,10 +154,7 @@ public:
 // and uploads their meshes, and the frames that show them later link nothing.
 TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheScene) {
     XrDisplay::Get().ResetForTests();
-    const int maxSide = GpuContext::MaxTextureSize();
-    GpuContext::End();
-    GpuContext::Begin(maxSide);
-    MakeGraphics();
+    StartANewContext();
     auto stereo = std::make_unique<StereoRenderer>(G());
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoStarter>();
@@ -162,14 +168,8 @@ TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheS
     const std::uint64_t afterLoad = GlProgramsLinked();
     EXPECT_NE(G().WarmedLoad(), E().Scenes().LoadCount()) << "the back buffer was warmed up";
     EXPECT_GE(afterLoad - before, 4u) << "the hidden object's and the card's programs were not linked";
-    const SceneObject* card = nullptr;
-    for (const auto& t : S().Templates()) {
-        if (t->GetName() == "Card") card = t.get();
-    }
+    const SceneObject* card = CardWithItsMeshesUploaded();
     ASSERT_NE(card, nullptr);
-    for (MeshRenderer* r : card->GetComponentsInChildren<MeshRenderer>(true)) {
-        EXPECT_TRUE(r->GetMesh()->IsOnGpu()) << r->GetSceneObject()->GetName() << "'s mesh waits for its first draw";
-    }
 
     S().Find("Hidden", true)->SetActive(true);
     S().Instantiate(*card);

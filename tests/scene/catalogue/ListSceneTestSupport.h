@@ -15,6 +15,7 @@
 #include "catalogue/BaseListScene.h"
 #include "core/AppObject.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/render/PixelImage.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -93,6 +94,23 @@ protected:
             BaseListScene* script = Script();
             return script && script->HasStarted() && script->RunningTaskCount("Init") == 0;
         });
+    }
+
+    // Opens `scene` against `slow`, which holds its reply until ReleaseLate: the list's request
+    // is on its way and unanswered when this returns.
+    void OpenWithTheReplyHeld(FixedReplyServer& slow, const std::string& scene) {
+        slow.Hold();
+        CatalogueManager::SetSettings(BackendConfig{slow.BaseUrl(), "Key"});
+        LoadAndRun(scene);
+        ASSERT_TRUE(slow.WaitUntilHeld(1));
+    }
+    // Lets the held reply go, with the log cleared so that a handler it reaches shows, and runs
+    // the frames it needs to arrive.
+    void ReleaseLate(FixedReplyServer& slow) {
+        Log::ClearHistory();
+        slow.Release();
+        ASSERT_TRUE(slow.WaitForRequests(1));
+        RunUntilReal([] { return false; }, 0.3);
     }
 
     // A tap on the object's centre, as a finger makes it (down, then up on the next frame).

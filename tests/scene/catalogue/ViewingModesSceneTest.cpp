@@ -28,6 +28,16 @@ protected:
         SceneObject* object = S().Find(path, true);
         return object ? object->GetTransform().GetPosition() : glm::vec3(-999.0f);
     }
+    // The head-mounted mode, and channel 7 with one video, selected.
+    void ServeOneVideoInTheViewer() {
+        AppObject::isGyroFlg = true;
+        AppObject::isVRMode = true;
+        nlohmann::json content = {{"content_id", "c1"}, {"play_type", "video"}, {"download_url", "pkgs/m.mp4"}};
+        Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
+        auto channel = std::make_shared<ChannelDto>();
+        channel->SetChannelID("7");
+        AppObject::selectedChannelDto = channel;
+    }
 };
 
 TEST_F(ViewingModesTest, FingerDragHasNoReticleAndNoGaze) {
@@ -71,13 +81,7 @@ TEST_F(ViewingModesTest, StereoChannelListStartsTheDisplayWithItsControlsInPlace
 }
 
 TEST_F(ViewingModesTest, StereoContentListPlacesThePreviousSceneButtonAndTheDeleteAlert) {
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
-    nlohmann::json content = {{"content_id", "c1"}, {"play_type", "video"}, {"download_url", "pkgs/m.mp4"}};
-    Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
-    auto channel = std::make_shared<ChannelDto>();
-    channel->SetChannelID("7");
-    AppObject::selectedChannelDto = channel;
+    ServeOneVideoInTheViewer();
     std::filesystem::create_directories(mDataDir.Path() / "Downlords" / "c1");
     OpenList(Constants::SCENE_NAME_CONTENT);
     EXPECT_EQ(At("Main Camera"), glm::vec3(0.0f, 3.5f, 0.0f));
@@ -92,13 +96,7 @@ TEST_F(ViewingModesTest, StereoContentListPlacesThePreviousSceneButtonAndTheDele
 // the scripts raise to eye level (page text, arrows, side buttons), the menu button in that row
 // beside the others, then the title the scripts lower, then the cards.
 TEST_F(ViewingModesTest, StereoListsReadHeadingControlsTitleCardsFromTheTop) {
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
-    nlohmann::json content = {{"content_id", "c1"}, {"play_type", "video"}, {"download_url", "pkgs/m.mp4"}};
-    Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
-    auto channel = std::make_shared<ChannelDto>();
-    channel->SetChannelID("7");
-    AppObject::selectedChannelDto = channel;
+    ServeOneVideoInTheViewer();
     for (const std::string& scene : {Constants::SCENE_NAME_CHANNEL, Constants::SCENE_NAME_CONTENT}) {
         SCOPED_TRACE(scene);
         OpenList(scene);

@@ -332,14 +332,9 @@ TEST_F(CatalogueFaultsTest, RepliesAfterTheContentListWasLeftChangeNothing) {
         test::FixedReplyServer::Reply refused;
         refused.Body = R"({"status":"NG","contents":[]})";
         slow.SetReplyFor("/api/contents?channel_id=7", refused);
-        slow.Hold();
-        LoadAndRun(Constants::SCENE_NAME_CONTENT);
-        ASSERT_TRUE(slow.WaitUntilHeld(1));
+        OpenWithTheReplyHeld(slow, Constants::SCENE_NAME_CONTENT);
         LoadAndRun(Constants::SCENE_NAME_MENU);
-        Log::ClearHistory();
-        slow.Release();
-        ASSERT_TRUE(slow.WaitForRequests(1));
-        RunUntilReal([] { return false; }, 0.3);
+        ReleaseLate(slow);
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
         EXPECT_EQ(CardCount(), 0u);
         EXPECT_FALSE(Shown("AlertObject/ReloadAlert"));

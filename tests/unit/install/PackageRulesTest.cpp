@@ -27,6 +27,17 @@ using test::ZipEntry;
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// A rule's answer for one case of a table: passed when `says` is none, else refused with a
+// reason that holds `says`.
+void ExpectJudged(const std::optional<std::string>& reason, const char* says) {
+    if (!says) {
+        EXPECT_EQ(reason, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find(says), std::string::npos) << *reason;
+}
+
 TEST(PackageRulesTest, AFullSizeTourPasses) {
     test::TempDir temp;
     std::vector<ZipEntry> entries{{"tour/", "", ZipEntry::Kind::Directory}};
@@ -204,13 +215,7 @@ TEST(PackageRulesTest, BytesThatAreNoMovieAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::optional<std::string> reason = PackageRules::CheckMovieStart(c.head);
-        if (!c.says) {
-            EXPECT_EQ(reason, std::nullopt);
-            continue;
-        }
-        ASSERT_TRUE(reason);
-        EXPECT_NE(reason->find(c.says), std::string::npos) << *reason;
+        ExpectJudged(PackageRules::CheckMovieStart(c.head), c.says);
     }
     test::TempDir temp;
     EXPECT_TRUE(PackageRules::CheckMovieFile(temp.Path() / "missing.mp4"));
@@ -221,12 +226,11 @@ TEST(PackageRulesTest, BytesThatAreNoMovieAreRefused) {
 // and PNG pass, what a network sends in a photo's place is refused for what it looks like, and
 // every case is judged as the decoder's own format test judges it.
 TEST(PackageRulesTest, BytesThatAreNoPhotoAreRefused) {
-    auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
     PixelImage image;
     image.width = image.height = 4;
     image.rgba.assign(4 * 4 * 4, 120);
-    const std::string jpeg = text(test::SolidJpeg(16, 8, {200, 40, 40}));
-    const std::string png = text(EncodePng(image));
+    const std::string jpeg = AsText(test::SolidJpeg(16, 8, {200, 40, 40}));
+    const std::string png = AsText(EncodePng(image));
     struct Case {
         const char* label;
         std::string head;
@@ -251,12 +255,7 @@ TEST(PackageRulesTest, BytesThatAreNoPhotoAreRefused) {
         const std::optional<std::string> reason = PackageRules::CheckPhotoStart(c.head);
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size());
         EXPECT_EQ(reason.has_value(), DetectImageFormat(bytes) == ImageFormat::Unknown) << "judged unlike the decoder";
-        if (!c.says) {
-            EXPECT_EQ(reason, std::nullopt);
-            continue;
-        }
-        ASSERT_TRUE(reason);
-        EXPECT_NE(reason->find(c.says), std::string::npos) << *reason;
+        ExpectJudged(reason, c.says);
     }
     test::TempDir temp;
     std::ofstream(temp.Path() / "pano.jpg", std::ios::binary) << jpeg;
