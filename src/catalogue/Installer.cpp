@@ -177,6 +177,8 @@ void Installer::BeginCleanup(InstallPhase after) {
 void Installer::StartDownload(const std::string& token) {
     const fs::path file = mStaging->Path() / mPaths->Filename;
     mRequest = WebRequest::GetToFile(mDownloadUrl + "?" + token, file.string());
+    // The package is installed without a signature: once on https, it never continues over http.
+    mRequest->SetRedirectRule(RedirectRule::KeepHttps);
     // A package that cannot fit fails as soon as its size is known (or once it has grown past
     // the free space) rather than after filling the disk.
     mSpaceLimit = FreeBytes(mStaging->Path());
