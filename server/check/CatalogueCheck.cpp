@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "catalogue/PackagePaths.h"
-#include "catalogue/PackageRules.h"
 #include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
+#include "package/PackagePaths.h"
+#include "package/PackageRules.h"
 #include "server/Catalogue.h"
 #include "server/check/MediaProbe.h"
 #include "server/check/PackageCheck.h"

@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/PackagePaths.h"
-#include "catalogue/PackageRules.h"
 #include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
+#include "package/PackagePaths.h"
+#include "package/PackageRules.h"
+#include "package/SlideshowManifest.h"
 
 namespace vr360::server::check {
 namespace fs = std::filesystem;

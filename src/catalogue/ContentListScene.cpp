@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "catalogue/ContentListItem.h"
-#include "catalogue/LayoutConstants.h"
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
-#include "catalogue/PackagePaths.h"
+#include "catalogue/LayoutConstants.h"
+#include "catalogue/ListRequestDone.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
 #include "core/Constants.h"
@@ -24,7 +24,7 @@
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
 #include "engine/tasks/JobRunner.h"
-#include "catalogue/ListRequestDone.h"
+#include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
 #include "service/ChannelId.h"
 #include "vr/VRButton.h"

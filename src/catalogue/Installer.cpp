@@ -7,10 +7,10 @@
 #include <set>
 
 #include "catalogue/ContentLibrary.h"
-#include "catalogue/PackageRules.h"
 #include "core/PlayTypes.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
+#include "package/PackageRules.h"
 
 namespace vr360 {
 

@@ -1,4 +1,4 @@
-#include "catalogue/PackagePaths.h"
+#include "package/PackagePaths.h"
 
 #include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
