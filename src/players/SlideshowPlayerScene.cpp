@@ -13,7 +13,7 @@
 #include "engine/media/AudioClipRequest.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneManager.h"
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {
