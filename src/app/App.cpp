@@ -291,6 +291,7 @@ int RunApp(int argc, char** argv) {
     // The terminal shows warnings and errors; the log file and the log's history (which
     // `expect log` reads) keep every line.
     Log::SetTerminalLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
+    Log::SetTerminalEscaping(true);
     const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
     if (!dataDir) return 1;
     if (!options.subcommand.empty()) {

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/PrintableText.h"
+
 namespace vr360 {
 namespace {
 
@@ -27,6 +29,7 @@ struct LogState {
     int nextListenerId = 1;
     bool echo = true;
     LogLevel terminalLevel = LogLevel::Info;
+    bool escapeTerminal = false;
     std::filesystem::path filePath;
     std::FILE* file = nullptr;
     std::uint64_t fileBytes = 0;
@@ -71,7 +74,10 @@ void Log::Write(LogLevel level, std::string_view line) {
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(s.mutex);
-        if (s.echo && level >= s.terminalLevel) std::fprintf(stderr, "%s%s\n", Prefix(level), text.c_str());
+        if (s.echo && level >= s.terminalLevel) {
+            const bool escape = s.escapeTerminal && HasControlCharacters(text);
+            std::fprintf(stderr, "%s%s\n", Prefix(level), escape ? EscapeControlCharacters(text).c_str() : text.c_str());
+        }
         if (s.file) {
             if (s.fileBytes >= s.maxFileBytes) StartFile(s, std::filesystem::path(s.filePath));
             if (s.file) {
@@ -122,6 +128,12 @@ void Log::SetTerminalLevel(LogLevel level) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.terminalLevel = level;
+}
+
+void Log::SetTerminalEscaping(bool escape) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.escapeTerminal = escape;
 }
 
 bool Log::OpenFile(const std::filesystem::path& file, std::uint64_t maxBytes) {

@@ -40,6 +40,10 @@ public:
     static void SetEcho(bool echo);
     // The lowest level that stderr shows (Info unless set: every line).
     static void SetTerminalLevel(LogLevel level);
+    // When set, a line that holds control or bidi characters (a card text with a line break, a
+    // catalogue title with U+202E) is shown escaped on stderr, on one line; the file and the
+    // history keep it as written. Lines without them are shown as they are.
+    static void SetTerminalEscaping(bool escape);
 
     // Writes every later line into `file` as well. The file of the run before is kept as
     // `file` + ".1" (the one before that is dropped); a file that reaches `maxBytes` during the

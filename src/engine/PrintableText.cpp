@@ -27,6 +27,18 @@ void AppendBidiEscape(std::string& out, std::string_view text, std::size_t at, s
 
 }  // namespace
 
+bool HasControlCharacters(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return true;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) < 0xa0)
+            return true;
+        if (BidiControlLength(text, i) > 0) return true;
+    }
+    return false;
+}
+
 std::string EscapeJsonForTerminal(std::string_view json) {
     static const char* kHex = "0123456789abcdef";
     const std::string_view text = json;

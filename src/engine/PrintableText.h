@@ -15,6 +15,9 @@
 namespace vr360 {
 
 std::string EscapeControlCharacters(std::string_view text);
+// True when `text` holds a character that EscapeControlCharacters writes as an escape (a
+// backslash alone does not count).
+bool HasControlCharacters(std::string_view text);
 
 // JSON text (as the JSON library writes it, C0 controls escaped already) with the characters
 // that library leaves raw but a terminal acts on (DEL, U+0080-U+009F, the bidirectional

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@ protected:
     void TearDown() override {
         Log::CloseFile();
         Log::SetTerminalLevel(LogLevel::Info);
+        Log::SetTerminalEscaping(false);
     }
     test::TempDir mDir;
 };
@@ -64,6 +68,51 @@ TEST_F(LogFileTest, ALongRunRollsOverAtTheCap) {
     EXPECT_LE(fs::file_size(file), kCap + 200);
     EXPECT_LE(fs::file_size(file.string() + ".1"), kCap + 200);
     EXPECT_GE(fs::file_size(file.string() + ".1"), kCap);
+}
+
+// What stderr shows while `write` runs.
+template <typename Write>
+std::string Terminal(Write write) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* capture = std::tmpfile();
+    dup2(fileno(capture), STDERR_FILENO);
+    write();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(capture);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, capture)) text.append(buffer, n);
+    std::fclose(capture);
+    return text;
+}
+
+TEST_F(LogFileTest, TheTerminalShowsWarningsAndErrorsEscapedTheFileEveryLineAsWritten) {
+    const fs::path file = mDir.Path() / "vr360.log";
+    ASSERT_TRUE(Log::OpenFile(file));
+    Log::SetTerminalLevel(LogLevel::Warning);
+    Log::SetTerminalEscaping(true);
+    Log::ClearHistory();
+    const std::string shown = Terminal([] {
+        Log::Info("Description a card text");
+        Log::Warning("title evil\xe2\x80\xaetxt.exe");
+        Log::Error("two\nlines \\ and a backslash");
+        Log::Error("already escaped: a\\x0ab");
+    });
+    EXPECT_EQ(shown,
+              "[warning] title evil\\u202etxt.exe\n"
+              "[error] two\\x0alines \\\\ and a backslash\n"
+              "[error] already escaped: a\\x0ab\n");
+    Log::CloseFile();
+    EXPECT_EQ(Read(file),
+              "[info] Description a card text\n[warning] title evil\xe2\x80\xaetxt.exe\n"
+              "[error] two\nlines \\ and a backslash\n[error] already escaped: a\\x0ab\n");
+    EXPECT_TRUE(Log::Contains("Description a card text"));
+
+    Log::SetTerminalLevel(LogLevel::Info);
+    EXPECT_EQ(Terminal([] { Log::Info("now shown"); }), "[info] now shown\n");
 }
 
 TEST_F(LogFileTest, AFileThatCannotBeOpenedIsGivenUpAndLoggingGoesOn) {
