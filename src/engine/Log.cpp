@@ -1,5 +1,8 @@
 #include "engine/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +54,10 @@ bool StartFile(LogState& s, const std::filesystem::path& path) {
         older += ".1";
         std::filesystem::rename(path, older, ec);
     }
-    s.file = std::fopen(path.c_str(), "we");
+    // Private to the user, like the rest of the data directory.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    s.file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !s.file) ::close(fd);
     s.fileBytes = 0;
     if (!s.file) {
         std::fprintf(stderr, "[error] log: cannot write %s: %s\n", path.c_str(), std::strerror(errno));

@@ -52,6 +52,7 @@ TEST_F(LogFileTest, KeepsEveryLineWholeAndTheRunBeforeBesideIt) {
     EXPECT_EQ(Read(file), "[info] third run\n");
     EXPECT_EQ(Read(file.string() + ".1"), "[error] second run\n");
     EXPECT_FALSE(fs::exists(file.string() + ".2"));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LogFileTest, ALongRunRollsOverAtTheCap) {
