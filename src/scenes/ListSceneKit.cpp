@@ -266,7 +266,7 @@ SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
     fill->SetColor(kAccent);
     bar->AddComponent<MeshRenderer>(mesh, fill);
     bar->GetTransform().SetLocalScale({0.0001f, 1.0f, 1.0f});
-    MakeText3D(scene, popup, "Percentage", {-0.08f, -0.49f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
+    MakeText3D(scene, popup, "Percentage", {0.0f, -0.49f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
     VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {1.22f, -0.74f, kLayer}, 0.36f,
                                       IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"));
     MakeText3D(scene, cancel->GetSceneObject(), "DownlaodCancel", {0.0f, -0.22f, kLayer}, 0.11f, "Cancel",
