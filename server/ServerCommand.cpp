@@ -17,6 +17,7 @@
 #include "server/check/CheckCommand.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
+#include "engine/Version.h"
 
 namespace vr360::server {
 namespace {
@@ -28,7 +29,7 @@ constexpr const char* kUsage =
     "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
     "       vr360-server demo-content DIR [--small]\n"
     "       vr360-server check DIR\n"
-    "       vr360-server --help\n";
+    "       vr360-server --help | --version\n";
 
 int Usage() {
     std::cerr << kUsage;
@@ -149,6 +150,10 @@ int RunNginxConfig(const std::vector<std::string>& args) {
 int RunServerCommand(const std::vector<std::string>& args) {
     if ((!args.empty() && IsHelp(args[0])) || (args.size() == 2 && IsHelp(args[1]))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "vr360-server " << Version() << "\n";
         return 0;
     }
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);

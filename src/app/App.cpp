@@ -24,6 +24,7 @@
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Version.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/scene/Scene.h"
@@ -38,11 +39,15 @@
 namespace vr360 {
 namespace {
 
+// The subcommands that ask the backend; the others work on the data directory alone.
+bool NeedsBackend(const std::string& command) { return command == "channels" || command == "contents" || command == "install"; }
+
 int RunSubcommand(const AppOptions& options) {
     const std::string& command = options.subcommand.front();
     std::vector<std::string> args = options.subcommand;
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
     if (options.appKey) args.insert(args.end(), {"--app-key", *options.appKey});
+    if (options.offline) args.push_back("--offline");
     if (command == "channels" || command == "contents") return RunCatalogueCommand(args);
     return RunLibraryCommand(args);
 }
@@ -279,13 +284,30 @@ int RunApp(int argc, char** argv) {
         std::fputs(AppUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("vr360 %s\n", Version());
+        return 0;
+    }
+    // The terminal shows warnings and errors; the log file and the log's history (which
+    // `expect log` reads) keep every line.
+    Log::SetTerminalLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
+    Log::SetTerminalEscaping(true);
     const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
     if (!dataDir) return 1;
     if (!options.subcommand.empty()) {
+        // Under --offline nothing asks the demo server, so it is not started.
         std::unique_ptr<DemoBackend> demo;
-        if (options.demo && !(demo = StartDemo(*dataDir, options))) return 1;
+        if (options.demo && !options.offline && NeedsBackend(options.subcommand.front()) &&
+            !(demo = StartDemo(*dataDir, options))) {
+            return 1;
+        }
         return RunSubcommand(options);
     }
+    // The previous run's log stays beside it as vr360.log.1.
+    Log::OpenFile(*dataDir / "vr360.log");
+    struct CloseLog {
+        ~CloseLog() { Log::CloseFile(); }
+    } closeLog;
     return RunScenes(options, *dataDir);
 }
 

@@ -111,7 +111,7 @@ Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted)
     if (auto it = mFaces.find(key); it != mFaces.end()) return it->second.get();
     auto face = std::make_unique<Face>();
     if (!Library() || FT_New_Face(Library(), file.c_str(), index, &face->face) != 0) {
-        Log::Info("Font: cannot open " + file);
+        Log::Warning("Font: cannot open " + file);
         mFaces[key] = nullptr;
         return nullptr;
     }
