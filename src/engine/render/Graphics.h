@@ -32,18 +32,19 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/Engine.h"
+#include "engine/ObjectId.h"
 #include "engine/render/Eye.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 #include "engine/render/ShaderWarmUp.h"
-#include "engine/scene/Object.h"
 
 namespace vr360 {
 
 class Camera;
+class Engine;
 class FrameSignature;
 class Window;
+enum class FramePhase;
 
 // Where a draw layer sits among the others; equal orders draw in the order they were added.
 namespace DrawOrder {
