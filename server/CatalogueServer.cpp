@@ -283,7 +283,7 @@ struct CatalogueServer::Impl {
         res.set_content_provider(
             static_cast<std::size_t>(size), ContentType(served.Relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                return SocketServer::SendFile(*file, offset, length, sink);
+                return SocketServer::SendFile(file, offset, length, sink);
             });
     }
 
@@ -364,7 +364,9 @@ struct CatalogueServer::Impl {
         limits.ReplyGraceMs = options.ReplyGraceMs;
         limits.MinSendBytesPerSecond = options.MinSendBytesPerSecond;
         limits.MaxConnections = options.MaxConnections;
+        limits.SendBufferBytes = options.SendBufferBytes;
         http.SetHeadLimits(limits);
+        http.SetWorkerCount(options.Workers);
         http.SetTrustedProxies(proxies);
         // An API request without the key is refused on its head, before anything else of it.
         http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
@@ -379,15 +381,12 @@ struct CatalogueServer::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tRequestStart).count();
             const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
-            char time[32];
-            std::snprintf(time, sizeof time, "%.1f", ms);
             // The method and path come from the peer (the path decoded): escaped, so that a %0a
-            // cannot start a line of its own.
-            Log::Info(EscapeControlCharacters(req.method) + " " + EscapeControlCharacters(LoggedPath(req)) + " " +
-                      std::to_string(res.status) + " " +
-                      std::to_string(bytes) + " bytes " + time + " ms");
+            // cannot start a line of its own. The line is written once the reply is out (or cut).
+            SocketServer::LogWhenWritten(EscapeControlCharacters(req.method) + " " +
+                                             EscapeControlCharacters(LoggedPath(req)) + " " + std::to_string(res.status),
+                                         req.method == "HEAD" ? 0 : bytes, tRequestStart);
         });
         auto get = [this](const httplib::Request& req, httplib::Response& res) { Get(req, res); };
         auto other = [this](const httplib::Request& req, httplib::Response& res) { Other(req, res); };
