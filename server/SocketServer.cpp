@@ -136,6 +136,7 @@ struct SocketServer::Connection {
     bool CloseWhenWritten = false;
     bool PeerGone = false;
     bool FileEnded = false;
+    bool Uncounted = false;      // ended by its worker, which took it off the caps' counts
     std::size_t RequestsLeft = 0;
     // Writing: the bytes the peer has acknowledged when last looked at, and when they grew.
     std::uint64_t Acked = 0;
@@ -620,7 +621,7 @@ private:
         ::shutdown(c.Socket, SHUT_RDWR);
         ::close(c.Socket);
         c.Now = Connection::Stage::Closed;
-        mServer.Uncount(c);
+        if (!c.Uncounted) mServer.Uncount(c);
     }
 
     SocketServer& mServer;
@@ -768,7 +769,15 @@ void SocketServer::Answer(Connection& c) {
         else --c.RequestsLeft;
         if (wasEmpty) c.BeginWriting(Clock::now());
         // What the socket takes now goes at once; the loop writes the rest on readiness.
-        if (!c.WriteSome() || !c.Output.Empty() || c.CloseWhenWritten) return;
+        if (!c.WriteSome() || !c.Output.Empty()) return;
+        if (c.CloseWhenWritten) {
+            // Ended here and now, not when the loop next looks: the client may connect again
+            // at once, and must find its place under the caps free.
+            Uncount(c);
+            c.Uncounted = true;
+            ::shutdown(c.Socket, SHUT_RDWR);
+            return;
+        }
     }
 }
 
