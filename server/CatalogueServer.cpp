@@ -19,6 +19,7 @@
 #include "server/PublicUrl.h"
 #include "server/RequestRules.h"
 #include "server/SocketServer.h"
+#include "server/TlsTransport.h"
 #include "server/TrustedProxies.h"
 #include "server/check/CheckLogger.h"
 #include "engine/Log.h"
@@ -122,6 +123,7 @@ struct CatalogueServer::Impl {
         request.ForwardedHost = forwardedHost ? &*forwardedHost : nullptr;
         request.ForwardedProto = forwardedProto ? &*forwardedProto : nullptr;
         request.FromTrustedProxy = proxies.Contains(req.remote_addr);
+        request.Secure = SocketServer::RequestIsSecure();
         const std::string& bind = options.BindAddress;
         const std::string fallback =
             (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(port);
@@ -443,6 +445,19 @@ bool CatalogueServer::Start() {
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
     s.Install();
+    if (!s.options.TlsCertificateFile.empty() || !s.options.TlsKeyFile.empty()) {
+        if (s.options.TlsCertificateFile.empty() || s.options.TlsKeyFile.empty()) {
+            s.error = "HTTPS needs both a certificate and its private key";
+            return false;
+        }
+        std::string tlsError;
+        auto tls = TlsContext::Load(s.options.TlsCertificateFile, s.options.TlsKeyFile, tlsError);
+        if (!tls) {
+            s.error = tlsError;
+            return false;
+        }
+        s.http.SetTls(std::move(tls));
+    }
     std::string bindError;
     s.port = s.http.Bind(s.options.BindAddress, s.options.Port, bindError);
     if (s.port <= 0) {
@@ -467,7 +482,8 @@ int CatalogueServer::Port() const { return mImpl->port; }
 const std::string& CatalogueServer::AppKey() const { return mImpl->options.AppKey; }
 const std::string& CatalogueServer::Error() const { return mImpl->error; }
 std::string CatalogueServer::BaseUrl() const {
-    return "http://" + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
+    const bool secure = !mImpl->options.TlsCertificateFile.empty();
+    return (secure ? "https://" : "http://") + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
 }
 
 }  // namespace vr360::server

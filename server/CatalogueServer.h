@@ -59,6 +59,10 @@ struct CatalogueServerOptions {
     int Workers = 0;
     // Each connection's send buffer in bytes (0: the system's, which grows on its own).
     int SendBufferBytes = 0;
+    // PEM files of the certificate (chain) and its private key: both set, the server speaks
+    // HTTPS only, and its replies' URLs are https.
+    std::string TlsCertificateFile;
+    std::string TlsKeyFile;
     // Logs the publisher's check of the catalogue (server/check) whenever it loads or reloads,
     // from a background thread; serving never waits for it.
     bool CheckOnLoad = false;

@@ -54,7 +54,7 @@ bool IsValidHost(const std::string& host) {
 }
 
 std::string PublicBaseUrl(const PublicUrlRequest& request, const std::string& fallbackHost) {
-    std::string scheme = "http";
+    std::string scheme = request.Secure ? "https" : "http";
     std::string host;
     if (request.FromTrustedProxy) {
         if (request.ForwardedProto) {

@@ -5,8 +5,8 @@
 // right after building the reply, then the server's poll loop whenever the socket has room),
 // never blocking: a peer that does not read costs the queue and its socket, not a thread.
 //
-// Transport: how a connection's bytes go out and come in, never blocking. Plain TCP here; a TLS
-// transport (non-blocking OpenSSL over the same socket, on the same loop) implements the same
+// Transport: how a connection's bytes go out and come in, never blocking. Plain TCP here;
+// TlsTransport (non-blocking OpenSSL over the same socket, on the same loop) implements the same
 // three calls, reading file ranges itself where sendfile cannot encrypt them.
 //
 // File ranges hold a shared handle of their open file, so the file stays open while its bytes
@@ -34,6 +34,13 @@ public:
     virtual ssize_t Receive(char* data, std::size_t size) = 0;
     virtual ssize_t Send(const char* data, std::size_t size) = 0;
     virtual ssize_t SendFile(int fd, off_t offset, std::size_t size) = 0;
+    // After a call that gave EAGAIN: the readiness its next step waits for besides the one the
+    // caller waits on (a TLS handshake writes while the loop waits to read).
+    virtual bool WantsRead() const { return false; }
+    virtual bool WantsWrite() const { return false; }
+    virtual bool Secure() const { return false; }
+    // Ends the session politely before the socket closes (TLS's close notice).
+    virtual void Goodbye() {}
 };
 
 class PlainTransport final : public Transport {

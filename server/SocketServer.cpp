@@ -25,6 +25,7 @@
 #include "server/PublicUrl.h"
 #include "server/ReplyOutput.h"
 #include "server/RequestRules.h"
+#include "server/TlsTransport.h"
 
 namespace vr360::server {
 namespace {
@@ -403,8 +404,11 @@ private:
         e.data.ptr = tag;
         ::epoll_ctl(mPoll, EPOLL_CTL_ADD, fd, &e);
     }
-    // One event at a time for each connection: whoever handles it arms it again.
+    // One event at a time for each connection: whoever handles it arms it again, for what its
+    // stage waits on and what its transport's next step needs besides.
     void Arm(Connection& c, std::uint32_t events) {
+        if (c.Io->WantsRead()) events |= EPOLLIN;
+        if (c.Io->WantsWrite()) events |= EPOLLOUT;
         epoll_event e{};
         e.events = events | EPOLLONESHOT;
         e.data.ptr = &c;
@@ -428,7 +432,8 @@ private:
             // At the total cap, the connection idle the longest gives way.
             if (refused == 2 && EvictIdle(now)) refused = mServer.Admit(ip);
             if (refused != 0) {
-                SendNow(s, RefusalText(503, ErrorBody(503, "too many connections")));
+                // Said in plain HTTP only: a TLS client would read it as a broken handshake.
+                if (!mServer.mTls) SendNow(s, RefusalText(503, ErrorBody(503, "too many connections")));
                 ::close(s);
                 mRefusedNote.Note(ip, now);
                 continue;
@@ -442,7 +447,8 @@ private:
             c.Socket = s;
             c.Peer = ip;
             c.Address = ip;
-            c.Io = std::make_unique<PlainTransport>(s);
+            if (mServer.mTls) c.Io = std::make_unique<TlsTransport>(mServer.mTls, s);
+            else c.Io = std::make_unique<PlainTransport>(s);
             c.Deadline = now + mHeadTime;  // a new connection has the head time from its accept
             c.HeadStarted = true;
             c.IdleSince = now;
@@ -465,11 +471,14 @@ private:
         return true;
     }
 
+    // Reads until the socket has nothing more now (a TLS session may hold decrypted bytes
+    // that no readiness would announce again).
     void ReadHead(Connection& c, Clock::time_point now) {
         char chunk[kReadBufferBytes];
-        const ssize_t n = c.Io->Receive(chunk, sizeof chunk);
-        if (n == 0 || (n < 0 && errno != EAGAIN)) return Close(c);
-        if (n > 0) {
+        while (true) {
+            const ssize_t n = c.Io->Receive(chunk, sizeof chunk);
+            if (n == 0 || (n < 0 && errno != EAGAIN)) return Close(c);
+            if (n < 0) break;
             if (!c.HeadStarted) {
                 c.HeadStarted = true;
                 c.Deadline = now + mHeadTime;
@@ -477,7 +486,7 @@ private:
             c.Buffer.append(chunk, static_cast<std::size_t>(n));
             if (HeadLength(c.Buffer) > 0) return Queue(c, now);
             if (c.Buffer.size() > mLimits.MaxHeadBytes) {
-                SendNow(c.Socket, RefusalText(431, ErrorBody(431, "request head too large")));
+                Tell(c, RefusalText(431, ErrorBody(431, "request head too large")));
                 Log::Info("vr360-server: refused a request head of more than " + std::to_string(mLimits.MaxHeadBytes) +
                           " bytes from " + c.Address);
                 return Close(c);
@@ -485,6 +494,9 @@ private:
         }
         Arm(c, EPOLLIN);
     }
+
+    // Best effort, never blocking: a refusal just before the connection closes.
+    static void Tell(Connection& c, const std::string& text) { (void)c.Io->Send(text.data(), text.size()); }
 
     void Queue(Connection& c, Clock::time_point now) {
         {
@@ -579,7 +591,7 @@ private:
         for (Connection* c : late) {
             if (c->Now == Connection::Stage::Head) {
                 // A head begun and not finished in time gets 408; an idle connection just ends.
-                if (c->HeadStarted) SendNow(c->Socket, RefusalText(408, ErrorBody(408, "request head too slow")));
+                if (c->HeadStarted) Tell(*c, RefusalText(408, ErrorBody(408, "request head too slow")));
                 Close(*c);
             } else if (now - c->LastProgress >= mWriteTimeout) {
                 mStallNote.Note(c->Address, now);
@@ -618,6 +630,7 @@ private:
     void Drop(Connection& c, const char* why) {
         if (c.Now == Connection::Stage::Closed) return;
         c.LogCut(why);
+        c.Io->Goodbye();
         ::shutdown(c.Socket, SHUT_RDWR);
         ::close(c.Socket);
         c.Now = Connection::Stage::Closed;
@@ -775,6 +788,7 @@ void SocketServer::Answer(Connection& c) {
             // at once, and must find its place under the caps free.
             Uncount(c);
             c.Uncounted = true;
+            c.Io->Goodbye();
             ::shutdown(c.Socket, SHUT_RDWR);
             return;
         }
@@ -800,6 +814,11 @@ bool SocketServer::SendFile(const std::shared_ptr<const int>& file, std::size_t 
     static char sUnread[kSendFileSliceBytes];
     stream->TakeAsWritten(slice);
     return sink.write(sUnread, slice);
+}
+
+bool SocketServer::RequestIsSecure() {
+    ConnectionStream* stream = tStream;
+    return stream && stream->Owner().Io->Secure();
 }
 
 void SocketServer::LogWhenWritten(std::string line, std::int64_t bodyBytes, Clock::time_point start) {

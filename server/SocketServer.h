@@ -39,6 +39,8 @@
 // each second, or it is cut (one log line a second at most). A cut connection is reset, and its
 // reply is logged as cut with the bytes that went out.
 //
+// TLS: with SetTls every connection speaks HTTPS (TlsTransport), on the same loop and workers.
+//
 // Log lines: the owner's logger (httplib's set_logger) calls LogWhenWritten, and the line is
 // written once the reply has gone out or has been cut, with its time until then.
 //
@@ -67,6 +69,8 @@
 #include "server/TrustedProxies.h"
 
 namespace vr360::server {
+
+class TlsContext;
 
 struct HeadLimits {
     long long HeadTimeoutMs = 10000;
@@ -109,6 +113,8 @@ public:
     void SetTrustedProxies(TrustedProxies proxies) { mProxies = std::move(proxies); }
     // The threads that answer requests (0: one a core less one, at least 8).
     void SetWorkerCount(int count) { mWorkerCount = count; }
+    // Serves HTTPS with this certificate and key (none: plain HTTP).
+    void SetTls(std::shared_ptr<TlsContext> context) { mTls = std::move(context); }
 
     SocketServer();
     ~SocketServer() override;
@@ -134,6 +140,8 @@ public:
     // "LINE BYTES bytes MS ms" once its last byte went out, or "LINE cut after SENT of BYTES
     // bytes MS ms (WHY)"; `bodyBytes` is the body's size, `start` when the request began.
     static void LogWhenWritten(std::string line, std::int64_t bodyBytes, std::chrono::steady_clock::time_point start);
+    // True when the request this thread answers came over TLS.
+    static bool RequestIsSecure();
 
     struct Connection;
 
@@ -156,6 +164,7 @@ private:
     HeadCheck mHeadCheck;
     TrustedProxies mProxies;
     int mWorkerCount = 0;
+    std::shared_ptr<TlsContext> mTls;
     std::mutex mMutex;  // guards the counts
     std::map<std::string, int> mPerAddress;
     int mOpen = 0;
