@@ -145,6 +145,7 @@ struct SocketServer::Connection {
     Clock::time_point WindowStart;
     std::uint64_t WindowAcked = 0;
     Clock::time_point ReplyStart;
+    std::uint64_t ReplyAcked = 0;  // Acked when the reply began
     std::deque<PendingLog> Logs;
 
     bool Idle() const { return Now == Stage::Head && Buffer.empty(); }
@@ -161,7 +162,7 @@ struct SocketServer::Connection {
     void BeginWriting(Clock::time_point now) {
         Acked = AckedNow();
         LastProgress = WindowStart = ReplyStart = now;
-        WindowAcked = Acked;
+        WindowAcked = ReplyAcked = Acked;
     }
 
     // Writes what the socket takes; logs the replies that went out whole. False when the
@@ -600,7 +601,7 @@ private:
                 const double seconds = std::chrono::duration<double>(now - c->ReplyStart).count();
                 char rate[64];
                 std::snprintf(rate, sizeof rate, ", %.0f bytes a second",
-                              seconds > 0 ? static_cast<double>(c->Acked - c->WindowAcked) / seconds : 0.0);
+                              seconds > 0 ? static_cast<double>(c->Acked - c->ReplyAcked) / seconds : 0.0);
                 mCutNote.Note(c->Address, now, rate);
                 Cut(*c, "read too slowly", true);
             }
