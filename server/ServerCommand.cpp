@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
     "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
     "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+    "                         [--tls-cert FILE --tls-key FILE]\n"
     "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
     "       vr360-server demo-content DIR [--small]\n"
     "       vr360-server check DIR\n"
@@ -200,6 +201,10 @@ int RunServerCommand(const std::vector<std::string>& args) {
             }
             if (arg == "--max-token-seconds") options.MaxTokenSeconds = n;
             else options.HeadTimeoutSeconds = static_cast<int>(n);
+        } else if (arg == "--tls-cert") {
+            if (!value(options.TlsCertificateFile)) return Usage();
+        } else if (arg == "--tls-key") {
+            if (!value(options.TlsKeyFile)) return Usage();
         } else if (arg == "--token-secret") {
             if (!value(options.TokenSecret)) return Usage();
         } else if (arg == "--token-secret-file") {
