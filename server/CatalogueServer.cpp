@@ -352,15 +352,15 @@ struct CatalogueServer::Impl {
     }
 
     static std::string LoggedPath(const httplib::Request& req) {
-        // Download tokens stay out of the log: /blobs/ paths are logged without their query.
-        if (req.path.rfind("/blobs/", 0) == 0) return req.path;
-        // The target asked about, without its query.
-        if (req.path.rfind("/auth/", 0) == 0) {
-            const std::string target = req.target.substr(5);
-            return "/auth " + target.substr(0, target.find('?'));
-        }
-        std::string target = req.target.empty() ? req.path : req.target;
-        return target;
+        // Download tokens stay out of the log: only the API's own requests (whose parameters
+        // are no secrets) are logged with their query; every other target, whatever its form
+        // ("//blobs/...", "http://host/blobs/...", "/files/../blobs/..."), without it.
+        if (req.path.rfind("/api/", 0) == 0) return req.target.empty() ? req.path : req.target;
+        if (req.path.rfind("/blobs/", 0) == 0) return req.path;  // decoded, and without the query
+        const std::string target = req.target.empty() ? req.path : req.target;
+        // The target asked about, after "/auth".
+        if (req.path.rfind("/auth/", 0) == 0) return "/auth " + target.substr(5, target.find('?') - 5);
+        return target.substr(0, target.find('?'));
     }
 
     bool KeyMatches(const std::string& given) const {
