@@ -201,7 +201,8 @@ bool CatalogueStore::ReloadIfChanged() {
         if (!found) {
             if (!mSeen || mError.empty()) {
                 mError = "cannot read " + path.string() + ": " + std::strerror(statError);
-                Log::Error(mError);
+                // The first load's failure is the caller's to report; a reload's is logged here.
+                if (mCatalogue) Log::Error(mError + " (keeping the last good catalogue)");
             }
             mSeen = true;
             return false;
@@ -229,7 +230,7 @@ bool CatalogueStore::ReloadIfChanged() {
         mReloading = false;
         if (!parsed) {
             mError = error;
-            Log::Error(mCatalogue ? error + " (keeping the last good catalogue)" : error);
+            if (mCatalogue) Log::Error(error + " (keeping the last good catalogue)");
             return false;
         }
         mError.clear();
