@@ -1,5 +1,7 @@
 #include "scenes/ListSceneBuilders.h"
 
+#include "catalogue/FitListView.h"
+
 #include "catalogue/ChannelListScene.h"
 #include "catalogue/ContentListScene.h"
 #include "core/AppObject.h"
@@ -89,6 +91,7 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
 
     script.mItemObj = scene.CreateObject("ItemObj");
     script.mAlertObj = scene.CreateObject("AlertObject");
+    camera->GetComponent<FitListView>()->alertLayer = script.mAlertObj;
 
     script.mNetworkAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "NetworkAlertItemPrefab", Icon::WifiOff,
@@ -131,7 +134,7 @@ void BuildContentListScene(Scene& scene) {
     script->WrapWidth = kTitleWidthUnits / (title->GetCharacterSize() * TextMesh::kUnitsPerPixel);
     script->mPlayMaterial = IconMaterial(IconTexture(Icon::Play, kAccent), "Play");
     script->mDownlordMaterial = IconMaterial(IconTexture(Icon::Download, kAccent), "Download");
-    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial);
+    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial, script->mPlayMaterial);
     script->mDeleteAlertItemPrefab = MakeDeleteAlertTemplate(scene);
     script->mDownloadPopupItemPrefab = MakeDownloadPopupTemplate(scene);
 }

@@ -192,6 +192,8 @@ PlayerCamera MakePlayerCamera(Scene& scene) {
     result.object->SetTag("MainCamera");
     result.camera = result.object->AddComponent<Camera>();
     result.camera->backgroundColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    // An upright phone shows the photo at the scale it has held sideways, not zoomed in.
+    result.camera->fieldOfViewOnShorterSide = true;
     result.raycaster = result.object->AddComponent<EyeRaycaster>();
     result.timer = result.object->AddComponent<RadialTimer>();
     result.fade = result.object->AddComponent<ScreenFade>();
