@@ -356,7 +356,6 @@ struct CatalogueServer::Impl {
         // are no secrets) are logged with their query; every other target, whatever its form
         // ("//blobs/...", "http://host/blobs/...", "/files/../blobs/..."), without it.
         if (req.path.rfind("/api/", 0) == 0) return req.target.empty() ? req.path : req.target;
-        if (req.path.rfind("/blobs/", 0) == 0) return req.path;  // decoded, and without the query
         const std::string target = req.target.empty() ? req.path : req.target;
         // The target asked about, after "/auth".
         if (req.path.rfind("/auth/", 0) == 0) return "/auth " + target.substr(5, target.find('?') - 5);

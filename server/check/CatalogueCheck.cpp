@@ -93,12 +93,13 @@ private:
                         fs::exists(file, ec) ? "not a regular file" : "missing");
             return false;
         }
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            mReport.Add(Severity::Error, "catalogue", kCatalogueFile, "", "cannot be read");
+        std::string error;
+        std::optional<std::string> read = ReadCatalogueText(file, error);
+        if (!read) {
+            mReport.Add(Severity::Error, "catalogue", "", "", error + " (the server refuses the catalogue)");
             return false;
         }
+        text = std::move(*read);
         return true;
     }
 

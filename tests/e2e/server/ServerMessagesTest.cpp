@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -136,6 +137,40 @@ TEST(ServerMessagesTest, NginxConfigWarnsAboutFilesOthersCannotRead) {
               "as another user) answers with 403: thumbs/c.jpg (other users cannot enter " + (dir / "thumbs").string() +
                   "), thumbs/t.jpg (other users cannot enter " + (dir / "thumbs").string() +
                   ") (chmod o+r the files, o+x their directories)\n");
+}
+
+// A catalogue past 256 MiB is refused before it is read (a sparse file here, so the test costs no
+// disk): check says so, serve refuses to start on it, and a running server keeps its last good
+// catalogue when the file grows past the limit.
+TEST(ServerMessagesTest, ACatalogueOver256MiBIsRefusedAndTheLastGoodOneKept) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "catalogue.json";
+    auto makeHuge = [&](const fs::path& path) {
+        std::ofstream(path) << "{\"channels\": [";
+        fs::resize_file(path, (256u << 20) + 1);
+    };
+    makeHuge(file);
+    const std::string refusal = "catalogue.json is 268435457 bytes, over the 256 MiB a catalogue may have";
+    const auto check = test::RunProcess(test::BuildArtifact("server/vr360-server"), {"check", dir.Path().string()}, 60);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.output, "error: catalogue: " + refusal + " (the server refuses the catalogue)\n"
+                            "check: 1 error, 0 warnings in 0 channels and 0 contents\n");
+    std::string err;
+    EXPECT_EQ(ServerProcess::RunToExit({"serve", dir.Path().string(), "--app-key", "k"}, err), 1);
+    EXPECT_EQ(err, "vr360-server: " + refusal + "\n");
+
+    // Running: the reload refuses it and keeps serving the catalogue it had.
+    std::ofstream(file, std::ios::trunc) << R"({"channels": [{"channel_id": "1", "title": "Kept"}]})";
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir.Path())) << server.Error();
+    makeHuge(dir.Path() / "catalogue.json.new");
+    fs::rename(dir.Path() / "catalogue.json.new", file);
+    httplib::Client client("127.0.0.1", server.Port());
+    auto res = client.Get("/api/channels", {{"X-MOBILE-APPLICATION", server.AppKey()}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("\"Kept\""), std::string::npos) << res->body;
+    EXPECT_TRUE(server.WaitForLog("[error] " + refusal + " (keeping the last good catalogue)"));
 }
 
 TEST(ServerMessagesTest, CheckSaysWhatIsWrongWithTheJsonOnce) {
