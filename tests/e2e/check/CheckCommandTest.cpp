@@ -332,6 +332,16 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          },
          1,
          {"error: content 101: videos/harbour-lights.mp4: "}},
+        {"a zip bomb of many entries, each just at the ratio floor",
+         [&](const fs::path& dir) {
+             EditPackage(dir, "packages/alpine-lake.zip", [](auto& entries) {
+                 for (int i = 0; i < 20; ++i)
+                     entries.push_back({"alpine-lake/zeros-" + std::to_string(i) + ".bin", std::string(4u << 20, '\0')});
+             });
+         },
+         1,
+         {"error: content 202: packages/alpine-lake.zip: the app refuses to install the package: refused archive: the "
+          "entries together declare a compression ratio over 100 to 1 ("}},
         {"a package and a thumbnail only their owner can read, and a directory others cannot enter",
          [](const fs::path& dir) {
              fs::permissions(dir / "packages/coastal-morning.zip", fs::perms(0600));
