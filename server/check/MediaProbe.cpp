@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "engine/render/PixelImage.h"
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 
 namespace vr360::server::check {
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/SafeName.h"
 #include "engine/text/Utf8.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {

@@ -2,6 +2,7 @@
 
 #include "catalogue/ChannelListItem.h"
 #include "catalogue/ContentListItem.h"
+#include "catalogue/FitListView.h"
 #include "core/AppObject.h"
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/GazeTarget.h"
@@ -14,7 +15,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/text/TextMesh.h"
 #include "engine/xr/TrackedCamera.h"
-#include "scenes/FitListView.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
 #include "vr/WrapTextMesh.h"

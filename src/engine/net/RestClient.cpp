@@ -94,7 +94,7 @@ void SetRestTransferLimits(const TransferLimits& limits) {
 RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
     transfer.Limits = mLimits;
-    transfer.SameOriginRedirectsOnly = true;
+    transfer.Redirects = RedirectRule::SameOrigin;
     transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
     bool hasContentType = false;

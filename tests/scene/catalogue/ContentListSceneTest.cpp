@@ -296,6 +296,16 @@ TEST_F(ContentListTest, TheChannelTitleHeadsTheListAndALongOneIsWrapped) {
     const std::string title = Text("PageTitleText");
     EXPECT_LT(title.size(), 300u);
     EXPECT_NE(title.find("\u2026"), std::string::npos) << title;
+
+    // Words: the title keeps to its one line, cut where it overflows.
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += "Around the world ";
+    AppObject::selectedChannelDto->SetTitle(words);
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    const std::string wordTitle = Text("PageTitleText");
+    EXPECT_EQ(wordTitle.find('\n'), std::string::npos) << wordTitle;
+    EXPECT_EQ(wordTitle.rfind("Around the world", 0), 0u) << wordTitle;
+    EXPECT_NE(wordTitle.find("\u2026"), std::string::npos) << wordTitle;
 }
 
 TEST_F(ContentListTest, ThePageIsKeptAcrossAPlayerAndResetByThePreviousSceneButton) {
