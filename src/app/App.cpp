@@ -18,6 +18,7 @@
 #include "app/LibraryCommands.h"
 #include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
 #include "catalogue/BaseListItem.h"
 #include "catalogue/BaseListScene.h"
@@ -145,6 +146,9 @@ void RegisterListCommands(ScriptDriver& driver) {
 }
 
 int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
+    // First, so that SDL keeps its hands off the two signals, and last to go, so that a teardown
+    // that hangs after a signal is ended too.
+    QuitSignals quitSignals;
     // The demo server outlives the engine, so requests still in flight at the end find it.
     std::unique_ptr<DemoBackend> demo;
     EngineOptions engineOptions;
@@ -229,7 +233,7 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     const auto framePeriod = std::chrono::microseconds(16667);
     auto nextFrame = FrameClock::now();
     long long frames = 0;
-    while (!engine.IsQuitRequested() && !window->CloseRequested()) {
+    while (!engine.IsQuitRequested() && !window->CloseRequested() && !quitSignals.Requested()) {
         if (options.frames && frames >= *options.frames) break;
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
