@@ -19,6 +19,7 @@
 #include "app/ListCommands.h"
 #include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
@@ -78,6 +79,9 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
 }
 
 int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
+    // First, so that SDL keeps its hands off the two signals, and last to go, so that a teardown
+    // that hangs after a signal is ended too.
+    QuitSignals quitSignals;
     // The demo server outlives the engine, so requests still in flight at the end find it.
     std::unique_ptr<DemoBackend> demo;
     EngineOptions engineOptions;
@@ -162,7 +166,7 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     const auto framePeriod = std::chrono::microseconds(16667);
     auto nextFrame = FrameClock::now();
     long long frames = 0;
-    while (!engine.IsQuitRequested() && !window->CloseRequested()) {
+    while (!engine.IsQuitRequested() && !window->CloseRequested() && !quitSignals.Requested()) {
         if (options.frames && frames >= *options.frames) break;
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
