@@ -55,11 +55,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "catalogue/InstallStaging.h"
 #include "catalogue/PackagePaths.h"
+#include "engine/StdCompat.h"
 #include "engine/net/RequestHandle.h"
 #include "engine/net/WebRequest.h"
 #include "engine/tasks/JobRunner.h"
