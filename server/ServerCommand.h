@@ -2,7 +2,7 @@
 // The command line of vr360-server:
 //   vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]
 //                          [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]
-//                          [--web-app WEBDIR]
+//                          [--tls-cert FILE --tls-key FILE] [--web-app WEBDIR]
 //   vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]
 //                                 [--tls-cert FILE --tls-key FILE] [--web-app WEBDIR]
 //   vr360-server demo-content DIR [--small]

@@ -5,7 +5,6 @@
 #include "catalogue/ChannelListItem.h"
 #include "catalogue/ContentListItem.h"
 #include "catalogue/FitListView.h"
-#include "core/AppObject.h"
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/GazeTarget.h"
 #include "engine/gaze/RadialTimer.h"
@@ -16,9 +15,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/text/TextMesh.h"
-#include "engine/xr/TrackedCamera.h"
-#include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
+#include "vr/ViewControls.h"
 #include "vr/WrapTextMesh.h"
 
 namespace vr360::listui {
@@ -56,8 +54,7 @@ SceneObject* MakeListCamera(Scene& scene) {
     cameraObject->AddComponent<RadialTimer>();
     cameraObject->AddComponent<Reticle>();
     cameraObject->AddComponent<ScreenFade>();
-    cameraObject->AddComponent<TrackedCamera>()->SetEnabled(AppObject::isGyroFlg || AppObject::isVRMode);
-    cameraObject->AddComponent<CameraRotateGesture>();
+    AddViewControls(*cameraObject);
     cameraObject->AddComponent<FitListView>();
     return cameraObject;
 }
