@@ -7,6 +7,9 @@
 //
 //   node tests/web/harness.mjs --build BUILD_DIR [--web-app DIR] [--keep]
 //
+// With --web-app DIR it serves that browser build of the app instead (scripts/stage-web-app.sh
+// makes it ready) and checks that its page starts isolated and draws its first frame.
+//
 // Without --web-app it serves the harness's own page (tests/web/page) with the page glue,
 // service worker and manifest of BUILD_DIR/assets/web, and checks: the isolation headers on the
 // network's and on the service worker's replies (crossOriginIsolated, a thread on shared
@@ -33,6 +36,7 @@ const keep = args.includes('--keep');
 const chromiumPath = option('--chromium', '/usr/bin/chromium');
 const APP_KEY = 'HarnessKey0123456789abcdefghijkl';
 const LIMIT_MS = 60000;
+const appMode = option('--web-app', null) !== null;
 
 const children = [];
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-web-'));
@@ -223,6 +227,30 @@ async function serveOverHttps(site, web, certificates) {
   await fail('nginx did not start');
 }
 
+// The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
+// starts isolated and draws its first Menu frame, a picture of more than one colour on the
+// canvas, seen on screenshots.
+async function checkApp(page, served, consoleLines) {
+  const reply = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
+  await check(reply && reply.status() === 200, 'the app\'s page loads over HTTPS', reply?.status());
+  await check(reply.headers()['cross-origin-embedder-policy'] === 'require-corp' &&
+              await page.evaluate(() => self.crossOriginIsolated === true), 'the app\'s page is cross-origin isolated');
+  const start = Date.now();
+  let colours = 0;
+  while (Date.now() - start < 2 * LIMIT_MS) {
+    const shot = decodePng(await page.screenshot({type: 'png'}));
+    const seen = new Set();
+    for (let y = 0; y < shot.height; y += 16) {
+      for (let x = 0; x < shot.width; x += 16) seen.add(pixelAt(shot, x, y).join(','));
+    }
+    colours = seen.size;
+    if (colours > 8) break;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+  await check(colours > 8, 'the app draws its first frame (' + colours + ' colours on a grid of the screenshot, ' +
+              (Date.now() - start) + ' ms after load)', consoleLines.slice(-20));
+}
+
 async function main() {
   if (!fs.existsSync(chromiumPath)) skip('no chromium at ' + chromiumPath);
   for (const tool of ['openssl', 'certutil']) {
@@ -236,7 +264,7 @@ async function main() {
   }
   const certificates = makeCertificates();
   const home = makeHome(certificates.ca);
-  const web = option('--web-app', null) ?? makeWebApp();
+  const web = appMode ? path.resolve(option('--web-app')) : makeWebApp();
   const site = makeSite();
   const served = await serveOverHttps(site, web, certificates);
   ok('serving over HTTPS at ' + served.url);
@@ -255,6 +283,12 @@ async function main() {
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
 
+  if (appMode) {
+    await checkApp(page, served, consoleLines);
+    await cleanUp();
+    console.log('harness: all checks of the app passed');
+    return;
+  }
   const first = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   await check(first && first.status() === 200, 'the page loads over HTTPS with the trusted certificate', first?.status());
   const headers = first.headers();
