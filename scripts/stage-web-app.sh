@@ -21,12 +21,15 @@ if [ ! -d "$web" ]; then
   echo "stage-web-app: not a directory: $web" >&2
   exit 1
 fi
-cp -r "$parts/." "$web/"
+cp -r --preserve=timestamps "$parts/." "$web/"
 
 # Every file but the compressed forms, the worker itself and the list: paths relative to WEBDIR.
-(cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json' ! -name '.*' |
+(cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json*' ! -name '.*' |
   sed 's|^\./||' | LC_ALL=C sort |
-  awk 'BEGIN { printf "[" } { printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 } END { print "]" }') > "$web/precache.json"
+  awk 'BEGIN { printf "[" } { printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 } END { print "]" }') > "$web/precache.json.new"
+# Replaced only when it changed, so that its compressed forms stay good.
+if cmp -s "$web/precache.json.new" "$web/precache.json"; then rm "$web/precache.json.new"
+else mv "$web/precache.json.new" "$web/precache.json"; fi
 
 compressed=0
 while IFS= read -r -d '' file; do
