@@ -154,9 +154,6 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     Engine engine(engineOptions);
     // Catalogue replies reach the scenes through the engine's main-thread queue.
     CatalogueManager::SetDelivery(engine.Poster());
-    struct InlineAgain {
-        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
-    } inlineAgain;
     std::string windowError;
     std::unique_ptr<AppWindow> window =
         AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);

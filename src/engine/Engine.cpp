@@ -26,6 +26,13 @@ Engine::~Engine() {
     mPosted->Close();
     mScene->DestroyEverything();
     mScene.reset();
+    // Then the modules' state, the last made first (a later one may use an earlier one).
+    mDestroyingOwned = true;
+    while (!mOwned.empty()) {
+        OwnedPtr last = std::move(mOwned.back().object);
+        mOwned.pop_back();
+        last.reset();
+    }
     gCurrent = mPrevious;
 }
 
@@ -35,6 +42,11 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+void Engine::AddOwned(const void* key, OwnedPtr object) {
+    assert(!mDestroyingOwned && "a module's state was asked for while the engine is being destroyed");
+    mOwned.push_back(OwnedEntry{key, std::move(object)});
+}
 
 int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
     const int id = mNextHookId++;

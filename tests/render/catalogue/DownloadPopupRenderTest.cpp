@@ -46,7 +46,6 @@ class DownloadPopupRenderTest : public RenderTest, public ::testing::WithParamIn
 protected:
     void TearDown() override {
         HeadTracking::Get().Hold(std::nullopt);
-        CatalogueManager::SetDelivery({});
         stereo.reset();
         XrDisplay::Get().ResetForTests();
         W().SetSize(kWidth, kHeight);
