@@ -175,8 +175,8 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     } else if (options.backendUrl) {
         engine.GetReachability().SetBackendUrl(*options.backendUrl);
     }
-    XrDisplay::Get().SetDataDirectory(dataDir);
-    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
+    XrDisplay::Current().SetDataDirectory(dataDir);
+    if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
 
     // Stereo mode draws through the render system; it goes before the window does.
     StereoRenderer stereo(window->GetGraphics());
