@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "catalogue/ThumbnailCache.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/Screen.h"
@@ -18,10 +19,10 @@ namespace {
 // page's four are no later for it; and a software rasteriser draws each frame on every core, so
 // four decodes at once (as a list reply makes its cards) made the frames they overlapped half as
 // long again or more.
-JobRunner& Decoder() {
-    static JobRunner runner(1);
-    return runner;
-}
+struct ThumbnailDecoder {
+    JobRunner runner{1};
+};
+JobRunner& Decoder() { return Engine::Current().Owned<ThumbnailDecoder>().runner; }
 
 void WriteLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Log::Info(line);
