@@ -11,6 +11,7 @@
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StorageBackend.h"
 
 namespace vr360 {
 
@@ -376,6 +377,7 @@ void Installer::PollFinishing() {
             mStaging.reset();
             mPhase = InstallPhase::Installed;
             Log::Info("Installer: installed " + SafeName::Quote(mContentId));
+            Storage().Persist("install");
             break;
         case StagingDirectory::CommitResult::Cancelled: BeginCleanup(InstallPhase::Cancelled); break;
         case StagingDirectory::CommitResult::Failed: Fail(outcome.error); break;

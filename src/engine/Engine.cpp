@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "engine/input/AppShell.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/StorageBackend.h"
 
 namespace vr360 {
 namespace {
@@ -16,6 +18,7 @@ Engine::Engine(EngineOptions options)
     if (!mOptions.dataDirectory.empty()) {
         DataDirectory::Ensure(mOptions.dataDirectory);
         mSettings.SetFile(mOptions.dataDirectory / "settings.json");
+        mSettings.SetAfterSave([this] { Storage(*this).Persist("settings"); });
         mSettings.Load();
     }
 }
@@ -74,7 +77,10 @@ void Engine::RunFrame() {
     const std::size_t loadsBefore = mScenes.LoadCount();
     mPosted->Drain();
     mScenes.ApplyPending(*mScene);
-    if (mScenes.LoadCount() != loadsBefore) mInput.OnSceneLoaded();
+    if (mScenes.LoadCount() != loadsBefore) {
+        mInput.OnSceneLoaded();
+        Shell(*this).SceneLoaded(mScenes.CurrentName());
+    }
     mScene->RunStarts();
     mScene->RunUpdates();
     mScene->RunTasks();
