@@ -2,7 +2,8 @@
 # Sets everything up and runs every test: installs the packages, builds with the sanitizers
 # into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
 # threaded tests (net, service, main-thread queue, demo generator) with ThreadSanitizer into
-# build-tsan/ and runs them (VR360_TSAN=OFF skips it); last, the fuzz targets are built with
+# build-tsan/ and runs them (VR360_TSAN=OFF skips it); then the app and the server are compiled
+# with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
 # (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
 set -euo pipefail
@@ -49,6 +50,13 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
   (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
   stage_done "the ThreadSanitizer build and tests"
+fi
+
+if [ "${VR360_CLANG:-ON}" = "ON" ]; then
+  # The app and the server compiled with clang as well (the browser build's compiler); build
+  # only, no tests.
+  bash "$here/scripts/build-clang.sh"
+  stage_done "the clang build"
 fi
 
 if [ "${VR360_FUZZ:-ON}" = "ON" ]; then

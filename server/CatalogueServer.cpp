@@ -302,29 +302,41 @@ struct CatalogueServer::Impl {
         ServeFile(parts->second, it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
-    // The answer to nginx's auth_request: 204 when the target in X-Original-URI would be served
-    // by this server itself (the catalogue names the file; under /blobs/ the token is one of its
-    // container and not expired), 403 for anything else. Nothing but the header is read.
-    void Access(const httplib::Request& req, httplib::Response& res) {
+    // The answer to nginx's auth_request: 204 when `target` (the client's path and query, as it
+    // sent them) would be served by this server itself (the catalogue names the file; under
+    // /blobs/ the token is one of its container and not expired), 403 for anything else.
+    void Access(const std::string& target, httplib::Response& res) {
         res.status = 403;
-        if (req.get_header_value_count("X-Original-URI") != 1) return;
-        const auto target = ParseAccessTarget(req.get_header_value("X-Original-URI"));
-        if (!target) return;
+        const auto access = ParseAccessTarget(target);
+        if (!access) return;
         auto catalogue = store->Current();
         const std::set<std::string>* allowed = &catalogue->OpenFiles;
-        if (target->Blob) {
-            if (!signer->Verify(target->Container, target->Expiry, target->Signature, BlobTokenSigner::NowMs())) return;
-            auto it = catalogue->BlobFiles.find(target->Container);
+        if (access->Blob) {
+            if (!signer->Verify(access->Container, access->Expiry, access->Signature, BlobTokenSigner::NowMs())) return;
+            auto it = catalogue->BlobFiles.find(access->Container);
             allowed = it == catalogue->BlobFiles.end() ? nullptr : &it->second;
         }
         // The parsed path is in normal form already, so the catalogue's name is the path itself.
-        const ServedFile served = ResolveServedFile(root, target->Path, allowed);
-        if (served.Status == 0 && served.Relative == target->Path) res.status = 204;
+        const ServedFile served = ResolveServedFile(root, access->Path, allowed);
+        if (served.Status == 0 && served.Relative == access->Path) res.status = 204;
+    }
+
+    // "/auth" with the target in X-Original-URI, as an older nginx configuration asks: the HTTP
+    // library hands header values over percent-decoded, so "%3F" and "?" look alike there and
+    // the path nginx opens cannot be told from its query. Refused, with a line saying what to do.
+    void OldAccess(httplib::Response& res) {
+        res.status = 403;
+        static std::atomic<bool> sTold{false};
+        if (!sTold.exchange(true))
+            Log::Error("vr360-server: nginx asks /auth with X-Original-URI, which cannot be checked safely; every "
+                       "file is refused until its configuration is written again with `vr360-server nginx-config`");
     }
 
     void Get(const httplib::Request& req, httplib::Response& res) {
         const std::string& path = req.path;
-        if (path == "/auth") return Access(req, res);
+        // The HTTP library keeps the request target as it came: the client's target follows "/auth".
+        if (path.rfind("/auth/", 0) == 0) return Access(req.target.substr(5), res);
+        if (path == "/auth") return OldAccess(res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
             auto catalogue = store->Current();
@@ -340,15 +352,14 @@ struct CatalogueServer::Impl {
     }
 
     static std::string LoggedPath(const httplib::Request& req) {
-        // Download tokens stay out of the log: /blobs/ paths are logged without their query.
-        if (req.path.rfind("/blobs/", 0) == 0) return req.path;
-        // The target asked about, without its query.
-        if (req.path == "/auth") {
-            const std::string target = req.get_header_value("X-Original-URI");
-            return req.path + " " + target.substr(0, target.find('?'));
-        }
-        std::string target = req.target.empty() ? req.path : req.target;
-        return target;
+        // Download tokens stay out of the log: only the API's own requests (whose parameters
+        // are no secrets) are logged with their query; every other target, whatever its form
+        // ("//blobs/...", "http://host/blobs/...", "/files/../blobs/..."), without it.
+        if (req.path.rfind("/api/", 0) == 0) return req.target.empty() ? req.path : req.target;
+        const std::string target = req.target.empty() ? req.path : req.target;
+        // The target asked about, after "/auth".
+        if (req.path.rfind("/auth/", 0) == 0) return "/auth " + target.substr(5, target.find('?') - 5);
+        return target.substr(0, target.find('?'));
     }
 
     bool KeyMatches(const std::string& given) const {

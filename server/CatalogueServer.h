@@ -7,8 +7,9 @@
 //                                         "granted_ms":MS} (MS cut to MaxTokenSeconds)
 //   GET /files/PATH                      thumbnails and streams named by the catalogue
 //   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
-//   GET /auth                            204 or 403: may the target in X-Original-URI be served?
-//                                        (nginx's auth_request; see AccessCheck.h)
+//   GET /auth/TARGET                     204 or 403: may TARGET (a client's path and query, as the
+//                                        client sent them) be served? (nginx's auth_request; see
+//                                        AccessCheck.h)
 // Every /api/ request needs the header X-MOBILE-APPLICATION with the application key (401 with
 // a JSON error otherwise); unknown APIs get 404. Files support HTTP ranges (206, 416). Relative
 // URLs of the catalogue are answered as absolute URLs on the host and scheme the client used

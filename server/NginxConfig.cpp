@@ -131,13 +131,17 @@ http {
             proxy_pass http://vr360_api;
         }
 
-        # The question asked before every file: the path and query as the client sent them.
+        # The question asked before every file: the path and query as the client sent them,
+        # undecoded, in the request line of the question (GET /auth/files/...).
         location = /_vr360_access {
             internal;
-            proxy_pass http://vr360_api/auth;
+            # A second '?' does not survive the parsing of the question's own request line.
+            if ($request_uri ~ "\?.*\?") {
+                return 403;
+            }
+            proxy_pass http://vr360_api/auth$request_uri;
             proxy_pass_request_body off;
             proxy_set_header Content-Length "";
-            proxy_set_header X-Original-URI $request_uri;
         }
 
         # Thumbnails and streams, the files the catalogue names.

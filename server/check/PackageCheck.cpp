@@ -7,14 +7,14 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/PackagePaths.h"
-#include "catalogue/PackageRules.h"
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
+#include "package/PackagePaths.h"
+#include "package/PackageRules.h"
+#include "package/SlideshowManifest.h"
 
 namespace vr360::server::check {
 namespace fs = std::filesystem;
@@ -215,7 +215,7 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
         if (mOptions.stop.stop_requested()) return;
     }
     if (manifest.hasMusicElement) fileOf(manifest.bgmName, manifestInner, "the music");
-    if (package.playType != Constants::FILE_TYPE_PICTURE) return;
+    if (const PlayType* row = FindPlayType(package.playType); !row || !row->hotspots) return;
 
     // The tour, as the player walks it: the photo list position sets whose hotspots are on view,
     // and a hotspot's target moves to the position its order number gives.

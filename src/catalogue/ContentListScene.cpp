@@ -7,13 +7,14 @@
 #include <system_error>
 
 #include "catalogue/ContentListItem.h"
-#include "catalogue/LayoutConstants.h"
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
-#include "catalogue/PackagePaths.h"
+#include "catalogue/LayoutConstants.h"
+#include "catalogue/ListRequestDone.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
 #include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -24,7 +25,7 @@
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
 #include "engine/tasks/JobRunner.h"
-#include "catalogue/ListRequestDone.h"
+#include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
 #include "service/ChannelId.h"
 #include "vr/VRButton.h"
@@ -211,9 +212,10 @@ void ContentListScene::StreamingButton_Click(SceneObject* senderObj) {
 
 void ContentListScene::ContentStreaming(SceneObject* /*senderObj*/) {
     const ContentDtoPtr& content = AppObject::selectedContentDto;
-    if (!content || content->PlayType() != Constants::FILE_TYPE_VIDEO) return;
+    const PlayType* playType = content ? FindPlayType(content->PlayType().value_or("")) : nullptr;
+    if (!playType || !playType->streams) return;
     AppObject::movieURL = content->StreamingURL();
-    LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
+    LoadScene(playType->playerScene);
 }
 
 void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
@@ -240,19 +242,8 @@ void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
     }
     mFilename = paths->Filename;
     mContentIDPath = paths->ContentDir.string();
-    const std::string playType = content->PlayType().value_or("");
-    if (playType == Constants::FILE_TYPE_VIDEO) {
-        if (Utils::IsExists(mContentIDPath, false)) {
-            AppObject::movieURL = paths->MovieURL(playType);
-            LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
-        } else {
-            StartContentDownload(senderObj);
-        }
-    } else if (playType == Constants::FILE_TYPE_SLIDESHOW) {
-        PreparationPlay(senderObj, Constants::SCENE_NAME_SLIDESHOW_PLAYER);
-    } else if (playType == Constants::FILE_TYPE_PICTURE) {
-        PreparationPlay(senderObj, Constants::SCENE_NAME_VIRTUALTOUR_PLAYER);
-    }
+    if (const PlayType* playType = FindPlayType(content->PlayType().value_or("")))
+        PreparationPlay(senderObj, playType->playerScene);
 }
 
 void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName) {

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "catalogue/ContentLibrary.h"
-#include "catalogue/PackageRules.h"
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
+#include "package/PackageRules.h"
 
 namespace vr360 {
 
@@ -178,6 +178,8 @@ void Installer::BeginCleanup(InstallPhase after) {
 void Installer::StartDownload(const std::string& token) {
     const fs::path file = mStaging->Path() / mPaths->Filename;
     mRequest = WebRequest::GetToFile(mDownloadUrl + "?" + token, file.string());
+    // The package is installed without a signature: once on https, it never continues over http.
+    mRequest->SetRedirectRule(RedirectRule::KeepHttps);
     // A package that cannot fit fails as soon as its size is known (or once it has grown past
     // the free space) rather than after filling the disk.
     mSpaceLimit = FreeBytes(mStaging->Path());
@@ -228,9 +230,10 @@ void Installer::StartFinishing() {
     // A movie, and a single photo (a slideshow's or a tour's package that is no zip), are stored
     // as they came: their bytes are all that tells them from a sign-in page or an error body that
     // a network answered with 200, so they must begin like a movie or like a photo.
-    const bool movie = mPlayType == Constants::FILE_TYPE_VIDEO && !mPaths->IsZip;
-    const bool photo =
-        (mPlayType == Constants::FILE_TYPE_SLIDESHOW || mPlayType == Constants::FILE_TYPE_PICTURE) && !mPaths->IsZip;
+    const PlayType* row = FindPlayType(mPlayType);
+    const bool stored = row && !mPaths->IsZip;
+    const bool movie = stored && row->storedCheck == StoredFileCheck::Movie;
+    const bool photo = stored && row->storedCheck == StoredFileCheck::Photo;
     auto finish = [staging, target, package, movie, photo, title = mTitle, playType = mPlayType,
                    stop = mStop.get_token()]() {
         FinishOutcome outcome;

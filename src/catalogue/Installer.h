@@ -59,11 +59,11 @@
 #include <string>
 
 #include "catalogue/InstallStaging.h"
-#include "catalogue/PackagePaths.h"
 #include "engine/net/RequestHandle.h"
 #include "engine/net/WebRequest.h"
-#include "engine/tasks/JobRunner.h"
 #include "engine/storage/ZipExtractor.h"
+#include "engine/tasks/JobRunner.h"
+#include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
 #include "service/ContentDto.h"
 

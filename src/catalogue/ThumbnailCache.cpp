@@ -46,7 +46,10 @@ std::string CutUtf8(std::string text, std::size_t limit) {
 // Decodes the picture at the size a card needs, with its mipmap levels.
 bool Decode(const std::vector<std::uint8_t>& bytes, int maxSide, ThumbnailCache::Loaded& loaded, std::string& error) {
     loaded.image = DecodeImage(bytes, maxSide, &error);
-    if (!loaded.image) return false;
+    if (!loaded.image) {
+        loaded.refused = IsOverDecodeLimit(bytes);
+        return false;
+    }
     loaded.levels = HalvedLevels(*loaded.image);
     return true;
 }
@@ -77,7 +80,10 @@ ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& f
         return loaded;
     }
     std::string error;
-    if (!Decode(bytes, maxSide, loaded, error)) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
+    if (!Decode(bytes, maxSide, loaded, error)) {
+        loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) +
+                                  (loaded.refused ? ": " : " is no image: ") + error);
+    }
     return loaded;
 }
 
@@ -98,8 +104,11 @@ ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uin
     Loaded loaded;
     std::string error;
     if (!Decode(bytes, maxSide, loaded, error)) {
-        loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
-        return loaded;
+        if (!loaded.refused) {
+            loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
+            return loaded;
+        }
+        loaded.logLines.push_back("ThumbnailCache: " + error);
     }
     if (!file || stop.stop_requested()) return loaded;
     std::error_code ec;

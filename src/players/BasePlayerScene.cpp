@@ -11,8 +11,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SafeName.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/PackageFiles.h"
+#include "package/SlideshowManifest.h"
 #include "vr/VrModeControllerCustom.h"
 
 namespace vr360 {

@@ -12,8 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/SafeName.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {

@@ -25,8 +25,8 @@
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/ScreenFade.h"
 #include "engine/render/Mesh.h"
+#include "package/HotspotDto.h"
 #include "players/BasePlayerScene.h"
-#include "players/HotspotDto.h"
 #include "vr/VrModeControllerCustom.h"
 
 namespace vr360 {

@@ -131,7 +131,7 @@ void BuildContentListScene(Scene& scene) {
     script->WrapWidth = kTitleWidthUnits / (title->GetCharacterSize() * TextMesh::kUnitsPerPixel);
     script->mPlayMaterial = IconMaterial(IconTexture(Icon::Play, kAccent), "Play");
     script->mDownlordMaterial = IconMaterial(IconTexture(Icon::Download, kAccent), "Download");
-    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial);
+    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial, script->mPlayMaterial);
     script->mDeleteAlertItemPrefab = MakeDeleteAlertTemplate(scene);
     script->mDownloadPopupItemPrefab = MakeDownloadPopupTemplate(scene);
 }

@@ -1,7 +1,10 @@
 #include "scenes/ListSceneKit.h"
 
+#include "catalogue/CardButtonRow.h"
+
 #include "catalogue/ChannelListItem.h"
 #include "catalogue/ContentListItem.h"
+#include "catalogue/FitListView.h"
 #include "core/AppObject.h"
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/GazeTarget.h"
@@ -14,7 +17,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/text/TextMesh.h"
 #include "engine/xr/TrackedCamera.h"
-#include "scenes/FitListView.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
 #include "vr/WrapTextMesh.h"
@@ -138,7 +140,7 @@ SceneObject* MakeChannelCardTemplate(Scene& scene) {
     return card;
 }
 
-SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook) {
+SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook, const MaterialPtr& playLook) {
     SceneObject* card = scene.CreateTemplate("ContentListItemPrefab");
     auto* item = card->AddComponent<ContentListItem>();
     SceneObject* back = scene.CreateObject("ContentListItem", card);
@@ -168,12 +170,16 @@ SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLo
     VRButton* stream = MakeIconButton(scene, front, "StreamingPlayButton", o + glm::vec3(-0.62f, y, kLayer), 0.34f,
                                       IconMaterial(IconTexture(Icon::Stream, kAccent), "Stream"), "Stream");
     VRButton* download = MakeIconButton(scene, front, "ContentDLButton", o + glm::vec3(0.0f, y, kLayer), 0.34f,
-                                        downloadLook, "Get / Play");
+                                        downloadLook, "Download");
     VRButton* remove = MakeIconButton(scene, front, "DeleteButton", o + glm::vec3(0.62f, y, kLayer), 0.34f,
                                       IconMaterial(IconTexture(Icon::Delete, kDanger), "Delete"), "Delete");
     item->mStreamingButtonObj = stream->GetSceneObject();
     item->mDownlordButtonObj = download->GetSceneObject();
     item->mDeleteButton = remove->GetSceneObject();
+    auto* row = front->AddComponent<CardButtonRow>();
+    row->buttons = {stream->GetSceneObject(), download->GetSceneObject(), remove->GetSceneObject()};
+    row->centreX = o.x;
+    row->labels = {{downloadLook, "Download"}, {playLook, "Play"}};
     return card;
 }
 

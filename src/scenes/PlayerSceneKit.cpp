@@ -25,7 +25,7 @@
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
 #include "engine/xr/TrackedCamera.h"
-#include "scenes/BarFitsView.h"
+#include "vr/BarFitsView.h"
 #include "vr/BottomControl.h"
 #include "vr/CameraRotateGesture.h"
 #include "vr/DesktopViewControls.h"

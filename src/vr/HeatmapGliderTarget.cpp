@@ -26,9 +26,10 @@ void HeatmapGliderTarget::Jump() {
 }
 
 Task HeatmapGliderTarget::MoveAfterWait() {
-    co_await Seconds{m_ChangeFreq};
-    Jump();
-    StartTask(MoveAfterWait());
+    while (true) {
+        co_await Seconds{m_ChangeFreq};
+        Jump();
+    }
 }
 
 }  // namespace vr360

@@ -16,9 +16,8 @@
 // completed transfer with an empty error. Nothing here throws across a thread.
 // Limits: each transfer carries its TransferLimits; every one has a connect time-out and the
 // low-speed abort, so none hangs. Redirects are followed (at most MaxRedirects, http and https
-// only); a transfer that carries credentials stays on its origin (SameOriginRedirectsOnly). A
-// platform that cannot hold to a rule (a browser follows redirects before the page sees them)
-// says so in its implementation and in the README.
+// only) within the transfer's RedirectRule. A platform that cannot hold to a rule (a browser
+// follows redirects before the page sees them) says so in its implementation and in the README.
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +44,19 @@ struct TransferLimits {
     long MaxRedirects = 5;
 };
 
+// Where a transfer may be redirected (always only to http or https). A redirect the rule does not
+// allow fails the transfer with an error naming it (without its query) and what the rule
+// protects, before a byte goes to the other server.
+enum class RedirectRule {
+    AnyOrigin,   // any server (thumbnails: CDNs answer)
+    KeepHttps,   // any server, but never from https to http (packages, installed without a signature)
+    SameOrigin,  // only its own scheme, host and port (requests that carry the application key)
+};
+
+// Why a redirect from `from` to `location` (absolute, or relative to `from`) breaks `rule`;
+// empty when it is allowed.
+std::string RedirectRefusal(const std::string& from, const std::string& location, RedirectRule rule);
+
 // What a transfer asks for. Only http and https URLs are fetched (also after a redirect);
 // certificate and host name verification are always on.
 struct HttpTransfer {
@@ -54,10 +66,7 @@ struct HttpTransfer {
     std::string Body;                     // sent when not empty (or when SendBody is set)
     bool SendBody = false;
     TransferLimits Limits;
-    // A transfer that carries credentials (the application key, an auth token) follows a
-    // redirect only to its own scheme, host and port; any other redirect fails the transfer
-    // with an error naming it, before a byte goes to the other server.
-    bool SameOriginRedirectsOnly = false;
+    RedirectRule Redirects = RedirectRule::AnyOrigin;
 
     // Called with each piece of the body as it arrives; returning false fails the transfer.
     std::function<bool(std::string_view)> OnData;

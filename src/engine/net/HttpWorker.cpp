@@ -91,30 +91,11 @@ Origin OriginOf(CURLU* url) {
                   UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
-// Checks a redirect of a transfer that must stay on its origin. Returns the error text when the
-// redirect leaves it (naming the target without its query, which may carry a token).
-std::string CheckRedirect(CURL* easy, std::string_view location) {
-    char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-    CURLU* url = curl_url();
-    if (!url) return "redirect refused: out of memory";
-    std::string error;
-    const std::string target(location);
-    if (!current || curl_url_set(url, CURLUPART_URL, current, 0) != CURLUE_OK) {
-        error = "redirect refused: the request's own URL does not parse";
-    } else {
-        const Origin from = OriginOf(url);
-        if (curl_url_set(url, CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-            error = "redirect to \"" + target + "\" refused: not a URL";
-        } else if (!(OriginOf(url) == from)) {
-            const Origin to = OriginOf(url);
-            error = "redirect to " + to.scheme + "://" + to.host + ":" + to.port + UrlPart(url, CURLUPART_PATH) +
-                    " refused: a request that carries the application key or a token follows redirects only "
-                    "to its own scheme, host and port";
-        }
-    }
-    curl_url_cleanup(url);
-    return error;
+// The text of a refused redirect: its target without the query (which may carry a token).
+std::string Refused(CURLU* to, const char* why) {
+    const Origin origin = OriginOf(to);
+    return "redirect to " + origin.scheme + "://" + origin.host + ":" + origin.port + UrlPart(to, CURLUPART_PATH) +
+           " refused: " + why;
 }
 
 size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -132,9 +113,11 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
     const TransferLimits& limits = job->transfer.Limits;
-    if (job->transfer.SameOriginRedirectsOnly && job->lineStatus >= 300 && job->lineStatus <= 399 &&
+    if (job->transfer.Redirects != RedirectRule::AnyOrigin && job->lineStatus >= 300 && job->lineStatus <= 399 &&
         EqualsNoCase(name, "location")) {
-        job->ownError = CheckRedirect(job->easy, value);
+        char* current = nullptr;
+        curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &current);
+        job->ownError = RedirectRefusal(current ? current : "", std::string(value), job->transfer.Redirects);
         if (!job->ownError.empty()) return 0;
     } else if (limits.MaxBodyBytes > 0 && job->lineStatus >= 200 && job->lineStatus <= 299 &&
                EqualsNoCase(name, "content-length")) {
@@ -170,6 +153,29 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_
 }
 
 }  // namespace
+
+std::string RedirectRefusal(const std::string& from, const std::string& location, RedirectRule rule) {
+    if (rule == RedirectRule::AnyOrigin) return {};
+    CURLU* url = curl_url();
+    if (!url) return "redirect refused: out of memory";
+    std::string error;
+    if (curl_url_set(url, CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) {
+        error = "redirect refused: the request's own URL does not parse";
+    } else {
+        const Origin origin = OriginOf(url);
+        if (curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+            error = "redirect to \"" + location + "\" refused: not a URL";
+        } else if (rule == RedirectRule::SameOrigin && !(OriginOf(url) == origin)) {
+            error = Refused(url, "a request that carries the application key is redirected only to its own scheme, "
+                                 "host and port");
+        } else if (rule == RedirectRule::KeepHttps && EqualsNoCase(origin.scheme, "https") &&
+                   !EqualsNoCase(OriginOf(url).scheme, "https")) {
+            error = Refused(url, "a download over https is never continued over http (a downgrade)");
+        }
+    }
+    curl_url_cleanup(url);
+    return error;
+}
 
 std::string BodyTooLargeError(std::uint64_t maxBytes) {
     constexpr std::uint64_t kMiB = 1024 * 1024;

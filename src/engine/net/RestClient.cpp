@@ -77,7 +77,7 @@ RestClient::RestClient(std::string baseUrl)
 RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
     transfer.Limits = mLimits;
-    transfer.SameOriginRedirectsOnly = true;
+    transfer.Redirects = RedirectRule::SameOrigin;
     transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
     bool hasContentType = false;

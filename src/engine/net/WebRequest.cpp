@@ -60,6 +60,7 @@ void WebRequest::Send() {
     HttpTransfer transfer;
     transfer.Url = mUrl;
     transfer.Limits = mLimits;
+    transfer.Redirects = mRedirects;
     std::shared_ptr<State> state = mState;
     transfer.OnHeaders = [state](long status, std::int64_t length) {
         state->status = status;

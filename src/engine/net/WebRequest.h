@@ -17,7 +17,8 @@
 // limit (a package may take long on a slow line, as long as it moves); a body kept in memory may
 // be given a size limit (Get's maxBytes: thumbnails pass kThumbnailMaxBytes). Redirects are
 // followed (at most 5, http and https only) also to other hosts, as CDNs answer: these GETs
-// carry no credentials beyond what their URL already holds.
+// carry no credentials beyond what their URL already holds. A request may narrow that
+// (SetRedirectRule: a package keeps to https once it is on https).
 //
 // Failure: an HTTP status outside 200..299 is an error with the text "HTTP error <status>";
 // a transport failure carries curl's text (which names a time-out or a stalled transfer); a
@@ -60,6 +61,8 @@ public:
     // The transfer's limits (see the top of this file); set before Send().
     void SetLimits(const TransferLimits& limits) { mLimits = limits; }
     const TransferLimits& Limits() const { return mLimits; }
+    // Where redirects may lead (see RedirectRule; any server by default); set before Send().
+    void SetRedirectRule(RedirectRule rule) { mRedirects = rule; }
 
     // Starts the transfer; a second call does nothing.
     void Send();
@@ -90,6 +93,7 @@ private:
     std::string mUrl;
     std::string mFilePath;
     TransferLimits mLimits;
+    RedirectRule mRedirects = RedirectRule::AnyOrigin;
     std::shared_ptr<State> mState;
     std::shared_ptr<HttpBackend> mBackend;
     std::shared_ptr<HttpTransferHandle> mHandle;

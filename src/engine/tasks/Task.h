@@ -106,16 +106,12 @@ public:
         auto await_transform(Seconds wait);
         auto await_transform(Until wait);
         ChildAwaiter await_transform(Task child);
+        // Defined below, after the Until overload they call: its return type is deduced, and
+        // clang needs its definition before a call.
         template <DoneQueryable T>
-        auto await_transform(const T& awaited) {
-            const T* target = &awaited;
-            return await_transform(Until{[target] { return static_cast<bool>(target->IsDone()); }});
-        }
+        auto await_transform(const T& awaited);
         template <DoneQueryable T>
-        auto await_transform(const std::shared_ptr<T>& awaited) {
-            std::shared_ptr<T> keep = awaited;
-            return await_transform(Until{[keep] { return static_cast<bool>(keep->IsDone()); }});
-        }
+        auto await_transform(const std::shared_ptr<T>& awaited);
     };
 
     Task() = default;
@@ -192,6 +188,18 @@ inline auto Task::promise_type::await_transform(Until wait) {
         p.state->wait = TaskWait{TaskWait::Kind::Until, TaskClock::Frame(*p.state), 0.0, std::move(predicate)};
     };
     return WaitAwaiter<decltype(fill)>{this, std::move(fill), ready};
+}
+
+template <DoneQueryable T>
+auto Task::promise_type::await_transform(const T& awaited) {
+    const T* target = &awaited;
+    return await_transform(Until{[target] { return static_cast<bool>(target->IsDone()); }});
+}
+
+template <DoneQueryable T>
+auto Task::promise_type::await_transform(const std::shared_ptr<T>& awaited) {
+    std::shared_ptr<T> keep = awaited;
+    return await_transform(Until{[keep] { return static_cast<bool>(keep->IsDone()); }});
 }
 
 }  // namespace vr360

@@ -15,6 +15,7 @@
 
 #include "server/demo/ImageFiles.h"
 #include "server/demo/Raster.h"
+#include "support/PictureBombs.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -295,6 +296,23 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 102: packages/coastal-morning.zip (coastal-morning/",
           "the photo is 8200x16, over the app's texture limit of 8192 pixels a side: it will be scaled down"}},
+        {"a thumbnail and a photo too large to decode",
+         [&](const fs::path& dir) {
+             WriteFile(dir / "thumbnails/content-103.jpg", test::HugePng(30000, 30000));
+             EditPackage(dir, slides, [](auto& entries) {
+                 for (auto& entry : entries) {
+                     if (entry.name.size() > 4 && entry.name.ends_with(".jpg")) {
+                         entry.data = test::HugePng(40000, 20000);
+                         break;
+                     }
+                 }
+             });
+         },
+         1,
+         {"error: content 103: thumbnails/content-103.jpg: the thumbnail does not decode: a PNG of 30000x30000 pixels "
+          "is over the 8192x8192 (67 Mpx) that is decoded",
+          "error: content 102: packages/coastal-morning.zip (coastal-morning/",
+          "the photo does not decode: a PNG of 40000x20000 pixels is over the 8192x8192 (67 Mpx) that is decoded"}},
         {"a movie that does not decode",
          [](const fs::path& dir) {
              const std::string movie = ReadFile(dir / "videos/harbour-lights.mp4");

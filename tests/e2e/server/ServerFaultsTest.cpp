@@ -112,7 +112,7 @@ protected:
 
 TEST_F(ServerFaultsTest, DecodedControlCharactersCannotForgeLogLines) {
     auto client = Http();
-    // /blobs/ paths are logged decoded (without their query, which holds the token).
+    // /blobs/ paths are logged as they were asked, without their query (which holds the token).
     const std::vector<std::string> targets = {"/blobs/c/a%0a[info]%20GET%20/forged%20200%201%20bytes",
                                               "/blobs/c/b%0d%1b[2Jforged%0a", "/files/c%0aforged", "/api/x%0a%0dforged"};
     for (const std::string& target : targets) {
@@ -133,7 +133,7 @@ TEST_F(ServerFaultsTest, DecodedControlCharactersCannotForgeLogLines) {
         EXPECT_EQ(line.find('\x1b'), std::string::npos);
     }
     EXPECT_EQ(forgedLines, targets.size());
-    EXPECT_NE(server->StderrText().find("GET /blobs/c/a\\x0a[info] GET /forged"), std::string::npos);
+    EXPECT_NE(server->StderrText().find("GET /blobs/c/a%0a[info]%20GET%20/forged"), std::string::npos);
 }
 
 std::string RunTable(const std::vector<std::string>& args) {

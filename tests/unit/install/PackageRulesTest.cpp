@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/PackageRules.h"
+#include "package/PackageRules.h"
 #include "engine/render/PixelImage.h"
 #include "engine/storage/ZipExtractor.h"
 #include "support/MediaFiles.h"

@@ -100,6 +100,11 @@ TEST(AccessTargetTest, OnlyNormalFormFilesAndBlobsAreConsidered) {
         {"/files/thumbs/a.jpg?cache=1", true, false, "", "thumbs/a.jpg"},
         {"/files/My%20Film.mp4", true, false, "", "My Film.mp4"},
         {"/files/a%2Fb.jpg", true, false, "", "a/b.jpg"},               // nginx decodes %2F as well
+        {"/files/why%3F.png", true, false, "", "why?.png"},             // names that hold what URLs encode
+        {"/files/100%2541.png", true, false, "", "100%41.png"},
+        {"/files/a.jpg%3F/../catalogue.json", false, false, "", ""},     // nginx resolves the ".." after it
+        {"/files/a.jpg#x", false, false, "", ""},                       // nginx would open a.jpg
+        {"/files/a.jpg%u002F..", false, false, "", ""},
         {"/blobs/tours/p/pack.zip?se=1&sig=ab", true, true, "tours", "p/pack.zip"},
         {"/files/", false, false, "", ""},
         {"/files", false, false, "", ""},

@@ -1,6 +1,6 @@
-#include "catalogue/PackagePaths.h"
+#include "package/PackagePaths.h"
 
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -35,9 +35,11 @@ std::optional<PackagePaths> PackagePaths::Resolve(const std::filesystem::path& c
 }
 
 std::optional<std::string> PackagePaths::MovieURL(std::string_view playType) const {
-    if (playType == Constants::FILE_TYPE_VIDEO) return "file://" + PackageFile.string();
-    if (playType == Constants::FILE_TYPE_SLIDESHOW || playType == Constants::FILE_TYPE_PICTURE) {
-        return IsZip ? PlayDirectory.string() : PackageFile.string();
+    const PlayType* row = FindPlayType(playType);
+    if (!row) return std::nullopt;
+    switch (row->source) {
+        case PlayerSource::FileUrl: return "file://" + PackageFile.string();
+        case PlayerSource::PlayDirectory: return IsZip ? PlayDirectory.string() : PackageFile.string();
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "scenes/ReloadOnResize.h"
+#include "menus/ReloadOnResize.h"
 
 #include <string_view>
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "players/HotspotDto.h"
+#include "package/HotspotDto.h"
 
 namespace vr360 {
 

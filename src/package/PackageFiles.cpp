@@ -1,4 +1,4 @@
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "players/HotspotManifest.h"
+#include "package/HotspotManifest.h"
 
-#include "players/ManifestValues.h"
-#include "players/PackageFiles.h"
+#include "package/ManifestValues.h"
+#include "package/PackageFiles.h"
 
 namespace vr360 {
 

@@ -1,9 +1,9 @@
-#include "players/SlideshowManifest.h"
+#include "package/SlideshowManifest.h"
 
 #include <algorithm>
 
-#include "players/ManifestValues.h"
-#include "players/PackageFiles.h"
+#include "package/ManifestValues.h"
+#include "package/PackageFiles.h"
 
 namespace vr360 {
 

@@ -1,4 +1,4 @@
-#include "scenes/PageText.h"
+#include "menus/PageText.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "scenes/BarFitsView.h"
+#include "vr/BarFitsView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "catalogue/PackageRules.h"
+#include "package/PackageRules.h"
 
 #include <sys/statvfs.h>
 

@@ -1,4 +1,4 @@
-#include "scenes/FitListView.h"
+#include "catalogue/FitListView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "players/ImageDto.h"
+#include "package/ImageDto.h"
 
 namespace vr360 {
 

@@ -1,4 +1,4 @@
-#include "scenes/DimWhenDisabled.h"
+#include "menus/DimWhenDisabled.h"
 
 #include "engine/ui/Ui.h"
 #include "engine/scene/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "scenes/ActionRow.h"
+#include "menus/ActionRow.h"
 
 #include <vector>
 

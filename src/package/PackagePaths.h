@@ -38,9 +38,9 @@ struct PackagePaths {
     static std::optional<PackagePaths> Resolve(const std::filesystem::path& contentsDir, std::string_view contentId,
                                                std::string_view downloadUrl);
 
-    // What a player opens for this content with `playType`: "video" gives "file://" plus the
-    // package file; "slideshow" and "picture" give the play directory (a zip) or the package
-    // file (anything else), without "file://". Other play types give nullopt.
+    // What a player opens for this content with `playType`, as its row in PlayTypes says
+    // ("video": "file://" plus the package file; "slideshow" and "picture": the play directory
+    // of a zip, or the package file, without "file://"). Other play types give nullopt.
     std::optional<std::string> MovieURL(std::string_view playType) const;
 };
 

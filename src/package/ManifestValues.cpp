@@ -1,7 +1,7 @@
-#include "players/ManifestValues.h"
+#include "package/ManifestValues.h"
 
 #include "engine/net/JsonReader.h"
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 
 namespace vr360 {
 
