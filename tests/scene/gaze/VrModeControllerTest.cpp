@@ -141,7 +141,6 @@ TEST_F(VrModeControllerTest, HandHeldModeIgnoresTheGearButtonButRefreshesTheScre
     EXPECT_EQ(XrDisplay::Current().ScanCount(), 0);
     EXPECT_EQ(XrDisplay::Current().ScreenParameterUpdates(), 2u);
     EXPECT_EQ(XrDisplay::Current().ScreenSizePixels(), glm::ivec2(1280, 720));
-    Screen::OverrideSize(std::nullopt);
 }
 
 TEST_F(VrModeControllerTest, ControllerComponentScansAtStartOnlyWithoutAStoredProfile) {
