@@ -54,7 +54,7 @@ enum class RedirectRule {
 };
 
 // Why a redirect from `from` to `location` (absolute, or relative to `from`) breaks `rule`;
-// empty when it is allowed.
+// empty when it is allowed. (The desktop's, with curl's URL parser, is in HttpWorker.cpp.)
 std::string RedirectRefusal(const std::string& from, const std::string& location, RedirectRule rule);
 
 // What a transfer asks for. Only http and https URLs are fetched (also after a redirect);

@@ -177,12 +177,6 @@ std::string RedirectRefusal(const std::string& from, const std::string& location
     return error;
 }
 
-std::string BodyTooLargeError(std::uint64_t maxBytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    const std::string size = maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB" : std::to_string(maxBytes) + " bytes";
-    return "the reply is larger than " + size + "; nothing was kept";
-}
-
 struct HttpWorker::Impl {
     std::mutex mutex;                            // guards pending, stopping and the thread's start
     std::vector<std::unique_ptr<Job>> pending;
@@ -383,11 +377,6 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
     }
     curl_multi_wakeup(mImpl->multi);
     return handle;
-}
-
-void HttpTransferHandle::Abort() {
-    if (mAborted.exchange(true, std::memory_order_acq_rel)) return;
-    if (mWake) mWake();
 }
 
 }  // namespace vr360

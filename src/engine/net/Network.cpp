@@ -1,3 +1,5 @@
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/net/HttpBackend.h"
 #include "engine/net/LocalFileReader.h"
@@ -16,6 +18,17 @@ NetworkContext::~NetworkContext() = default;
 const std::shared_ptr<HttpBackend>& NetworkContext::Files() {
     if (!files) files = std::make_shared<LocalFileReader>();
     return files;
+}
+
+std::string BodyTooLargeError(std::uint64_t maxBytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string size = maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB" : std::to_string(maxBytes) + " bytes";
+    return "the reply is larger than " + size + "; nothing was kept";
+}
+
+void HttpTransferHandle::Abort() {
+    if (mAborted.exchange(true, std::memory_order_acq_rel)) return;
+    if (mWake) mWake();
 }
 
 NetworkContext& Network(Engine& engine) { return engine.Owned<NetworkContext>(); }
