@@ -474,7 +474,10 @@ TEST_F(ScaleTest, TheConfigurationRunsWithoutRootAndKeepsItsFilesUnderThePrefix)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "127.0.0.1:1; include /etc/passwd"},
           std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "127.0.0.1"},
-          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()}}) {
+          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()},
+          std::vector<std::string>{"nginx-config", "/"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "[...]:1"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "-e:80"}}) {
         const auto r = test::RunProcess(test::BuildArtifact("server/vr360-server"), args, 20);
         EXPECT_NE(r.exitCode, 0) << args.back();
         EXPECT_EQ(r.output.find("server {"), std::string::npos) << r.output;
