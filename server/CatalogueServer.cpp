@@ -327,10 +327,10 @@ struct CatalogueServer::Impl {
     // "/auth" with the target in X-Original-URI, as an older nginx configuration asks: the HTTP
     // library hands header values over percent-decoded, so "%3F" and "?" look alike there and
     // the path nginx opens cannot be told from its query. Refused, with a line saying what to do.
-    void OldAccess(httplib::Response& res) {
+    void OldAccess(const httplib::Request& req, httplib::Response& res) {
         res.status = 403;
         static std::atomic<bool> sTold{false};
-        if (!sTold.exchange(true))
+        if (req.has_header("X-Original-URI") && !sTold.exchange(true))
             Log::Error("vr360-server: nginx asks /auth with X-Original-URI, which cannot be checked safely; every "
                        "file is refused until its configuration is written again with `vr360-server nginx-config`");
     }
@@ -339,7 +339,7 @@ struct CatalogueServer::Impl {
         const std::string& path = req.path;
         // The HTTP library keeps the request target as it came: the client's target follows "/auth".
         if (path.rfind("/auth/", 0) == 0) return Access(req.target.substr(5), res);
-        if (path == "/auth") return OldAccess(res);
+        if (path == "/auth") return OldAccess(req, res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
             auto catalogue = store->Current();
