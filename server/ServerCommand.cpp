@@ -26,6 +26,7 @@
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
+#include "engine/Version.h"
 
 namespace vr360::server {
 namespace {
@@ -34,10 +35,11 @@ constexpr const char* kUsage =
     "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
     "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
     "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+    "                         [--tls-cert FILE --tls-key FILE]\n"
     "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
     "       vr360-server demo-content DIR [--small]\n"
     "       vr360-server check DIR\n"
-    "       vr360-server --help\n";
+    "       vr360-server --help | --version\n";
 
 int Usage() {
     std::cerr << kUsage;
@@ -221,6 +223,10 @@ int RunServerCommand(const std::vector<std::string>& args) {
         std::cout << kUsage;
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "vr360-server " << Version() << "\n";
+        return 0;
+    }
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
     if (!args.empty() && args[0] == "nginx-config") return RunNginxConfig(args);
     if (!args.empty() && args[0] == "check") return check::RunCheckCommand({args.begin() + 1, args.end()});
@@ -265,6 +271,10 @@ int RunServerCommand(const std::vector<std::string>& args) {
             }
             if (arg == "--max-token-seconds") options.MaxTokenSeconds = n;
             else options.HeadTimeoutSeconds = static_cast<int>(n);
+        } else if (arg == "--tls-cert") {
+            if (!value(options.TlsCertificateFile)) return Usage();
+        } else if (arg == "--tls-key") {
+            if (!value(options.TlsKeyFile)) return Usage();
         } else if (arg == "--token-secret") {
             if (!value(options.TokenSecret)) return Usage();
         } else if (arg == "--token-secret-file") {

@@ -1,5 +1,6 @@
 #include "server/check/PackageCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -250,7 +251,12 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
                     hotspots.error);
             continue;
         }
-        for (std::size_t k = 0; k < hotspots.hotspots.size(); ++k) {
+        if (hotspots.hotspots.size() > kMaxShownHotspots) {
+            Add(Severity::Warning, package, inner,
+                "it has " + std::to_string(hotspots.hotspots.size()) + " hotspots: the player places the first " +
+                    std::to_string(kMaxShownHotspots) + " on " + SafeName::Quote(photoName) + " and drops the rest");
+        }
+        for (std::size_t k = 0; k < std::min(hotspots.hotspots.size(), kMaxShownHotspots); ++k) {
             const HotspotDto& hotspot = hotspots.hotspots[k];
             const std::string which = "hotspot " + std::to_string(k + 1);
             const std::optional<fs::path> icon = fileOf(hotspot.HotspotFilename(), inner, which + "'s icon");

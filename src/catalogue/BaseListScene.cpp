@@ -45,7 +45,7 @@ void BaseListScene::Awake() {
     SetActive(mPreviousBtn, false);
     SetActive(mNextBtn, false);
     SetActive(mListReloadBtn, false);
-    if (!AppObject::isGyroFlg && !AppObject::isVRMode) {
+    if (!GazeSelects(AppObject::CurrentViewingMode())) {
         // Finger-drag mode: buttons are tapped; no gaze selection and no reticle.
         if (SceneObject* camera = mCamera.Get()) {
             if (auto* raycaster = camera->GetComponentInChildren<EyeRaycaster>(true)) raycaster->SetEnabled(false);

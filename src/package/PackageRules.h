@@ -40,10 +40,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "engine/StdCompat.h"
 #include "engine/storage/ZipExtractor.h"
 
 namespace vr360 {

@@ -34,9 +34,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "engine/StdCompat.h"
 
 namespace vr360 {
 

@@ -226,6 +226,19 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          1,
          {"error: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): the player stops reading it "
           "and places no hotspot on \"tour-tower.jpg\": "}},
+        {"a tour photo with more hotspots than the player places",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 EditJson(EntryNamed(entries, "old-town-tour/tour-tower.json").data, [](Json& j) {
+                     const Json first = j[0];
+                     while (j.size() < 1100) j.push_back(first);
+                 });
+             });
+         },
+         0,
+         {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): it has 1100 hotspots: the "
+          "player places the first 1024 on \"tour-tower.jpg\" and drops the rest",
+          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
         {"a tour photo that no hotspot reaches",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {

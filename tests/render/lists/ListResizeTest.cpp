@@ -194,6 +194,14 @@ protected:
             for (const auto& [other, rect] : placed) EXPECT_TRUE(r.Apart(rect)) << path << " " << r << " overlaps " << other << " " << rect;
             placed.emplace_back(path, r);
         }
+        // The page's number stands in the middle between its arrows.
+        if (S().Find("PagingObj/PreviousBtn") && S().Find("PagingObj/NextBtn")) {
+            const ScreenRect text = Projected(*S().Find("PageText"));
+            const ScreenRect before = Projected(*S().Find("PagingObj/PreviousBtn"));
+            const ScreenRect after = Projected(*S().Find("PagingObj/NextBtn"));
+            EXPECT_NEAR((text.x0 + text.x1) * 0.5f, (before.x0 + before.x1 + after.x0 + after.x1) * 0.25f, 1.5f + width * 0.002f)
+                << "PageText " << text << " between " << before << " and " << after;
+        }
         const std::vector<SceneObject*> cards = S().FindObjectsWithTag("ListItem");
         ASSERT_EQ(cards.size(), 4u);
         for (std::size_t i = 0; i < cards.size(); ++i) {
