@@ -409,6 +409,9 @@ TEST_F(ScaleTest, NoEncodingOfTheTargetOpensAFileTheCheckDidNotSee) {
             }
     const std::set<std::string> others = {ReadAll(site->Path() / "catalogue.json"), ReadAll(site->Path() / "secret"),
                                           ReadAll(site->Path() / ".vr360-demo"), package};
+    // The same targets in absolute form, which nginx also takes.
+    const std::size_t originForm = probes.size();
+    for (std::size_t i = 0; i < originForm; ++i) probes.push_back({"http://127.0.0.1" + probes[i].target, probes[i].listed});
     std::size_t served = 0;
     for (const auto& probe : probes) {
         const auto [status, body] = RawReply(port, probe.target);
