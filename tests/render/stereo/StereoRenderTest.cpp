@@ -200,12 +200,12 @@ TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "eye_regions_stereo");
     SCOPED_TRACE(file.string());
     const float lensShift =
-        XrDisplay::Get().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
+        XrDisplay::Current().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
     const int row = kHeight / 2 + 40;
     EXPECT_TRUE(IsRed(PixelAt(image, static_cast<int>(kWidth * 0.5f - lensShift), row))) << "the left eye";
     EXPECT_TRUE(IsBlue(PixelAt(image, static_cast<int>(kWidth * 0.5f + lensShift), row))) << "the right eye";
