@@ -336,6 +336,18 @@ async function main() {
   await check(state.controlled && controlled.fromServiceWorker() && state.isolated && state.sharedMemory,
               'the service worker answers the page online, isolated', state);
 
+  const askCatalogue = () => page.evaluate(async (key) => {
+    try {
+      const reply = await fetch('/api/channels', {headers: {'X-MOBILE-APPLICATION': key}});
+      return {status: reply.status, title: (await reply.json()).channels[0].title};
+    } catch (error) {
+      return {error: String(error)};
+    }
+  }, APP_KEY);
+  const online = await askCatalogue();
+  await check(online.status === 200 && online.title === 'Harness', 'the catalogue answers through the service worker',
+              online);
+
   // A storage quota set through the DevTools protocol, as the app's quota tests need: the same
   // write of 8 MB is stored before and refused under a quota of 3 MB.
   const origin = new URL(served.url).origin;
@@ -373,6 +385,8 @@ async function main() {
   await check(state.isolated && state.sharedMemory && state.coep === 'require-corp' && state.coop === 'same-origin',
               'the service worker\'s replies carry the isolation headers, so threads start offline', state);
   await check(state.appKey === APP_KEY, 'the page\'s settings come from the stored copy offline', state);
+  const stored = await askCatalogue();
+  await check(stored.status === 200 && stored.title === 'Harness', 'offline, the catalogue last seen answers', stored);
   const errors = consoleLines.filter((line) => /error/i.test(line) && !/vr360-web:/.test(line));
   await check(errors.length === 0, 'the page logs no error', errors);
   await cleanUp();
