@@ -314,6 +314,23 @@ async function main() {
   await check(catalogue.status === 200 && catalogue.body.channels[0].title === 'Harness',
               'the catalogue answers the page with its key', catalogue);
 
+  // Viewer mode on a tap: fullscreen (the landscape lock is refused by a desktop browser and
+  // logged), and the motion sensors that the first tap asked for turn the head.
+  await page.click('#view');
+  await waitUntil(() => page.evaluate(() => document.fullscreenElement !== null), 'fullscreen in viewer mode');
+  ok('viewer mode on a tap goes fullscreen');
+  const sensors = await page.createCDPSession();
+  await sensors.send('DeviceOrientation.setDeviceOrientationOverride', {alpha: 90, beta: 45, gamma: -10});
+  await waitUntil(() => page.evaluate(() => {
+    const pose = vr360Web.headPose();
+    return pose !== null && pose.alpha === 90 && pose.beta === 45 && pose.gamma === -10;
+  }), 'the device orientation to reach the page');
+  ok('the device orientation reaches the page\'s head pose');
+  await sensors.send('DeviceOrientation.clearDeviceOrientationOverride');
+  await page.evaluate(() => vr360Web.leaveViewerMode());
+  await waitUntil(() => page.evaluate(() => document.fullscreenElement === null), 'fullscreen to end');
+  ok('leaving viewer mode leaves fullscreen');
+
   // The back button as the app's back key: one history entry per scene.
   await page.evaluate(() => vr360Web.setSceneDepth(2));
   await page.goBack();

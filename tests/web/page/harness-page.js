@@ -5,6 +5,9 @@
 
 window.harness = {isolated: self.crossOriginIsolated === true, backs: 0, ready: false};
 vr360Web.onBack(() => { window.harness.backs += 1; });
+// A tap on the view enters viewer mode, as the app's viewer button does (the browser grants
+// fullscreen only within a user's gesture).
+document.getElementById('view').addEventListener('click', () => vr360Web.enterViewerMode());
 
 (async () => {
   const h = window.harness;
