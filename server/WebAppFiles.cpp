@@ -197,11 +197,13 @@ WebAppReply WebAppFiles::Resolve(const std::string& urlPath, std::string_view ac
 }
 
 std::optional<fs::path> DefaultWebAppDirectory() {
-    const auto assets = AssetPaths::Directory();
-    if (!assets) return std::nullopt;
+    // The places of AssetPaths, looked at here without its log line: serve's start-up messages
+    // stay the ones about the catalogue and the address.
     std::error_code ec;
-    if (!fs::is_directory(*assets / "web", ec)) return std::nullopt;
-    return *assets / "web";
+    for (const fs::path& assets : {AssetPaths::InstalledDirectory(), AssetPaths::BuildTreeDirectory()}) {
+        if (!assets.empty() && fs::is_directory(assets / "web", ec)) return assets / "web";
+    }
+    return std::nullopt;
 }
 
 }  // namespace vr360::server

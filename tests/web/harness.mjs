@@ -353,6 +353,15 @@ async function main() {
   await check(state.controlled && controlled.fromServiceWorker() && state.isolated && state.sharedMemory,
               'the service worker answers the page online, isolated', state);
 
+  // A new build in the folder replaces the old one at the next load, service worker or not.
+  const indexFile = path.join(web, 'index.html');
+  fs.writeFileSync(indexFile, fs.readFileSync(indexFile, 'utf8').replace('<title>vr360 harness page</title>',
+                                                                      '<title>vr360 harness page, new build</title>'));
+  await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
+  await waitUntil(() => page.evaluate(() => window.harness && window.harness.ready), 'the new build to start');
+  const title = await page.title();
+  await check(title === 'vr360 harness page, new build', 'a new build replaces the stored one at the next load', title);
+
   const askCatalogue = () => page.evaluate(async (key) => {
     try {
       const reply = await fetch('/api/channels', {headers: {'X-MOBILE-APPLICATION': key}});
