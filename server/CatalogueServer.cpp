@@ -461,8 +461,8 @@ bool CatalogueServer::Start() {
     std::string bindError;
     s.port = s.http.Bind(s.options.BindAddress, s.options.Port, bindError);
     if (s.port <= 0) {
-        s.error = "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port);
-        Log::Error("vr360-server: " + bindError);
+        s.error = bindError.empty() ? "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port)
+                                    : bindError;
         s.port = 0;
         return false;
     }
