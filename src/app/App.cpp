@@ -19,10 +19,12 @@
 #include "app/ListCommands.h"
 #include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Version.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/scene/Scene.h"
@@ -37,11 +39,15 @@
 namespace vr360 {
 namespace {
 
+// The subcommands that ask the backend; the others work on the data directory alone.
+bool NeedsBackend(const std::string& command) { return command == "channels" || command == "contents" || command == "install"; }
+
 int RunSubcommand(const AppOptions& options) {
     const std::string& command = options.subcommand.front();
     std::vector<std::string> args = options.subcommand;
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
     if (options.appKey) args.insert(args.end(), {"--app-key", *options.appKey});
+    if (options.offline) args.push_back("--offline");
     if (command == "channels" || command == "contents") return RunCatalogueCommand(args);
     return RunLibraryCommand(args);
 }
@@ -73,6 +79,9 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
 }
 
 int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
+    // First, so that SDL keeps its hands off the two signals, and last to go, so that a teardown
+    // that hangs after a signal is ended too.
+    QuitSignals quitSignals;
     // The demo server outlives the engine, so requests still in flight at the end find it.
     std::unique_ptr<DemoBackend> demo;
     EngineOptions engineOptions;
@@ -82,9 +91,6 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     Engine engine(engineOptions);
     // Catalogue replies reach the scenes through the engine's main-thread queue.
     CatalogueManager::SetDelivery(engine.Poster());
-    struct InlineAgain {
-        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
-    } inlineAgain;
     std::string windowError;
     std::unique_ptr<AppWindow> window =
         AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
@@ -106,8 +112,8 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     } else if (options.backendUrl) {
         engine.GetReachability().SetBackendUrl(*options.backendUrl);
     }
-    XrDisplay::Get().SetDataDirectory(dataDir);
-    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
+    XrDisplay::Current().SetDataDirectory(dataDir);
+    if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
 
     // Stereo mode draws through the render system; it goes before the window does.
     StereoRenderer stereo(window->GetGraphics());
@@ -157,7 +163,7 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     const auto framePeriod = std::chrono::microseconds(16667);
     auto nextFrame = FrameClock::now();
     long long frames = 0;
-    while (!engine.IsQuitRequested() && !window->CloseRequested()) {
+    while (!engine.IsQuitRequested() && !window->CloseRequested() && !quitSignals.Requested()) {
         if (options.frames && frames >= *options.frames) break;
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
@@ -207,13 +213,30 @@ int RunApp(int argc, char** argv) {
         std::fputs(AppUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("vr360 %s\n", Version());
+        return 0;
+    }
+    // The terminal shows warnings and errors; the log file and the log's history (which
+    // `expect log` reads) keep every line.
+    Log::SetTerminalLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
+    Log::SetTerminalEscaping(true);
     const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
     if (!dataDir) return 1;
     if (!options.subcommand.empty()) {
+        // Under --offline nothing asks the demo server, so it is not started.
         std::unique_ptr<DemoBackend> demo;
-        if (options.demo && !(demo = StartDemo(*dataDir, options))) return 1;
+        if (options.demo && !options.offline && NeedsBackend(options.subcommand.front()) &&
+            !(demo = StartDemo(*dataDir, options))) {
+            return 1;
+        }
         return RunSubcommand(options);
     }
+    // The previous run's log stays beside it as vr360.log.1.
+    Log::OpenFile(*dataDir / "vr360.log");
+    struct CloseLog {
+        ~CloseLog() { Log::CloseFile(); }
+    } closeLog;
     return RunScenes(options, *dataDir);
 }
 

@@ -55,10 +55,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "catalogue/InstallStaging.h"
+#include "engine/StdCompat.h"
 #include "engine/net/RequestHandle.h"
 #include "engine/net/WebRequest.h"
 #include "engine/storage/ZipExtractor.h"

@@ -94,10 +94,10 @@ std::vector<Shape> IconShapes(Icon icon) {
                     [](vec2 p) { return Arc(p, {66, 64}, 14, 4, 0.9f); },
                     [](vec2 p) { return Arc(p, {66, 64}, 26, 4, 0.9f); }};
         case Icon::SoundOff:
-            // The speaker alone: the sound button is off, which is not "muted". The play button
-            // plays the same music on its own, and a crossed speaker would then deny what is heard.
+            // The speaker struck through: the sound button shows off exactly when no music sounds.
             return {[](vec2 p) { return Box(p, {50, 64}, {8, 11}); },
-                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); }};
+                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); },
+                    [](vec2 p) { return Segment(p, {36, 36}, {92, 92}, 5); }};
     }
     return {};
 }

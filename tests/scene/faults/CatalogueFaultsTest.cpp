@@ -34,13 +34,13 @@ protected:
     void SetUp() override {
         ListSceneTest::SetUp();
         // A stalled or dripping peer ends a request within about a second.
-        TransferLimits rest = mRestLimits;
+        TransferLimits rest = RestTransferLimits();
         rest.ConnectTimeoutMs = 2000;
         rest.TotalTimeoutMs = 1500;
         rest.LowSpeedBytesPerSecond = 2;
         rest.LowSpeedSeconds = 1;
         SetRestTransferLimits(rest);
-        TransferLimits web = mWebLimits;
+        TransferLimits web = WebRequest::DefaultLimits();
         web.ConnectTimeoutMs = 2000;
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
@@ -48,11 +48,6 @@ protected:
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
-    }
-    void TearDown() override {
-        SetRestTransferLimits(mRestLimits);
-        WebRequest::SetDefaultLimits(mWebLimits);
-        ListSceneTest::TearDown();
     }
 
     fs::path Downlords() { return mDataDir.Path() / "Downlords"; }
@@ -112,8 +107,6 @@ protected:
         return true;
     }
 
-    const TransferLimits mRestLimits = RestTransferLimits();
-    const TransferLimits mWebLimits = WebRequest::DefaultLimits();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };
