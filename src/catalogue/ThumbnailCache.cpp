@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/storage/AtomicFile.h"
+#include "engine/text/Utf8.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -32,15 +33,6 @@ std::uint64_t Fnv1a64(std::string_view text) {
         hash *= 0x100000001b3ULL;
     }
     return hash;
-}
-
-// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
 }
 
 // Decodes the picture at the size a card needs, with its mipmap levels.
@@ -68,7 +60,7 @@ std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, s
     }
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(url)));
-    return std::string(hash) + "-" + CutUtf8(segment, kMaxSegmentBytes);
+    return std::string(hash) + "-" + std::string(Utf8::Prefix(segment, kMaxSegmentBytes));
 }
 
 ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& file, int maxSide) {

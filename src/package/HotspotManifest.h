@@ -8,8 +8,12 @@
 //
 // Reading stops at the first fault; `error` then names it and the caller places no hotspot.
 //
+// A photo shows at most kMaxShownHotspots hotspots, the first ones of its manifest: thousands
+// of objects with their colliders would make every frame and every tap crawl.
+//
 // Threads: any; pure functions.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "package/HotspotDto.h"
 
 namespace vr360 {
+
+inline constexpr std::size_t kMaxShownHotspots = 1024;
 
 struct HotspotManifest {
     std::vector<HotspotDto> hotspots;  // in manifest order, up to a fault

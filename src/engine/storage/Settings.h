@@ -5,8 +5,10 @@
 // temporary file in the same directory, fsync, rename, fsync of the directory), so a crash or a
 // full disk leaves the old file or the new one, never a mix. Strings that are no valid UTF-8
 // are saved with U+FFFD in place of the bad bytes. Load() reads the file: a missing file gives
-// an empty store (every Get returns its default); a file that is corrupt or cut short is
-// logged, moved aside as "<file>.corrupt", and the store starts empty. Neither ever throws.
+// an empty store (every Get returns its default); a file that is corrupt or cut short, larger
+// than kMaxFileBytes, or no regular file (a FIFO, a device, a directory: opened without
+// waiting, never read) is logged, moved aside as "<file>.corrupt", and the store starts empty.
+// Neither ever throws.
 // Both first sweep the temporary files that a save killed before its rename left beside the
 // file (AtomicFile::SweepTemporaries: never one that a running save holds).
 //
@@ -25,6 +27,9 @@ namespace vr360 {
 
 class Settings {
 public:
+    // A few keys take a few hundred bytes; a megabyte is no settings file.
+    static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+
     Settings() = default;
     explicit Settings(std::filesystem::path file) : mFile(std::move(file)) {}
 
