@@ -10,6 +10,7 @@
 
 #include "catalogue/BaseListItem.h"
 #include "catalogue/ContentListScene.h"
+#include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/net/RestClient.h"
@@ -45,6 +46,7 @@ protected:
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
         WebRequest::SetDefaultLimits(web);
+        Installer::SetSlowDownloadRule({web.LowSpeedBytesPerSecond, web.LowSpeedSeconds});
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
@@ -52,6 +54,7 @@ protected:
     void TearDown() override {
         SetRestTransferLimits(mRestLimits);
         WebRequest::SetDefaultLimits(mWebLimits);
+        Installer::SetSlowDownloadRule(mSlowRule);
         ListSceneTest::TearDown();
     }
 
@@ -114,6 +117,7 @@ protected:
 
     const TransferLimits mRestLimits = RestTransferLimits();
     const TransferLimits mWebLimits = WebRequest::DefaultLimits();
+    const Installer::SlowDownloadRule mSlowRule = Installer::GetSlowDownloadRule();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };
