@@ -19,6 +19,7 @@
 #include "server/PublicUrl.h"
 #include "server/RequestRules.h"
 #include "server/SocketServer.h"
+#include "server/TlsTransport.h"
 #include "server/TrustedProxies.h"
 #include "server/check/CheckLogger.h"
 #include "engine/Log.h"
@@ -122,6 +123,7 @@ struct CatalogueServer::Impl {
         request.ForwardedHost = forwardedHost ? &*forwardedHost : nullptr;
         request.ForwardedProto = forwardedProto ? &*forwardedProto : nullptr;
         request.FromTrustedProxy = proxies.Contains(req.remote_addr);
+        request.Secure = SocketServer::RequestIsSecure();
         const std::string& bind = options.BindAddress;
         const std::string fallback =
             (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(port);
@@ -283,7 +285,7 @@ struct CatalogueServer::Impl {
         res.set_content_provider(
             static_cast<std::size_t>(size), ContentType(served.Relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                return SocketServer::SendFile(*file, offset, length, sink);
+                return SocketServer::SendFile(file, offset, length, sink);
             });
     }
 
@@ -375,7 +377,9 @@ struct CatalogueServer::Impl {
         limits.ReplyGraceMs = options.ReplyGraceMs;
         limits.MinSendBytesPerSecond = options.MinSendBytesPerSecond;
         limits.MaxConnections = options.MaxConnections;
+        limits.SendBufferBytes = options.SendBufferBytes;
         http.SetHeadLimits(limits);
+        http.SetWorkerCount(options.Workers);
         http.SetTrustedProxies(proxies);
         // An API request without the key is refused on its head, before anything else of it.
         http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
@@ -390,15 +394,12 @@ struct CatalogueServer::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tRequestStart).count();
             const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
-            char time[32];
-            std::snprintf(time, sizeof time, "%.1f", ms);
             // The method and path come from the peer (the path decoded): escaped, so that a %0a
-            // cannot start a line of its own.
-            Log::Info(EscapeControlCharacters(req.method) + " " + EscapeControlCharacters(LoggedPath(req)) + " " +
-                      std::to_string(res.status) + " " +
-                      std::to_string(bytes) + " bytes " + time + " ms");
+            // cannot start a line of its own. The line is written once the reply is out (or cut).
+            SocketServer::LogWhenWritten(EscapeControlCharacters(req.method) + " " +
+                                             EscapeControlCharacters(LoggedPath(req)) + " " + std::to_string(res.status),
+                                         req.method == "HEAD" ? 0 : bytes, tRequestStart);
         });
         auto get = [this](const httplib::Request& req, httplib::Response& res) { Get(req, res); };
         auto other = [this](const httplib::Request& req, httplib::Response& res) { Other(req, res); };
@@ -444,11 +445,24 @@ bool CatalogueServer::Start() {
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
     s.Install();
+    if (!s.options.TlsCertificateFile.empty() || !s.options.TlsKeyFile.empty()) {
+        if (s.options.TlsCertificateFile.empty() || s.options.TlsKeyFile.empty()) {
+            s.error = "HTTPS needs both a certificate and its private key";
+            return false;
+        }
+        std::string tlsError;
+        auto tls = TlsContext::Load(s.options.TlsCertificateFile, s.options.TlsKeyFile, tlsError);
+        if (!tls) {
+            s.error = tlsError;
+            return false;
+        }
+        s.http.SetTls(std::move(tls));
+    }
     std::string bindError;
     s.port = s.http.Bind(s.options.BindAddress, s.options.Port, bindError);
     if (s.port <= 0) {
-        s.error = "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port);
-        Log::Error("vr360-server: " + bindError);
+        s.error = bindError.empty() ? "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port)
+                                    : bindError;
         s.port = 0;
         return false;
     }
@@ -468,7 +482,8 @@ int CatalogueServer::Port() const { return mImpl->port; }
 const std::string& CatalogueServer::AppKey() const { return mImpl->options.AppKey; }
 const std::string& CatalogueServer::Error() const { return mImpl->error; }
 std::string CatalogueServer::BaseUrl() const {
-    return "http://" + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
+    const bool secure = !mImpl->options.TlsCertificateFile.empty();
+    return (secure ? "https://" : "http://") + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
 }
 
 }  // namespace vr360::server

@@ -13,6 +13,7 @@
 #include "package/PackagePaths.h"
 #include "package/PackageRules.h"
 #include "server/Catalogue.h"
+#include "server/OthersCanRead.h"
 #include "server/check/MediaProbe.h"
 #include "server/check/PackageCheck.h"
 #include "service/ChannelDto.h"
@@ -92,12 +93,13 @@ private:
                         fs::exists(file, ec) ? "not a regular file" : "missing");
             return false;
         }
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            mReport.Add(Severity::Error, "catalogue", kCatalogueFile, "", "cannot be read");
+        std::string error;
+        std::optional<std::string> read = ReadCatalogueText(file, error);
+        if (!read) {
+            mReport.Add(Severity::Error, "catalogue", "", "", error + " (the server refuses the catalogue)");
             return false;
         }
+        text = std::move(*read);
         return true;
     }
 
@@ -159,7 +161,18 @@ private:
                         "a link out of the catalogue directory: the server refuses to hand it out");
             return std::nullopt;
         }
+        WarnIfOthersCannotRead(subject, *relative, file);
         return file;
+    }
+
+    // nginx's workers read the files as another user. A directory that others cannot enter is
+    // named once, not for every file under it.
+    void WarnIfOthersCannotRead(const std::string& subject, const std::string& relative, const fs::path& file) {
+        const std::string why = WhyOthersCannotRead(file);
+        if (why.empty() || !mUnreadableWarned.insert(why == kCannotReadIt ? relative : why).second) return;
+        mReport.Add(Severity::Warning, subject, relative, "",
+                    why + ": nginx, whose workers run as another user, answers 403 for it (chmod o+r the file, o+x "
+                          "its directories)");
     }
 
     void CheckThumbnail(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields) {
@@ -313,6 +326,7 @@ private:
     std::set<std::string> mChannelIds;
     std::map<std::string, std::string> mContentIds;  // id -> download_url
     std::set<fs::path> mMovies;
+    std::set<std::string> mUnreadableWarned;  // files and directories warned about
 };
 
 }  // namespace

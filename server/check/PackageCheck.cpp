@@ -136,10 +136,10 @@ void PackageCheck::CheckPackageFile(const std::string& subject, const std::strin
         mReport.Add(Severity::Error, subject, file, "", "no temporary directory to extract the package into");
         return;
     }
-    // The installer's rules, its name rule and limits, but not its room on the disk: that is a
-    // phone's, not the publisher's.
+    // The installer's rules, its name rule and limits, but not its room on the disk (that is a
+    // phone's, not the publisher's): the scratch space is a share of this machine's temporary disk.
     const ZipExtractResult extracted =
-        ZipExtractor::Extract(path, scratch.Path(), PackageRules::LimitOptions(mOptions.stop, paths->Filename));
+        ZipExtractor::Extract(path, scratch.Path(), PackageRules::CheckOptions(scratch.Path(), mOptions.stop, paths->Filename));
     if (!extracted.ok) {
         if (mOptions.stop.stop_requested()) return;
         if (extracted.failure == ZipFailure::NoRoom || extracted.failure == ZipFailure::Disk) {

@@ -1,6 +1,5 @@
 #include "app/PlayerCommands.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
+#include "engine/StdCompat.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "players/BasePlayerScene.h"

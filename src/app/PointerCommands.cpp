@@ -1,11 +1,11 @@
 #include "app/PointerCommands.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "app/ScriptDriver.h"
 #include "engine/Engine.h"
+#include "engine/StdCompat.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Collider.h"
 #include "engine/render/Graphics.h"

@@ -1,6 +1,5 @@
 #include "app/ScriptDriver.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/StdCompat.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TextHolder.h"
 

@@ -274,7 +274,7 @@ void ContentListScene::ShowDownloadPopup() {
     SceneObject* source = mDownloadPopupItemPrefab.Get();
     if (!source) return;
     WireForGaze(source->FindChild("DownloarCancelButton"), false);
-    SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     popup->SetName("DownloadPopup");
     if (SceneObject* name = popup->FindChild("GameObject/ContentName")) {
         if (auto* text = name->GetComponent<TextHolder>()) text->SetText(AppObject::selectedContentDto->Title().value_or(""));
@@ -380,7 +380,7 @@ void ContentListScene::ShowDeleteAlert() {
     if (!source) return;
     WireForGaze(source->FindChild("OKButton"), false);
     WireForGaze(source->FindChild("CancelButton"), false);
-    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     alert->SetName("DeleteAlert");
     if (AppObject::isVRMode) {
         alert->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});

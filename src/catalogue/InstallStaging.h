@@ -27,8 +27,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <stop_token>
 #include <string>
+
+#include "engine/StdCompat.h"
 
 namespace vr360 {
 

@@ -98,15 +98,14 @@ std::unique_ptr<Installer> Installer::Start(const ContentDto& content, Installer
     self.mOptions.Service = service;
     self.mTokenSlot = std::make_shared<TokenSlot>();
     std::weak_ptr<TokenSlot> slot = self.mTokenSlot;
-    if (self.mOptions.TokenWait) {
-        self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
-        service->SetContentTokenFailedCallback([slot](const std::string& reason) {
-            auto target = slot.lock();
-            if (!target) return;
-            target->failure = reason;
-            target->failed.store(true, std::memory_order_release);
-        });
-    }
+    if (self.mOptions.TokenWait) self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
+    // A token request that fails ends the install at once, with its reason, whoever waits.
+    service->SetContentTokenFailedCallback([slot](const std::string& reason) {
+        auto target = slot.lock();
+        if (!target) return;
+        target->failure = reason;
+        target->failed.store(true, std::memory_order_release);
+    });
     Log::Info("Installer: installing " + SafeName::Quote(self.mContentId) + " from " + WithoutQuery(self.mDownloadUrl));
     self.mTokenRequest = service->getContentToken(self.mContainer, self.mOptions.EffectivenessTime,
                                                   [slot](std::optional<std::string> token) {

@@ -57,10 +57,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "catalogue/InstallStaging.h"
+#include "engine/StdCompat.h"
 #include "engine/net/RequestHandle.h"
 #include "engine/net/WebRequest.h"
 #include "engine/storage/ZipExtractor.h"
@@ -91,9 +91,9 @@ struct InstallerOptions {
     std::shared_ptr<CatalogueManager> Service;
     // The validity asked for the token, in milliseconds (the content list's EFFECTIVENESS_TIME).
     std::string EffectivenessTime = "60000";
-    // How long to wait for the token before failing; none: until cancelled (the service calls
-    // back only on success, so the content list waits for its user). With a limit, a token
-    // request that fails also ends the wait at once (the service is asked to say so).
+    // How long to wait for a token request that is not answered before failing; none: until
+    // cancelled (the content list's popup waits for its user). A token request that fails ends
+    // the install at once either way, saying why (the service is asked to say so).
     std::optional<std::chrono::milliseconds> TokenWait;
 };
 

@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/StdCompat.h"
 #include "engine/render/PixelImage.h"
 
 namespace vr360 {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ViewingMode.h"
 #include "engine/scene/Behaviour.h"
 
 namespace vr360 {
@@ -41,6 +42,9 @@ public:
     static inline OptString movieURL;
     static inline std::int32_t channelCurrentPageNo = 1;
     static inline std::int32_t contentCurrentPageNo = 1;
+
+    // What isVRMode and isGyroFlg say together, now.
+    static ViewingMode CurrentViewingMode() { return ViewingModeOf(isVRMode, isGyroFlg); }
 
     // The one surviving instance; none before the first was created (or after it was destroyed).
     static AppObject* GetInstance();

@@ -161,12 +161,23 @@ ZipExtractOptions PackageRules::LimitOptions(std::stop_token stop, std::string p
     options.maxTotalBytes = kMaxTotalBytes;
     options.maxCompressionRatio = kMaxCompressionRatio;
     options.ratioFloorBytes = kRatioFloorBytes;
+    options.archiveRatioFloorBytes = kArchiveRatioFloorBytes;
     if (!packageFilename.empty()) {
         options.nameRule = [package = std::move(packageFilename)](std::string_view name) {
             return CheckEntryName(name, package);
         };
     }
     options.stop = std::move(stop);
+    return options;
+}
+
+ZipExtractOptions PackageRules::CheckOptions(const std::filesystem::path& scratch, std::stop_token stop,
+                                             std::string packageFilename) {
+    ZipExtractOptions options = LimitOptions(std::move(stop), std::move(packageFilename));
+    if (const std::optional<Space> space = FreeSpace(scratch)) {
+        options.roomBytes = static_cast<std::uint64_t>(static_cast<double>(space->freeBytes) * kCheckScratchShare);
+        options.blockBytes = space->blockBytes;
+    }
     return options;
 }
 

@@ -29,9 +29,9 @@
 // like an image the photo decoder reads, JPEG or PNG, told by the same first bytes the decoder
 // goes by (DetectImageFormat); anything else is refused with a reason as for a movie.
 //
-// The publisher's check (vr360-server check) applies the same rules through LimitOptions() and
-// CheckMovieFile(), without the free-space one: the room of the publisher's disk says nothing of
-// a phone's. It decodes a single photo whole, which refuses more than CheckPhotoStart() does.
+// The publisher's check (vr360-server check) applies the same rules through CheckOptions() and
+// CheckMovieFile(), without the phone's free-space one (the room of the publisher's disk says
+// nothing of a phone's) but within a share of its own temporary disk. It decodes a single photo whole, which refuses more than CheckPhotoStart() does.
 //
 // Threads: any; ExtractOptions() asks the file system (statvfs), CheckMovieFile() and
 // CheckPhotoFile() read the file, so they block briefly; the rest are pure functions of their arguments.
@@ -40,10 +40,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "engine/StdCompat.h"
 #include "engine/storage/ZipExtractor.h"
 
 namespace vr360 {
@@ -54,6 +54,12 @@ struct PackageRules {
     static constexpr std::uint64_t kMaxTotalBytes = 32ull << 30;  // 32 GiB
     static constexpr double kMaxCompressionRatio = 100.0;
     static constexpr std::uint64_t kRatioFloorBytes = 4u << 20;   // 4 MiB
+    // The same ratio over all entries together, past this floor: many entries each just at the
+    // floor (8,000 × 4 MiB of zeros make 31 GiB from 33 MB) are a bomb as a whole, while a real
+    // package is mostly photos and music, which barely shrink.
+    static constexpr std::uint64_t kArchiveRatioFloorBytes = 64u << 20;  // 64 MiB
+    // The share of its temporary directory's free space the publisher's check may extract into.
+    static constexpr double kCheckScratchShare = 0.75;
     // Left free on the disk after an extraction: room for the settings, thumbnails and records.
     static constexpr std::uint64_t kFreeSpaceMarginBytes = 4u << 20;
 
@@ -91,6 +97,10 @@ struct PackageRules {
     // The extractor's options with the package limits and, for a non-empty `packageFilename`,
     // the name rule above; no room limit.
     static ZipExtractOptions LimitOptions(std::stop_token stop, std::string packageFilename = {});
+    // The publisher's check: LimitOptions() and, as its room, kCheckScratchShare of the free
+    // space of `scratch`'s file system, so that checking a large package never fills that disk.
+    static ZipExtractOptions CheckOptions(const std::filesystem::path& scratch, std::stop_token stop,
+                                          std::string packageFilename = {});
     // The extractor's options for a package extracted into `dir`: LimitOptions() and the room
     // the disk of `dir` offers, less the margin.
     static ZipExtractOptions ExtractOptions(const std::filesystem::path& dir, std::stop_token stop,

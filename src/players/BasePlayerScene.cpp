@@ -19,7 +19,7 @@ namespace vr360 {
 
 void BasePlayerScene::Awake() {
     // Finger-drag mode: buttons are tapped, so the gaze ray and its dot go.
-    if (!AppObject::isGyroFlg && !AppObject::isVRMode) {
+    if (!GazeSelects(AppObject::CurrentViewingMode())) {
         if (SceneObject* camera = mCamera.Get()) {
             for (auto* raycaster : camera->GetComponents<EyeRaycaster>()) raycaster->SetEnabled(false);
         }

@@ -18,7 +18,7 @@ void BarFitsView::Update() {
     float scale = 1.0f;
     if (!AppObject::isVRMode) {
         const float distance = glm::length(GetTransform().GetPosition() - view->GetTransform().GetPosition());
-        const float halfView = std::tan(glm::radians(view->fieldOfView * 0.5f)) * view->GetAspect();
+        const float halfView = std::tan(glm::radians(view->VerticalFieldOfView() * 0.5f)) * view->GetAspect();
         // The half-width that fits at this distance, with a margin on each side; a plate set
         // off to one side of the view's centre needs that much more room on that side.
         const float fits = halfView * kViewShare * distance - std::fabs(GetTransform().GetLocalPosition().x);

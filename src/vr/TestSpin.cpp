@@ -1,9 +1,9 @@
 #include "vr/TestSpin.h"
 
-#include <charconv>
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/StdCompat.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {

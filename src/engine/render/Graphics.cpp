@@ -209,7 +209,7 @@ bool Graphics::DrawPrepared() {
 }
 
 void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
-                            const Rect& viewport) {
+                            const Rect& viewport, Eye eye) {
     if (!mWindow || viewport.width <= 0 || viewport.height <= 0) return;
     const GLint x = static_cast<GLint>(viewport.x), y = static_cast<GLint>(viewport.y);
     const GLsizei w = static_cast<GLsizei>(viewport.width + 0.5f), h = static_cast<GLsizei>(viewport.height + 0.5f);
@@ -232,14 +232,15 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         std::size_t order;
     };
     const glm::mat4 viewProjection = projection * view;
-    const glm::vec3 eye(glm::inverse(view)[3]);
+    const glm::vec3 eyePosition(glm::inverse(view)[3]);
     std::vector<Item> items;
     for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
         if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
         const Bounds bounds = r->GetBounds();
         // Culled by the matrices drawn with: a stereo eye sees past the camera's own frustum.
         if (!BoundsInFrustum(viewProjection, bounds)) continue;
-        items.push_back({r, DrawState::For(*r->GetSharedMaterial()), glm::length(bounds.Center() - eye), items.size()});
+        items.push_back(
+            {r, DrawState::For(*r->GetSharedMaterial()), glm::length(bounds.Center() - eyePosition), items.size()});
     }
     // Opaque first in tree order, then blended ones far to near; sorting orders win within a queue.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -257,7 +258,7 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         ApplyDrawState(item.state);
         const glm::mat4 model = item.renderer->AsComponent().GetTransform().LocalToWorldMatrix();
         const glm::vec4 color = shader.UsesColor() ? material.GetColor() : glm::vec4(1.0f);
-        shader.Use(viewProjection * model, color);
+        shader.Use(viewProjection * model, color, material.GetMainTextureRegion(eye));
         if (shader.UsesTexture()) {
             TexturePtr texture = material.GetMainTexture();
             (texture ? texture : Texture::White())->Bind();

@@ -125,7 +125,8 @@ bool Settings::Save() const {
     AtomicFile::SweepTemporaries(mFile);
     // Bytes that are no UTF-8 are written as U+FFFD rather than throwing out of Save.
     const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (AtomicFile::Write(mFile, text)) {
+    // Private to the user, as the settings have always been.
+    if (AtomicFile::Write(mFile, text, 0600)) {
         Log::Error("Settings: cannot save " + mFile.string());
         return false;
     }

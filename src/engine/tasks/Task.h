@@ -27,7 +27,6 @@
 //
 // Threads: main thread only.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -35,6 +34,8 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#include "engine/StdCompat.h"
 
 namespace vr360 {
 

@@ -65,7 +65,6 @@ Font::Font(std::string family) : mFamily(std::move(family)) {
     FcInit();
     mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
-    mAtlas->SetUseMipmaps(false);
     mAtlas->SetWrap(TextureWrap::Clamp);
     mAtlas->name = "glyph atlas " + mFamily;
 }
@@ -112,7 +111,7 @@ Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted)
     if (auto it = mFaces.find(key); it != mFaces.end()) return it->second.get();
     auto face = std::make_unique<Face>();
     if (!Library() || FT_New_Face(Library(), file.c_str(), index, &face->face) != 0) {
-        Log::Info("Font: cannot open " + file);
+        Log::Warning("Font: cannot open " + file);
         mFaces[key] = nullptr;
         return nullptr;
     }
@@ -169,12 +168,16 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
         glyph.bearingX = slot->bitmap_left;
         glyph.bearingY = slot->bitmap_top;
         int x = 0, y = 0;
-        while (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) {
+        // Each glyph keeps a clear border of kGlyphGap texels: the atlas is mipmapped (text seen
+        // small, as in the viewer's eye views, is filtered rather than aliased), and the smaller
+        // levels must not blend a glyph's neighbours into its edge.
+        const int cell = 2 * kGlyphGap;
+        while (!PlaceInAtlas(glyph.width + cell, glyph.height + cell, x, y)) {
             // Full: a larger atlas, or at the largest size a cleared one; text that used the old
             // atlas rebuilds itself.
             const bool atLargest = mAtlasSide >= kMaxAtlasSize;
             ResetAtlas(std::min(kMaxAtlasSize, mAtlasSide * 2));
-            if (atLargest && !PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) return nullptr;
+            if (atLargest && !PlaceInAtlas(glyph.width + cell, glyph.height + cell, x, y)) return nullptr;
             if (atLargest) break;
         }
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(glyph.width) * glyph.height * 4);
@@ -192,12 +195,14 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
                 px[3] = coverage;
             }
         }
-        mAtlas->UpdateRegion(x + 1, y + 1, glyph.width, glyph.height, rgba.data());
+        x += kGlyphGap;
+        y += kGlyphGap;
+        mAtlas->UpdateRegion(x, y, glyph.width, glyph.height, rgba.data());
         const auto side = static_cast<float>(mAtlasSide);
-        glyph.u0 = static_cast<float>(x + 1) / side;
-        glyph.v0 = static_cast<float>(y + 1) / side;
-        glyph.u1 = static_cast<float>(x + 1 + glyph.width) / side;
-        glyph.v1 = static_cast<float>(y + 1 + glyph.height) / side;
+        glyph.u0 = static_cast<float>(x) / side;
+        glyph.v0 = static_cast<float>(y) / side;
+        glyph.u1 = static_cast<float>(x + glyph.width) / side;
+        glyph.v1 = static_cast<float>(y + glyph.height) / side;
     }
     return &*(mGlyphs[key] = glyph);
 }

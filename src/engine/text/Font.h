@@ -51,6 +51,7 @@ public:
     static constexpr int kDefaultSize = 16;
     // The atlas's side when a font is made, and the most it grows to.
     static constexpr int kFirstAtlasSize = 512;
+    static constexpr int kGlyphGap = 4;  // clear texels around each glyph in the atlas
     static constexpr int kMaxAtlasSize = 2048;
 
     // The process's font of a family (fontconfig's best match for it); never none, falling back

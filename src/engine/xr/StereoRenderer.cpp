@@ -376,10 +376,12 @@ std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& ca
     projection[1][1] = std::copysign(f, projection[1][1]);
     projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(std::max(h, 1))), projection[0][0]);
     std::array<EyeView, 2> eyes;
-    for (int eye = 0; eye < 2; ++eye) {
-        // Eye 0 is the left one: the world moves right in its view, as the eye sits left.
-        const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
-        eyes[eye] = {glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix(), projection};
+    for (std::size_t i = 0; i < kStereoEyes.size(); ++i) {
+        const Eye eye = kStereoEyes[i];
+        // The world moves right in the left eye's view, as that eye sits left.
+        const float offset = (eye == Eye::Left ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
+        eyes[i] = {eye, glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix(),
+                   projection};
     }
     return eyes;
 }
@@ -402,11 +404,11 @@ void StereoRenderer::DrawStereo() {
     }
     const auto eyes = EyeViews(camera, w, h);
     const auto gaze = FindGaze();
-    for (int eye = 0; eye < 2; ++eye) {
-        const glm::mat4& view = eyes[eye].view;
-        const glm::mat4& projection = eyes[eye].projection;
-        const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
-        mGraphics.RenderCamera(camera, view, projection, vp);
+    for (const EyeView& eye : eyes) {
+        const glm::mat4& view = eye.view;
+        const glm::mat4& projection = eye.projection;
+        const Rect vp{EyeSlot(eye.eye) * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
+        mGraphics.RenderCamera(camera, view, projection, vp, eye.eye);
         // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.
         if (gaze) {
             const float degrees = gaze->reticle ? gaze->reticle->RingDiameterDegrees : Reticle::kDefaultRingDiameterDegrees;

@@ -35,7 +35,8 @@ TEST(DemoOnXvfb, TheWindowOpensOnAnXDisplayAtMenu) {
     const fs::path script = data.Path() / "menu.txt";
     std::ofstream(script) << "until scene Menu 60\nexpect scene Menu\nscreenshot " << shot.string() << "\nquit\n";
     const auto run = test::RunProcess(test::BuildArtifact("src/vr360"),
-                                      {"--demo", "--fixed-step", "--data-dir", data.Path().string(), "--script", script.string()},
+                                      {"--demo", "--fixed-step", "--verbose", "--data-dir", data.Path().string(), "--script",
+                                       script.string()},
                                       180);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("(x11)"), std::string::npos) << "not on the X display:\n" << run.output;

@@ -121,6 +121,13 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
             rowRight = std::max(rowRight, at.right);
         }
         EXPECT_NEAR((rowLeft + rowRight) * 0.5f, s.width * 0.5f, s.width * 0.01f) << "the bar's middle, across the view";
+        // The screen's shorter side spans the camera's angle however the phone is held: upright,
+        // the view is as wide as the sideways view is high, not zoomed in.
+        const Camera* view = S().Find("Main Camera")->GetComponent<Camera>();
+        const glm::mat4 projection = view->GetProjectionMatrix();
+        const float across = 2.0f * glm::degrees(std::atan(1.0f / projection[0][0]));
+        const float down = 2.0f * glm::degrees(std::atan(1.0f / projection[1][1]));
+        EXPECT_NEAR(std::min(across, down), view->fieldOfView, 0.1f) << across << " x " << down << " degrees";
     }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
     // in the viewer).

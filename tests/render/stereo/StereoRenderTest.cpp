@@ -165,6 +165,54 @@ TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
     EXPECT_GT(cyan, 20) << "the block is missing from the right eye";
 }
 
+bool IsBlue(glm::ivec3 p) { return p.r < 80 && p.g < 80 && p.b > 150; }
+
+// A material shows each eye its own region of its texture, as a stereo picture needs: a picture
+// red on its left half and blue on its right, the left eye's region on the red half and the right
+// eye's on the blue. Drawn on its own, the camera shows the mono region (here the blue half).
+TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
+    PixelImage picture;
+    picture.width = 64;
+    picture.height = 8;
+    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4, 255);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            p[0] = x < 32 ? 230 : 20;
+            p[1] = 20;
+            p[2] = x < 32 ? 20 : 230;
+        }
+    }
+    TexturePtr texture = Texture::FromImage(std::move(picture));
+    texture->SetWrap(TextureWrap::Clamp);
+    MaterialPtr material = Material::Create("Unlit/Texture");
+    material->SetMainTexture(texture);
+    material->SetMainTextureRegion(Eye::Left, {0.0f, 0.0f, 0.5f, 1.0f});
+    material->SetMainTextureRegion(Eye::Right, {0.5f, 0.0f, 0.5f, 1.0f});
+    material->SetMainTextureRegion(Eye::Mono, {0.5f, 0.0f, 0.5f, 1.0f});
+    SceneObject* screen = S().CreateObject("Picture");
+    screen->GetTransform().SetPosition({0, 0, 3});
+    screen->AddComponent<MeshRenderer>(Mesh::CreateQuad(8.0f, 8.0f), material);
+
+    // Below the reticle, on the line where the whole picture would turn from red to blue.
+    RunFrames(2);
+    const PixelImage mono = Capture();
+    EXPECT_TRUE(IsBlue(PixelAt(mono, kWidth / 2, kHeight / 2 + 40))) << KeepScreenshot(mono, "eye_regions_mono");
+
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+    RunFrames(4);
+    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    const PixelImage image = Capture();
+    const auto file = KeepScreenshot(image, "eye_regions_stereo");
+    SCOPED_TRACE(file.string());
+    const float lensShift =
+        XrDisplay::Get().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
+    const int row = kHeight / 2 + 40;
+    EXPECT_TRUE(IsRed(PixelAt(image, static_cast<int>(kWidth * 0.5f - lensShift), row))) << "the left eye";
+    EXPECT_TRUE(IsBlue(PixelAt(image, static_cast<int>(kWidth * 0.5f + lensShift), row))) << "the right eye";
+}
+
 // In an interactive window the stereo view is drawn again only when it would change: not for a
 // still head, but for a turned head, a change that only an eye sees past the camera's view, and
 // every frame of a filling ring.

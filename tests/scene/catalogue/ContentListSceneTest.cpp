@@ -10,6 +10,7 @@
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/TextMesh.h"
 #include "ListSceneTestSupport.h"
 #include "catalogue/ContentListScene.h"
 #include "support/MediaFiles.h"
@@ -90,6 +91,19 @@ TEST_P(ContentButtonTest, ShowsTheButtonsOfTheRecordAndHandsThePlayerWhatToOpen)
     EXPECT_EQ(Shown(Card(0, "DeleteButton")), c.deleteShown);
     if (c.downloadShown) {
         EXPECT_EQ(DownloadButtonMaterial(0), c.installed ? PlayLook() : DownloadLook());
+        EXPECT_EQ(S().Find(Card(0, "ContentDLButton/Label"))->GetComponent<TextMesh>()->GetText(),
+                  c.installed ? "Play" : "Download");
+    }
+    // Whichever buttons show stand as one row centred under the card's picture.
+    float sum = 0.0f;
+    int shown = 0;
+    for (const char* part : {"StreamingPlayButton", "ContentDLButton", "DeleteButton"}) {
+        if (!Shown(Card(0, part))) continue;
+        sum += S().Find(Card(0, part))->GetTransform().GetLocalPosition().x;
+        ++shown;
+    }
+    if (shown > 0) {
+        EXPECT_NEAR(sum / shown, S().Find(Card(0, "Thumbnail"))->GetTransform().GetLocalPosition().x, 1e-4f);
     }
     if (*c.tap == '\0') return;
     ASSERT_TRUE(Tap(Card(0, c.tap)));

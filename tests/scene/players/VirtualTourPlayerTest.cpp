@@ -75,8 +75,11 @@ protected:
         }
         ASSERT_NE(chosen, nullptr) << target;
         chosen->GetComponent<VRButton>()->HandleTap();
+        // The photo decodes on the job runner in wall-clock time while the fixed-step frames
+        // race ahead: the watch lasts until the move has ended, by frames and wall clock both.
         int frames = 0;
-        while (mTour->IsMoving() && frames++ < 600) {
+        const bool ended = RunUntil([&] {
+            if (!mTour->IsMoving()) return true;
             const int photo = OnView();
             if (photo == fromPhoto) {
                 EXPECT_EQ(Targets(), fromTargets) << "frame " << frames;
@@ -84,8 +87,10 @@ protected:
                 EXPECT_EQ(photo, toPhoto);
                 EXPECT_EQ(Targets(), toTargets) << "frame " << frames;
             }
-            RunFrames(1);
-        }
+            ++frames;
+            return false;
+        });
+        ASSERT_TRUE(ended) << "the move did not end";
         RunFrames(1);  // the old hotspots' objects go at the end of the frame
         EXPECT_EQ(OnView(), toPhoto);
         EXPECT_EQ(Targets(), toTargets);

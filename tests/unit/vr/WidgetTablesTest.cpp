@@ -81,7 +81,8 @@ TEST(SafeAreaBoundsRules, ClampsIntoTheSafeAreaAndMovesButtonsBelowTwiceAsWide) 
     EXPECT_EQ(SafeAreaBounds::ClampToSafeArea(inside, {120, 0, 2160, 1080}, 2400, 1080), inside);
 }
 
-TEST(WrapTextMeshWalk, OneAndTwoLines) {
+// Ten units a character; at a width of 35 three characters fit and the fourth overflows.
+TEST(WrapTextMeshWalk, CharactersAndWords) {
     const auto tenEach = [](char32_t) { return std::optional<float>(10.0f); };
     struct Case {
         const char* name;
@@ -98,22 +99,7 @@ TEST(WrapTextMeshWalk, OneAndTwoLines) {
         {"characters, not bytes", "あいうえお", 35, 1, "あいう\u2026"},
         {"existing breaks do not reset the sum", "ab\ncdef", 35, 2, "ab\n\ncde\u2026"},
         {"empty", "", 35, 1, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(WrapTextMesh::WrapText(c.text, c.width, c.lines, tenEach), c.expected) << c.name;
-    }
-}
-
-// Ten units a character, lines of 35 (three characters fit; the fourth overflows).
-TEST(WrapTextMeshWalk, BreaksAtTheLastSpaceOfTheLine) {
-    const auto tenEach = [](char32_t) { return std::optional<float>(10.0f); };
-    struct Case {
-        const char* name;
-        std::string text;
-        float width;
-        int lines;
-        std::string expected;
-    } cases[] = {
+        // Words: a line breaks at its last space, which the break replaces.
         {"the space before the overflow takes the break", "ab cd", 35, 2, "ab\ncd"},
         {"the last of several spaces", "a b cdef", 55, 2, "a b\ncdef"},
         {"an overflowing space is the break", "abc de", 35, 2, "abc\nde"},

@@ -1,4 +1,6 @@
-#include "engine/scene/Object.h"
+#include "engine/ObjectId.h"
+
+#include <vector>
 
 namespace vr360 {
 namespace {
