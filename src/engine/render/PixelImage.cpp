@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -116,26 +118,42 @@ ImageSize FittedSize(int width, int height, int maxSide) {
 struct PngReader {
     std::span<const std::uint8_t> bytes;
     std::size_t at = 0;
+    char error[200] = {};
 };
 std::optional<PixelImage> DecodePngRows(std::span<const std::uint8_t> bytes, int maxSide, bool& whole,
                                         std::string* error) {
     whole = false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngReader reader{bytes};
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &reader,
+        [](png_structp p, png_const_charp message) {
+            auto* r = static_cast<PngReader*>(png_get_error_ptr(p));
+            std::snprintf(r->error, sizeof r->error, "%s", message);
+            png_longjmp(p, 1);
+        },
+        [](png_structp, png_const_charp) {});
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         SetError(error, "cannot start the PNG decoder");
         return std::nullopt;
     }
-    PngReader reader{bytes};
-    // Declared before setjmp: a longjmp back must not skip their destructors.
-    std::vector<png_byte> row;
-    std::vector<std::uint64_t> sums;
-    std::vector<int> column;
-    PixelImage out;
+    // On the heap, behind a pointer set before setjmp: what a longjmp back finds is the state
+    // as it was last written, and it is freed on that path too.
+    struct Rows {
+        std::vector<png_byte> row;
+        std::vector<std::uint64_t> sums;
+        std::vector<int> column;
+        PixelImage out;
+    };
+    const auto rows = std::make_unique<Rows>();
+    std::vector<png_byte>& row = rows->row;
+    std::vector<std::uint64_t>& sums = rows->sums;
+    std::vector<int>& column = rows->column;
+    PixelImage& out = rows->out;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        SetError(error, "PNG decoding failed");
+        SetError(error, std::string("PNG decoding failed: ") + reader.error);
         return std::nullopt;
     }
     png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t length) {
@@ -194,7 +212,7 @@ std::optional<PixelImage> DecodePngRows(std::span<const std::uint8_t> bytes, int
         y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * height / out.height));
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    return out;
+    return std::move(out);
 }
 
 std::optional<PixelImage> DecodePng(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {

@@ -125,6 +125,15 @@ TEST(PixelImageTest, APngPastTheSizeAskedForIsScaledAsAWholeDecodeAndFitImageWou
     }
 }
 
+TEST(PixelImageTest, APngCutShortWhileItsRowsAreScaledFailsWithTheReason) {
+    std::vector<std::uint8_t> png = PatternPng(300, 150, PNG_FORMAT_RGB);
+    png.resize(png.size() / 2);
+    std::string error;
+    EXPECT_FALSE(DecodeImage(png, 64, &error));
+    EXPECT_EQ(error.rfind("PNG decoding failed: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("PNG decoding failed: ").size()) << error;
+}
+
 TEST(PixelImageTest, APngOverTheDecodeLimitIsRefusedFromItsHeader) {
     const std::string bomb = test::HugePng(8193, 8192);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(bomb.data()), bomb.size());
