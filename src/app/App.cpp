@@ -91,9 +91,6 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     Engine engine(engineOptions);
     // Catalogue replies reach the scenes through the engine's main-thread queue.
     CatalogueManager::SetDelivery(engine.Poster());
-    struct InlineAgain {
-        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
-    } inlineAgain;
     std::string windowError;
     std::unique_ptr<AppWindow> window =
         AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
@@ -115,8 +112,8 @@ int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
     } else if (options.backendUrl) {
         engine.GetReachability().SetBackendUrl(*options.backendUrl);
     }
-    XrDisplay::Get().SetDataDirectory(dataDir);
-    if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
+    XrDisplay::Current().SetDataDirectory(dataDir);
+    if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
 
     // Stereo mode draws through the render system; it goes before the window does.
     StereoRenderer stereo(window->GetGraphics());

@@ -11,6 +11,7 @@
 #include "core/PlayTypes.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StorageBackend.h"
 #include "package/PackageRules.h"
 
 namespace vr360 {
@@ -401,6 +402,7 @@ void Installer::PollFinishing() {
             mStaging.reset();
             mPhase = InstallPhase::Installed;
             Log::Info("Installer: installed " + SafeName::Quote(mContentId));
+            Storage().Persist("install");
             break;
         case StagingDirectory::CommitResult::Cancelled: BeginCleanup(InstallPhase::Cancelled); break;
         case StagingDirectory::CommitResult::Failed: Fail(outcome.error); break;

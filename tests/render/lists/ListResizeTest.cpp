@@ -145,7 +145,6 @@ protected:
         CatalogueManager::SetSettings(BackendConfig{mServer.BaseUrl(), mServer.AppKey()});
     }
     void TearDown() override {
-        CatalogueManager::SetDelivery({});
         W().SetSize(kWidth, kHeight);
         RenderTest::TearDown();
         mServer.Stop();

@@ -37,7 +37,6 @@ class StereoRenderTest : public test::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        XrDisplay::Get().ResetForTests();
         stereo = std::make_unique<StereoRenderer>(G());
         SceneObject* camera = S().CreateObject("Main Camera");
         camera->SetTag("MainCamera");
@@ -53,7 +52,6 @@ protected:
     void TearDown() override {
         W().SetSize(kWidth, kHeight);
         stereo.reset();
-        XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
     SceneObject* AddBox(glm::vec3 position, glm::vec3 size, Color colour) {
@@ -99,7 +97,7 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     AppObject::isVRMode = true;
     auto* script = S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "stereo_mode");
     SCOPED_TRACE(file.string());
@@ -133,7 +131,7 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     E().GetInput().SetTouches({});
     RunFrames(3);
     EXPECT_EQ(script->pressedFrames, 1);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
 }
 
 TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
@@ -148,7 +146,7 @@ TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
 TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
     SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     auto* renderer = block->GetComponent<MeshRenderer>();
     ASSERT_FALSE(camera->SeesBounds(renderer->GetBounds())) << "the block must lie outside the camera's own view";
     EXPECT_TRUE(renderer->IsVisible()) << "seen by an eye, so visible to the visibility notices";
@@ -202,12 +200,12 @@ TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "eye_regions_stereo");
     SCOPED_TRACE(file.string());
     const float lensShift =
-        XrDisplay::Get().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
+        XrDisplay::Current().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
     const int row = kHeight / 2 + 40;
     EXPECT_TRUE(IsRed(PixelAt(image, static_cast<int>(kWidth * 0.5f - lensShift), row))) << "the left eye";
     EXPECT_TRUE(IsBlue(PixelAt(image, static_cast<int>(kWidth * 0.5f + lensShift), row))) << "the right eye";
@@ -219,7 +217,7 @@ TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
 TEST_F(StereoRenderTest, AStillHeadIsNotDrawnAgainButEachChangeIs) {
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
     SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     ASSERT_FALSE(camera->SeesBounds(block->GetComponent<MeshRenderer>()->GetBounds()));
     G().SetSkipUnchangedFrames(true);
     const auto drawnOver = [this](int frames) {
@@ -281,13 +279,13 @@ TEST_P(StereoEyesTest, EachEyeSeesANearPostFromItsOwnSideWithTheReticleOnIt) {
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(12);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     ASSERT_EQ(timer->FillAmount(), 1.0f);
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "stereo_eyes_" + std::to_string(w) + "x" + std::to_string(h));
     SCOPED_TRACE(file.string());
 
-    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const float lensShift = profile.interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * w;
     // The ring's expected diameter on screen: its angle through the eye's vertical field of view.
     const float ringDiameter = 2.0f * std::tan(glm::radians(Reticle::kDefaultRingDiameterDegrees * 0.5f)) /

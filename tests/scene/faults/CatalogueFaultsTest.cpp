@@ -35,13 +35,13 @@ protected:
     void SetUp() override {
         ListSceneTest::SetUp();
         // A stalled or dripping peer ends a request within about a second.
-        TransferLimits rest = mRestLimits;
+        TransferLimits rest = RestTransferLimits();
         rest.ConnectTimeoutMs = 2000;
         rest.TotalTimeoutMs = 1500;
         rest.LowSpeedBytesPerSecond = 2;
         rest.LowSpeedSeconds = 1;
         SetRestTransferLimits(rest);
-        TransferLimits web = mWebLimits;
+        TransferLimits web = WebRequest::DefaultLimits();
         web.ConnectTimeoutMs = 2000;
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
@@ -51,9 +51,8 @@ protected:
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
     }
+    // The slow download rule is process-wide, not the engine's: it goes back as it was.
     void TearDown() override {
-        SetRestTransferLimits(mRestLimits);
-        WebRequest::SetDefaultLimits(mWebLimits);
         Installer::SetSlowDownloadRule(mSlowRule);
         ListSceneTest::TearDown();
     }
@@ -115,8 +114,6 @@ protected:
         return true;
     }
 
-    const TransferLimits mRestLimits = RestTransferLimits();
-    const TransferLimits mWebLimits = WebRequest::DefaultLimits();
     const Installer::SlowDownloadRule mSlowRule = Installer::GetSlowDownloadRule();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};

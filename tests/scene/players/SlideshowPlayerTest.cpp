@@ -128,7 +128,7 @@ TEST_F(SlideshowPlayerTest, AStepWaitsForItsPhotoAndQuickPressesAllCount) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::vector<JobResult<int>> blockers;
-    for (std::size_t i = 0; i < JobRunner::Shared().ThreadCount(); ++i) {
+    for (std::size_t i = 0; i < JobRunner::Current().ThreadCount(); ++i) {
         auto block = [released] {
             released.wait();
             return 0;
