@@ -30,4 +30,10 @@ if [ "$status" -eq 77 ]; then
   echo "test-web: skipped: the machine lacks what the browser tests need (above)"
   exit 0
 fi
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+# The app's own browser tests (tests/web/*.test.mjs, node's test runner), when the browser build
+# is there (build-web/web from scripts/build-web.sh; VR360_WEB_DIR picks another).
+web_app="${VR360_WEB_DIR:-$here/build-web/web}"
+if compgen -G "$here/tests/web/*.test.mjs" > /dev/null && [ -f "$web_app/vr360.wasm" ]; then
+  VR360_WEB_DIR="$web_app" VR360_BUILD_DIR="$build_dir" node --test "$here"/tests/web/*.test.mjs
+fi

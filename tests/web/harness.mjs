@@ -5,7 +5,9 @@
 // with certificate errors, so no error may be ignored. When the server has no HTTPS of its own,
 // the real nginx (vr360-server nginx-config --tls-cert) stands in front of it.
 //
-//   node tests/web/harness.mjs --build BUILD_DIR [--web-app DIR] [--keep]
+//   node tests/web/harness.mjs --build BUILD_DIR [--web-app DIR] [--via-nginx] [--keep]
+//
+// --via-nginx puts the real nginx (nginx-config --tls-cert) in front even when serve has HTTPS.
 //
 // With --web-app DIR it serves that browser build of the app instead (scripts/stage-web-app.sh
 // makes it ready) and checks that its page starts isolated and draws its first frame.
@@ -17,12 +19,12 @@
 // button as the app's back key, Storage.overrideQuotaForOrigin, and, with the server stopped, a
 // reload answered by the service worker. Each check prints "ok - ..."; the first failure ends the
 // run with exit code 1; 77 means the machine lacks what the harness needs (no test ran).
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {HttpsSite} from './https-site.mjs';
 import {decodePng, pixelAt} from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -38,7 +40,8 @@ const APP_KEY = 'HarnessKey0123456789abcdefghijkl';
 const LIMIT_MS = 60000;
 const appMode = option('--web-app', null) !== null;
 
-const children = [];
+const viaNginx = args.includes('--via-nginx');
+let site = null;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-web-'));
 // nginx's workers (another user when it starts as root) read the served folders in it.
 fs.chmodSync(scratch, 0o755);
@@ -51,13 +54,13 @@ function skip(reason) {
 
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
-  for (const child of children) stopChild(child);
+  if (site) await site.stop();
   if (!keep) fs.rmSync(scratch, {recursive: true, force: true});
 }
 
 async function fail(message) {
   console.log('not ok - ' + message);
-  for (const child of children) if (child.log) console.log('--- ' + child.name + '\n' + child.log.slice(-4000));
+  if (site) console.log(site.logs());
   await cleanUp();
   process.exit(1);
 }
@@ -71,41 +74,6 @@ async function check(condition, message, detail) {
   ok(message);
 }
 
-function run(program, argv, options = {}) {
-  const result = spawnSync(program, argv, {encoding: 'utf8', ...options});
-  if (result.status !== 0) throw new Error(program + ' ' + argv.join(' ') + ' failed: ' + result.stderr + result.stdout);
-  return result.stdout;
-}
-
-function stopChild(child) {
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-}
-
-function waitForExit(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => child.once('exit', resolve));
-}
-
-// A port on 127.0.0.1 that nothing listens on (bound once, then closed).
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function portOpen(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => { socket.destroy(); resolve(true); });
-    socket.once('error', () => resolve(false));
-  });
-}
-
 async function waitUntil(predicate, what, limit = LIMIT_MS) {
   const start = Date.now();
   while (Date.now() - start < limit) {
@@ -113,52 +81,6 @@ async function waitUntil(predicate, what, limit = LIMIT_MS) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   await fail('timed out waiting for ' + what);
-}
-
-// vr360-server serve, its "listening on URL" line awaited; null when it exits first.
-async function startServer(site, web, extra) {
-  const server = path.join(buildDir, 'server', 'vr360-server');
-  const child = spawn(server, ['serve', site, '--port', '0', '--app-key', APP_KEY, '--web-app', web, ...extra],
-                      {stdio: ['ignore', 'pipe', 'pipe']});
-  child.name = 'vr360-server';
-  child.log = '';
-  children.push(child);
-  child.stderr.on('data', (chunk) => { child.log += chunk; });
-  const url = await new Promise((resolve) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = /listening on (\S+)/.exec(out);
-      if (match) resolve(match[1]);
-    });
-    child.once('exit', () => resolve(null));
-  });
-  return {child, url};
-}
-
-// The test authority, and a certificate of 127.0.0.1 and localhost that it signs.
-function makeCertificates() {
-  const ca = path.join(scratch, 'ca'), leaf = path.join(scratch, 'server');
-  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', ca + '.key', '-out', ca + '.pem',
-                  '-days', '2', '-subj', '/CN=vr360 test authority', '-addext', 'basicConstraints=critical,CA:TRUE',
-                  '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
-  run('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-keyout', leaf + '.key', '-out', leaf + '.csr',
-                  '-subj', '/CN=127.0.0.1']);
-  fs.writeFileSync(leaf + '.ext', 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' +
-                                  'basicConstraints=CA:FALSE\n');
-  run('openssl', ['x509', '-req', '-in', leaf + '.csr', '-CA', ca + '.pem', '-CAkey', ca + '.key', '-CAcreateserial',
-                  '-out', leaf + '.pem', '-days', '2', '-extfile', leaf + '.ext']);
-  return {ca: ca + '.pem', cert: leaf + '.pem', key: leaf + '.key'};
-}
-
-// A HOME whose NSS database trusts the test authority, as Chromium on Linux reads it.
-function makeHome(caFile) {
-  const home = path.join(scratch, 'home');
-  const db = path.join(home, '.pki', 'nssdb');
-  fs.mkdirSync(db, {recursive: true});
-  run('certutil', ['-N', '-d', 'sql:' + db, '--empty-password']);
-  run('certutil', ['-A', '-d', 'sql:' + db, '-n', 'vr360 test authority', '-t', 'C,,', '-i', caFile]);
-  return home;
 }
 
 // The web app folder the harness serves: the staged browser parts and its own page.
@@ -182,49 +104,11 @@ function makeWebApp() {
 }
 
 function makeSite() {
-  const site = path.join(scratch, 'site');
-  fs.mkdirSync(site, {recursive: true});
-  fs.writeFileSync(path.join(site, 'catalogue.json'), JSON.stringify({channels: [
+  const catalogue = path.join(scratch, 'site');
+  fs.mkdirSync(catalogue, {recursive: true});
+  fs.writeFileSync(path.join(catalogue, 'catalogue.json'), JSON.stringify({channels: [
     {channel_id: '1', title: 'Harness', disp_order: '1', contents: []}]}));
-  return site;
-}
-
-// HTTPS in front of the server: its own when it has one, or the real nginx.
-async function serveOverHttps(site, web, certificates) {
-  const direct = await startServer(site, web, ['--tls-cert', certificates.cert, '--tls-key', certificates.key]);
-  if (direct.url && direct.url.startsWith('https://')) return {url: direct.url, stop: [direct.child]};
-  if (direct.url) stopChild(direct.child);
-  children.splice(children.indexOf(direct.child), 1);
-  if (!fs.existsSync('/usr/sbin/nginx')) skip('vr360-server has no HTTPS and nginx is not installed');
-  const api = await startServer(site, web, ['--trusted-proxy', '127.0.0.1']);
-  if (!api.url) await fail('vr360-server did not start');
-  const apiPort = new URL(api.url).port;
-  const prefix = path.join(scratch, 'nginx');
-  fs.mkdirSync(path.join(prefix, 'run'), {recursive: true});
-  for (let attempt = 0; attempt < 5; ++attempt) {
-    const port = await freePort();
-    const config = run(path.join(buildDir, 'server', 'vr360-server'),
-                       ['nginx-config', site, '--api', '127.0.0.1:' + apiPort, '--listen', '127.0.0.1:' + port,
-                        '--tls-cert', certificates.cert, '--tls-key', certificates.key, '--web-app', web]);
-    const configFile = path.join(prefix, 'nginx.conf');
-    fs.writeFileSync(configFile, config.slice(config.indexOf('# nginx in front')));
-    const nginx = spawn('/usr/sbin/nginx', ['-p', path.join(prefix, 'run'), '-c', configFile, '-e',
-                                            path.join(prefix, 'run', 'error.log'), '-g', 'daemon off;'],
-                        {stdio: ['ignore', 'ignore', 'pipe']});
-    nginx.name = 'nginx';
-    nginx.log = '';
-    nginx.stderr.on('data', (chunk) => { nginx.log += chunk; });
-    children.push(nginx);
-    const start = Date.now();
-    while (Date.now() - start < 10000 && nginx.exitCode === null && !(await portOpen(port))) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    if (nginx.exitCode === null && await portOpen(port)) {
-      return {url: 'https://127.0.0.1:' + port + '/', stop: [nginx, api.child]};
-    }
-    stopChild(nginx);
-  }
-  await fail('nginx did not start');
+  return catalogue;
 }
 
 // The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
@@ -262,22 +146,18 @@ async function main() {
   } catch (error) {
     skip('puppeteer-core is not installed (npm ci in tests/web)');
   }
-  const certificates = makeCertificates();
-  const home = makeHome(certificates.ca);
+  site = new HttpsSite({buildDir, scratch});
   const web = appMode ? path.resolve(option('--web-app')) : makeWebApp();
-  const site = makeSite();
-  const served = await serveOverHttps(site, web, certificates);
-  ok('serving over HTTPS at ' + served.url);
-
-  browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    userDataDir: path.join(scratch, 'profile'),
-    env: {...process.env, HOME: home},
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update'],
-    protocolTimeout: LIMIT_MS,
-  });
+  let url;
+  try {
+    url = await site.start({catalogue: makeSite(), webApp: web, appKey: APP_KEY, viaNginx});
+  } catch (error) {
+    if (/not installed/.test(error.message)) skip(error.message);
+    await fail(error.message);
+  }
+  const served = {url};
+  ok('serving over HTTPS at ' + url + (viaNginx ? ' (nginx in front)' : ''));
+  browser = await site.launchBrowser(puppeteer, {chromium: chromiumPath, protocolTimeout: LIMIT_MS});
   const page = await browser.newPage();
   await page.setViewport({width: 412, height: 915});
   const consoleLines = [];
@@ -397,8 +277,7 @@ async function main() {
               'Storage.overrideQuotaForOrigin: a write past the quota it sets is refused', {before, under});
 
   // Offline: every server stopped, the page starts from its service worker.
-  for (const child of served.stop) stopChild(child);
-  await Promise.all(served.stop.map(waitForExit));
+  await site.stop();
   const offline = await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
   await waitUntil(() => page.evaluate(() => window.harness && window.harness.ready), 'the page to start offline');
   state = await page.evaluate(async () => {
