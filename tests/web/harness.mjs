@@ -112,27 +112,36 @@ function makeSite() {
 }
 
 // The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
-// starts isolated and draws its first Menu frame, a picture of more than one colour on the
-// canvas, seen on screenshots.
+// starts isolated and draws its Menu, seen on screenshots: the dark background at the corners,
+// the accent blue of the title and the Start button, and more than a few colours in all.
 async function checkApp(page, served, consoleLines) {
   const reply = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   await check(reply && reply.status() === 200, 'the app\'s page loads over HTTPS', reply?.status());
   await check(reply.headers()['cross-origin-embedder-policy'] === 'require-corp' &&
               await page.evaluate(() => self.crossOriginIsolated === true), 'the app\'s page is cross-origin isolated');
   const start = Date.now();
-  let colours = 0;
+  const shotFile = path.join(scratch, 'first-frame.png');
+  let seen = {};
   while (Date.now() - start < 2 * LIMIT_MS) {
-    const shot = decodePng(await page.screenshot({type: 'png'}));
-    const seen = new Set();
-    for (let y = 0; y < shot.height; y += 16) {
-      for (let x = 0; x < shot.width; x += 16) seen.add(pixelAt(shot, x, y).join(','));
+    const shot = decodePng(await page.screenshot({type: 'png', path: shotFile}));
+    const colours = new Set();
+    let accent = 0;
+    for (let y = 0; y < shot.height; y += 8) {
+      for (let x = 0; x < shot.width; x += 8) {
+        const [r, g, b] = pixelAt(shot, x, y);
+        colours.add(r + ',' + g + ',' + b);
+        if (b > 200 && r < 90 && g > 100) accent += 1;
+      }
     }
-    colours = seen.size;
-    if (colours > 8) break;
+    const dark = [[2, 2], [shot.width - 3, 2], [2, shot.height - 3], [shot.width - 3, shot.height - 3]]
+      .every(([x, y]) => pixelAt(shot, x, y).every((value) => value < 70));
+    seen = {colours: colours.size, accent, dark};
+    if (seen.colours > 8 && seen.accent > 10 && seen.dark) break;
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
-  await check(colours > 8, 'the app draws its first frame (' + colours + ' colours on a grid of the screenshot, ' +
-              (Date.now() - start) + ' ms after load)', consoleLines.slice(-20));
+  await check(seen.colours > 8 && seen.accent > 10 && seen.dark,
+              'the app draws its Menu (' + (Date.now() - start) + ' ms after load' + (keep ? '; ' + shotFile : '') + ')',
+              {...seen, console: consoleLines.slice(-20)});
 }
 
 async function main() {
