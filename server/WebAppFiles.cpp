@@ -197,8 +197,8 @@ WebAppReply WebAppFiles::Resolve(const std::string& urlPath, std::string_view ac
 }
 
 std::optional<fs::path> DefaultWebAppDirectory() {
-    // The places of AssetPaths, looked at here without its log line: serve's start-up messages
-    // stay the ones about the catalogue and the address.
+    // The same places the app's assets are looked for, asked quietly: a server started without a
+    // browser build logs nothing about it, and a start that fails says one line.
     std::error_code ec;
     for (const fs::path& assets : {AssetPaths::InstalledDirectory(), AssetPaths::BuildTreeDirectory()}) {
         if (!assets.empty() && fs::is_directory(assets / "web", ec)) return assets / "web";
