@@ -111,16 +111,46 @@ function makeSite() {
   return catalogue;
 }
 
+// A copy of the browser build at `dir`, made ready as scripts/stage-web-app.sh makes it for
+// serving (the page's parts linked, the service worker's list), without compressing.
+function stageApp(dir) {
+  const web = path.join(scratch, 'app');
+  fs.cpSync(dir, web, {recursive: true});
+  const staged = spawnSync('bash', [path.join(here, '..', '..', 'scripts', 'stage-web-app.sh'), web],
+                           {encoding: 'utf8', env: {...process.env, BUILD_DIR: buildDir, VR360_WEB_COMPRESS: 'OFF'}});
+  if (staged.status !== 0) throw new Error('stage-web-app.sh failed: ' + staged.stderr + staged.stdout);
+  return web;
+}
+
 // The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
-// starts isolated and draws its Menu, seen on screenshots: the dark background at the corners,
-// the accent blue of the title and the Start button, and more than a few colours in all.
+// starts isolated and draws its Menu; its service worker installs it, and with the server
+// stopped the page starts again from there to its Menu.
 async function checkApp(page, served, consoleLines) {
   const reply = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   await check(reply && reply.status() === 200, 'the app\'s page loads over HTTPS', reply?.status());
   await check(reply.headers()['cross-origin-embedder-policy'] === 'require-corp' &&
               await page.evaluate(() => self.crossOriginIsolated === true), 'the app\'s page is cross-origin isolated');
+  await waitForMenu(page, consoleLines, 'the app draws its Menu');
+
+  // Installed: the service worker keeps the app, and with every server stopped it starts again.
+  await waitUntil(() => page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return !!(registration && registration.active && registration.active.state === 'activated');
+  }), 'the app\'s service worker to activate');
+  ok('the app\'s service worker registers and activates');
+  await site.stop();
+  const offline = await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
+  await check(offline && offline.status() === 200 && offline.fromServiceWorker() &&
+              await page.evaluate(() => self.crossOriginIsolated === true),
+              'with the server stopped, the service worker answers the app\'s page, isolated', offline?.status());
+  await waitForMenu(page, consoleLines, 'offline, the app starts to its Menu');
+}
+
+// Waits for the Menu on screenshots: the dark background at the corners, the accent blue of
+// the title and the Start button, and more than a few colours in all.
+async function waitForMenu(page, consoleLines, what) {
   const start = Date.now();
-  const shotFile = path.join(scratch, 'first-frame.png');
+  const shotFile = path.join(scratch, 'menu.png');
   let seen = {};
   while (Date.now() - start < 2 * LIMIT_MS) {
     const shot = decodePng(await page.screenshot({type: 'png', path: shotFile}));
@@ -140,7 +170,7 @@ async function checkApp(page, served, consoleLines) {
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
   await check(seen.colours > 8 && seen.accent > 10 && seen.dark,
-              'the app draws its Menu (' + (Date.now() - start) + ' ms after load' + (keep ? '; ' + shotFile : '') + ')',
+              what + ' (' + (Date.now() - start) + ' ms after load' + (keep ? '; ' + shotFile : '') + ')',
               {...seen, console: consoleLines.slice(-20)});
 }
 
@@ -156,7 +186,7 @@ async function main() {
     skip('puppeteer-core is not installed (npm ci in tests/web)');
   }
   site = new HttpsSite({buildDir, scratch});
-  const web = appMode ? path.resolve(option('--web-app')) : makeWebApp();
+  const web = appMode ? stageApp(path.resolve(option('--web-app'))) : makeWebApp();
   let url;
   try {
     url = await site.start({catalogue: makeSite(), webApp: web, appKey: APP_KEY, viaNginx});
