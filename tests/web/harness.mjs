@@ -123,9 +123,10 @@ function stageApp(dir) {
 }
 
 // The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
-// starts isolated and draws its Menu; its service worker installs it, and with the server
-// stopped the page starts again from there to its Menu.
-async function checkApp(page, served, consoleLines) {
+// starts isolated and draws its Menu; its service worker installs it; its script driver goes to
+// the catalogue's channel list; and with the server stopped the page starts again from the
+// service worker to its Menu.
+async function checkApp(page, served, web, consoleLines) {
   const reply = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   await check(reply && reply.status() === 200, 'the app\'s page loads over HTTPS', reply?.status());
   await check(reply.headers()['cross-origin-embedder-policy'] === 'require-corp' &&
@@ -138,7 +139,26 @@ async function checkApp(page, served, consoleLines) {
     return !!(registration && registration.active && registration.active.state === 'activated');
   }), 'the app\'s service worker to activate');
   ok('the app\'s service worker registers and activates');
+
+  // The app's own script driver in the page: from the Menu to the channel list of the catalogue
+  // at the page's origin, each line reported on the console, and the run's end.
+  const journey = ['expect scene Menu', 'click StartBtn', 'until scene ChannelList', 'until ListItem',
+                   'expect text ListItem[0]/ListItemBackgroundGradation/Title Harness', 'quit'];
+  fs.writeFileSync(path.join(web, 'journey.txt'), journey.join('\n') + '\n');
+  const from = consoleLines.length;
+  await page.goto(served.url + '?script=journey.txt&args=' +
+                  encodeURIComponent('--backend ' + served.url + ' --app-key ' + APP_KEY),
+                  {waitUntil: 'load', timeout: LIMIT_MS});
+  await waitUntil(() => consoleLines.slice(from).some((line) => line.startsWith('vr360: exit ')),
+                  'the script\'s end ("vr360: exit N")', 2 * LIMIT_MS);
+  const run = consoleLines.slice(from);
+  const reported = run.filter((line) => line.startsWith('script: line '));
+  await check(run.includes('vr360: exit 0') &&
+              JSON.stringify(reported) === JSON.stringify(journey.map((line, i) => `script: line ${i + 1}: ${line}`)),
+              'the app\'s script goes from the Menu to the catalogue\'s channel list', run.slice(-20));
+
   await site.stop();
+  await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   const offline = await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
   await check(offline && offline.status() === 200 && offline.fromServiceWorker() &&
               await page.evaluate(() => self.crossOriginIsolated === true),
@@ -203,7 +223,7 @@ async function main() {
   page.on('console', (message) => consoleLines.push(message.text()));
 
   if (appMode) {
-    await checkApp(page, served, consoleLines);
+    await checkApp(page, served, web, consoleLines);
     await cleanUp();
     console.log('harness: all checks of the app passed');
     return;
