@@ -19,6 +19,8 @@
 #include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/PrintableText.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "service/CatalogueManager.h"
 #include "service/ChannelId.h"
@@ -145,7 +147,9 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
 
     InterruptGuard interrupts;
     const std::string url = settings.Config->AppURL;
-    // No frame loop runs here, so replies are delivered on the HTTP thread.
+    // No frame loop runs here, so replies are delivered on the HTTP thread; an engine still owns
+    // the HTTP backend and the job runner that the requests use.
+    Engine engine;
     auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
     Lookup lookup = channelId ? FindInChannel(*service, *channelId, contentId, url) : FindEverywhere(*service, contentId, url);
     if (gInterrupted.load()) {

@@ -23,6 +23,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StorageBackend.h"
 #include "engine/tasks/JobRunner.h"
 #include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
@@ -426,6 +427,7 @@ Task ContentListScene::RemoveContent(fs::path aside) {
     auto job = RunJob(std::move(remove), "RemoveContent");
     co_await job;
     if (job.Succeeded() && !job.Value().empty()) Log::Info(job.Value());
+    Storage().Persist("delete");
 }
 
 Task ContentListScene::SweepContents() {

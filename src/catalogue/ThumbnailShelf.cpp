@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "catalogue/ThumbnailCache.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/Screen.h"
@@ -19,10 +20,10 @@ namespace {
 // page's four are no later for it; and a software rasteriser draws each frame on every core, so
 // four decodes at once (as a list reply makes its cards) made the frames they overlapped half as
 // long again or more.
-JobRunner& Decoder() {
-    static JobRunner runner(1);
-    return runner;
-}
+struct ThumbnailDecoder {
+    JobRunner runner{1};
+};
+JobRunner& Decoder() { return Engine::Current().Owned<ThumbnailDecoder>().runner; }
 
 // The URLs whose pictures were refused as too large to decode, in this run.
 std::set<std::string>& RefusedUrls() {

@@ -177,17 +177,11 @@ std::string RedirectRefusal(const std::string& from, const std::string& location
     return error;
 }
 
-std::string BodyTooLargeError(std::uint64_t maxBytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    const std::string size = maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB" : std::to_string(maxBytes) + " bytes";
-    return "the reply is larger than " + size + "; nothing was kept";
-}
-
 struct HttpWorker::Impl {
-    std::mutex mutex;                            // guards pending and stopping
+    std::mutex mutex;                            // guards pending, stopping and the thread's start
     std::vector<std::unique_ptr<Job>> pending;
     bool stopping = false;
-    CURLM* multi = nullptr;
+    CURLM* multi = nullptr;                      // made and freed with the Impl
     std::unordered_map<CURL*, std::unique_ptr<Job>> active;  // worker thread only
     std::thread thread;
 
@@ -297,6 +291,10 @@ struct HttpWorker::Impl {
         }
     }
 
+    ~Impl() {
+        if (multi) curl_multi_cleanup(multi);
+    }
+
     void Run() {
         for (;;) {
             {
@@ -318,32 +316,45 @@ struct HttpWorker::Impl {
     }
 };
 
-HttpWorker& HttpWorker::Instance() {
-    static HttpWorker worker;
-    return worker;
+namespace {
+// libcurl's process-wide set-up, once, before any multi handle exists; never undone (a later
+// engine's worker needs it again, and curl_global_cleanup is not safe while another runs).
+void InitCurlOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
 }
+}  // namespace
 
-HttpWorker::HttpWorker() : mImpl(std::make_unique<Impl>()) {
-    // Completions may log while the worker shuts down at exit, so the log must outlive it:
-    // touching it here constructs it first, and statics are destroyed in reverse order.
+std::shared_ptr<HttpBackend> MakeHttpBackend() { return std::make_shared<HttpWorker>(); }
+
+HttpWorker::HttpWorker() : mImpl(std::make_shared<Impl>()) {
+    // Completions may log while the worker shuts down, so the log must outlive it: touching it
+    // here constructs it first, and statics are destroyed in reverse order.
     (void)Log::Contains("");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    InitCurlOnce();
     mImpl->multi = curl_multi_init();
-    mImpl->thread = std::thread([this] { mImpl->Run(); });
 }
 
 HttpWorker::~HttpWorker() {
+    std::thread thread;
     {
         std::lock_guard lock(mImpl->mutex);
         mImpl->stopping = true;
+        thread = std::move(mImpl->thread);
     }
-    Wake();
-    if (mImpl->thread.joinable()) mImpl->thread.join();
-    curl_multi_cleanup(mImpl->multi);
+    curl_multi_wakeup(mImpl->multi);
+    if (thread.joinable()) thread.join();
+    // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
 }
 
 std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
-    auto handle = std::make_shared<HttpTransferHandle>();
+    std::weak_ptr<Impl> weak = mImpl;
+    auto handle = std::make_shared<HttpTransferHandle>([weak] {
+        if (auto impl = weak.lock()) curl_multi_wakeup(impl->multi);
+    });
     auto job = std::make_unique<Job>();
     job->transfer = std::move(transfer);
     job->handle = handle;
@@ -354,21 +365,18 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
             accepted = false;
         } else {
             mImpl->pending.push_back(std::move(job));
+            if (!mImpl->thread.joinable()) {
+                Impl* impl = mImpl.get();  // the destructor joins the thread before the worker lets go of it
+                mImpl->thread = std::thread([impl] { impl->Run(); });
+            }
         }
     }
     if (!accepted) {
         job->Finish(0, "shutting down");
         return handle;
     }
-    Wake();
+    curl_multi_wakeup(mImpl->multi);
     return handle;
-}
-
-void HttpWorker::Wake() { curl_multi_wakeup(mImpl->multi); }
-
-void HttpTransferHandle::Abort() {
-    if (mAborted.exchange(true, std::memory_order_acq_rel)) return;
-    HttpWorker::Instance().Wake();
 }
 
 }  // namespace vr360

@@ -5,7 +5,8 @@
 // and error interface; curl itself fetches only http and https.
 //
 // Threads: made, started, polled, aborted and destroyed on one thread (the main thread); the
-// transfer runs on the HTTP worker (or the file reader). Progress(), IsDone() and
+// transfer runs on the current engine's HTTP backend (or its file reader), which the request
+// keeps from the moment it is made. Progress(), IsDone() and
 // ReceivedBytes() are atomics the frame reads without blocking. Error(), ResponseCode(), Data()
 // and Text() are valid once IsDone() has returned true (the worker publishes them before the
 // done flag, release/acquire).
@@ -31,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 
 namespace vr360 {
 
@@ -47,9 +48,9 @@ public:
     // response starts).
     static std::unique_ptr<WebRequest> GetToFile(std::string url, std::string filePath);
 
-    // The limits every new request starts from (the ones above by default). A program or a test
-    // that needs shorter ones sets them once, before it makes requests; Get's maxBytes still
-    // applies on top. Any thread.
+    // The limits every new request of the current engine starts from (the ones above by
+    // default). A program or a test that needs shorter ones sets them once, before it makes
+    // requests; Get's maxBytes still applies on top. Main thread.
     static void SetDefaultLimits(const TransferLimits& limits);
     static TransferLimits DefaultLimits();
 
@@ -94,6 +95,7 @@ private:
     TransferLimits mLimits;
     RedirectRule mRedirects = RedirectRule::AnyOrigin;
     std::shared_ptr<State> mState;
+    std::shared_ptr<HttpBackend> mBackend;
     std::shared_ptr<HttpTransferHandle> mHandle;
 };
 

@@ -19,12 +19,16 @@
 
 namespace vr360 {
 namespace {
-Graphics* gCurrent = nullptr;
+// An engine's current Graphics (the latest alive of those made on it).
+struct CurrentGraphics {
+    Graphics* graphics = nullptr;
+};
 
 }  // namespace
 
-Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(window), mPrevious(gCurrent) {
-    gCurrent = this;
+Graphics::Graphics(Engine& engine, Window* window)
+    : mEngine(engine), mWindow(window), mPrevious(engine.Owned<CurrentGraphics>().graphics) {
+    engine.Owned<CurrentGraphics>().graphics = this;
     if (mWindow) {
         mHooks.push_back(mEngine.AddFrameHook(FramePhase::Input, [this] {
             Input& input = mEngine.GetInput();
@@ -41,10 +45,15 @@ Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(wi
 
 Graphics::~Graphics() {
     for (int id : mHooks) mEngine.RemoveFrameHook(id);
-    if (gCurrent == this) gCurrent = mPrevious;
+    if (CurrentGraphics* current = mEngine.FindOwned<CurrentGraphics>(); current && current->graphics == this)
+        current->graphics = mPrevious;
 }
 
-Graphics* Graphics::Current() { return gCurrent; }
+Graphics* Graphics::Current() {
+    if (!Engine::HasCurrent()) return nullptr;
+    CurrentGraphics* current = Engine::Current().FindOwned<CurrentGraphics>();
+    return current ? current->graphics : nullptr;
+}
 
 void Graphics::OnRenderPhase() {
     UpdateVisibility();

@@ -20,7 +20,8 @@
 // Scripted and offscreen runs leave this off and draw every frame.
 //
 // Threads: main thread only. Graphics does not own the window or the engine; it must go before
-// either of them. At most one Graphics is current (Graphics::Current()), the latest alive.
+// either of them. At most one Graphics of an engine is current (Graphics::Current(): the current
+// engine's latest alive); its window is the engine's screen (Screen.h).
 
 #include <cstdint>
 #include <filesystem>

@@ -130,6 +130,7 @@ bool Settings::Save() const {
         Log::Error("Settings: cannot save " + mFile.string());
         return false;
     }
+    if (mAfterSave) mAfterSave();
     return true;
 }
 

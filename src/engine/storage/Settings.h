@@ -12,10 +12,14 @@
 // Both first sweep the temporary files that a save killed before its rename left beside the
 // file (AtomicFile::SweepTemporaries: never one that a running save holds).
 //
+// After a save that succeeded, the store calls its after-save hook (the engine's: the storage
+// backend persists the file, StorageBackend.h).
+//
 // Threads: main thread only.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,6 +35,7 @@ public:
 
     const std::filesystem::path& GetFile() const { return mFile; }
     void SetFile(std::filesystem::path file) { mFile = std::move(file); }
+    void SetAfterSave(std::function<void()> afterSave) { mAfterSave = std::move(afterSave); }
 
     // Replaces the values in memory with those of the file (see above). True when a file was read.
     bool Load();
@@ -47,6 +52,7 @@ public:
 
 private:
     std::filesystem::path mFile;
+    std::function<void()> mAfterSave;
     std::map<std::string, std::int32_t> mInts;
     std::map<std::string, std::string> mStrings;
 };

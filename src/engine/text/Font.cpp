@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 namespace vr360 {
@@ -29,6 +29,8 @@ struct Font::Face {
 
 namespace {
 
+// FreeType's library handle: its process-wide set-up, made once and shared by every engine (it
+// holds no font of the app; faces are each font's own).
 FT_Library Library() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
@@ -38,31 +40,28 @@ FT_Library Library() {
     return library;
 }
 
-bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
-bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
+// The current engine's fonts and the backend they come from.
+struct FontLibrary {
+    std::shared_ptr<FontBackend> backend = MakeFontBackend();
+    std::shared_ptr<std::uint64_t> clears = std::make_shared<std::uint64_t>(0);
+    std::map<std::string, std::shared_ptr<Font>> fonts;
+};
 
-FcPattern* StylePattern(const std::string& family, FontStyle style) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, IsBold(style) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, IsItalic(style) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    return pattern;
-}
+FontLibrary& FontsOf(Engine& engine) { return engine.Owned<FontLibrary>(); }
 
 }  // namespace
 
 std::shared_ptr<Font> Font::Get(const std::string& family) {
-    static std::map<std::string, std::shared_ptr<Font>> fonts;
-    auto& font = fonts[family];
-    if (!font) font = std::make_shared<Font>(family);
+    FontLibrary& library = FontsOf(Engine::Current());
+    auto& font = library.fonts[family];
+    if (!font) font = std::make_shared<Font>(family, library.backend, library.clears);
     return font;
 }
 
-Font::Font(std::string family) : mFamily(std::move(family)) {
-    FcInit();
+std::uint64_t Font::AtlasClears() { return *FontsOf(Engine::Current()).clears; }
+
+Font::Font(std::string family, std::shared_ptr<FontBackend> backend, std::shared_ptr<std::uint64_t> clears)
+    : mFamily(std::move(family)), mBackend(std::move(backend)), mClears(std::move(clears)) {
     mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
     mAtlas->SetWrap(TextureWrap::Clamp);
@@ -70,41 +69,6 @@ Font::Font(std::string family) : mFamily(std::move(family)) {
 }
 
 Font::~Font() = default;
-
-std::optional<std::pair<std::string, int>> Font::MatchFile(FontStyle style, std::optional<char32_t> character) const {
-    FcPattern* pattern = StylePattern(mFamily, style);
-    std::optional<std::pair<std::string, int>> found;
-    FcResult result = FcResultNoMatch;
-    if (!character) {
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
-            }
-            FcPatternDestroy(match);
-        }
-    } else if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
-        // The closest installed font, in fontconfig's order of preference, that has the character.
-        for (int i = 0; i < set->nfont && !found; ++i) {
-            FcCharSet* chars = nullptr;
-            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
-                !FcCharSetHasChar(chars, *character)) {
-                continue;
-            }
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
-            }
-        }
-        FcFontSetDestroy(set);
-    }
-    FcPatternDestroy(pattern);
-    return found;
-}
 
 Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted) {
     const std::string key = file + "#" + std::to_string(index) + "#" + std::to_string(static_cast<int>(wanted));
@@ -126,7 +90,7 @@ Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
     auto primary = mPrimary.find(style);
     if (primary == mPrimary.end()) {
         Face* face = nullptr;
-        if (auto file = MatchFile(style, std::nullopt)) face = OpenFace(file->first, file->second, style);
+        if (auto file = mBackend->Match(mFamily, style)) face = OpenFace(file->path, file->index, style);
         if (!face) Log::Info("Font: no font found for " + mFamily);
         primary = mPrimary.emplace(style, face).first;
     }
@@ -135,7 +99,7 @@ Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
     auto fallback = mFallback.find(key);
     if (fallback == mFallback.end()) {
         Face* face = nullptr;
-        if (auto file = MatchFile(style, character)) face = OpenFace(file->first, file->second, style);
+        if (auto file = mBackend->MatchWith(mFamily, style, character)) face = OpenFace(file->path, file->index, style);
         if (face && FT_Get_Char_Index(face->face, character) == 0) face = nullptr;
         fallback = mFallback.emplace(key, face).first;
     }
@@ -232,7 +196,7 @@ void Font::ResetAtlas(int side) {
     blank.rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
     mAtlas->SetImage(std::move(blank));
     ++mAtlasVersion;
-    ++sAtlasClears;
+    ++*mClears;
 }
 
 bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style) {

@@ -36,14 +36,11 @@ class PhotoPlayerScreensTest : public RenderTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        XrDisplay::Get().ResetForTests();
         RegisterAllScenes(E().Scenes());
     }
     void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
         mStereo.reset();
         W().SetSize(kWidth, kHeight);
-        XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
     // Opens `s.player` at `s`'s size and mode on a package of two photos (the first with a
@@ -87,7 +84,7 @@ protected:
     void LookDownAtTheBar(bool stereo) {
         const glm::vec3 look{30.0f, 0.0f, 0.0f};
         if (stereo) {
-            HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
+            HeadTracking::Current().Hold(QuatFromEulerDegrees(look));
         } else {
             S().Find("Main Camera")->GetTransform().SetEulerAngles(look);
         }
@@ -100,7 +97,7 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     const Screen& s = GetParam();
     ASSERT_NE(OpenPlayer(s), nullptr);
     if (s.stereo) {
-        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+        ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     }
     LookDownAtTheBar(s.stereo);
     const PixelImage frame = Capture();

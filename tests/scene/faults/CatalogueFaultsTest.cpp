@@ -10,6 +10,7 @@
 
 #include "catalogue/BaseListItem.h"
 #include "catalogue/ContentListScene.h"
+#include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/net/RestClient.h"
@@ -34,24 +35,25 @@ protected:
     void SetUp() override {
         ListSceneTest::SetUp();
         // A stalled or dripping peer ends a request within about a second.
-        TransferLimits rest = mRestLimits;
+        TransferLimits rest = RestTransferLimits();
         rest.ConnectTimeoutMs = 2000;
         rest.TotalTimeoutMs = 1500;
         rest.LowSpeedBytesPerSecond = 2;
         rest.LowSpeedSeconds = 1;
         SetRestTransferLimits(rest);
-        TransferLimits web = mWebLimits;
+        TransferLimits web = WebRequest::DefaultLimits();
         web.ConnectTimeoutMs = 2000;
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
         WebRequest::SetDefaultLimits(web);
+        Installer::SetSlowDownloadRule({web.LowSpeedBytesPerSecond, web.LowSpeedSeconds});
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
     }
+    // The slow download rule is process-wide, not the engine's: it goes back as it was.
     void TearDown() override {
-        SetRestTransferLimits(mRestLimits);
-        WebRequest::SetDefaultLimits(mWebLimits);
+        Installer::SetSlowDownloadRule(mSlowRule);
         ListSceneTest::TearDown();
     }
 
@@ -112,8 +114,7 @@ protected:
         return true;
     }
 
-    const TransferLimits mRestLimits = RestTransferLimits();
-    const TransferLimits mWebLimits = WebRequest::DefaultLimits();
+    const Installer::SlowDownloadRule mSlowRule = Installer::GetSlowDownloadRule();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };
