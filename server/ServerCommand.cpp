@@ -201,10 +201,6 @@ int RunNginxConfig(const std::vector<std::string>& args) {
         std::cerr << "vr360-server: not a directory: " << dir << "\n";
         return 1;
     }
-    if (!std::filesystem::exists(canonical / "catalogue.json", ec))
-        std::cerr << "vr360-server: warning: " << canonical.string() << " has no catalogue.json yet\n";
-    else
-        WarnAboutFilesNginxCannotRead(canonical);
     options.Directory = canonical.string();
     std::string error;
     const auto text = WriteNginxConfig(options, error);
@@ -212,6 +208,10 @@ int RunNginxConfig(const std::vector<std::string>& args) {
         std::cerr << "vr360-server: " << error << "\n";
         return 2;
     }
+    if (!std::filesystem::exists(canonical / "catalogue.json", ec))
+        std::cerr << "vr360-server: warning: " << canonical.string() << " has no catalogue.json yet\n";
+    else
+        WarnAboutFilesNginxCannotRead(canonical);
     std::cout << *text << std::flush;
     return std::cout ? 0 : 1;
 }
