@@ -5,7 +5,8 @@
 # build-tsan/ and runs them (VR360_TSAN=OFF skips it); then the app and the server are compiled
 # with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
-# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
+# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it). The browser tests (scripts/test-web.sh) run after the
+# sanitizer tests.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -30,6 +31,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 stage_done "the sanitizer tests"
+
+# The browser tests, in Debian's chromium against the server just built (scripts/test-web.sh;
+# skipped without chromium and node, VR360_WEB=OFF skips them).
+bash "$here/scripts/test-web.sh"
+stage_done "the browser tests"
 
 if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   # Only the targets the threaded tests need (the server binary among them); ccache, when
