@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/PointerCommands.h"
 #include "catalogue/BaseListScene.h"
 #include "core/AppObject.h"
 #include "engine/Engine.h"
@@ -21,6 +20,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/Reachability.h"
+#include "engine/ui/PointerGesture.h"
 #include "scenes/SceneBuilders.h"
 #include "service/CatalogueManager.h"
 #include "support/EngineTestSupport.h"
