@@ -19,6 +19,7 @@
 #include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/PrintableText.h"
 #include "engine/storage/SafeName.h"
 #include "service/CatalogueManager.h"

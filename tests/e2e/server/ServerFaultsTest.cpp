@@ -119,7 +119,8 @@ TEST_F(ServerFaultsTest, DecodedControlCharactersCannotForgeLogLines) {
         auto res = client.Get(target);
         ASSERT_TRUE(res) << target;
     }
-    ASSERT_TRUE(server->WaitForLog("/api/x"));
+    // Each reply's line is written once its reply is sent, not necessarily in the order asked.
+    for (const char* logged : {"/blobs/c/a", "/blobs/c/b", "/files/c", "/api/x"}) ASSERT_TRUE(server->WaitForLog(logged)) << logged;
     std::istringstream log(server->StderrText());
     std::size_t forgedLines = 0;
     for (std::string line; std::getline(log, line);) {
