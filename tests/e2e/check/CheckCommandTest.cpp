@@ -382,6 +382,57 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
     }
 }
 
+// The layout fields: a text the app does not know, and a declared layout the picture's
+// proportions do not fit (an eye of a 360° picture is 2:1, of a 180° picture 1:1), for the movie
+// (480x240) and the slideshow's photos; a half-size stereo frame is only a warning.
+TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
+    const auto setLayout = [](int contentIndex, const char* stereo, const char* dimention) {
+        return [=](const fs::path& dir) {
+            EditCatalogue(dir, [&](Json& j) {
+                Json& content = j["channels"][0]["contents"][contentIndex];
+                if (stereo) content["stereoscopic"] = stereo;
+                if (dimention) content["dimention_type"] = dimention;
+            });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an unknown stereoscopic text", setLayout(0, "3d", nullptr), 1,
+         {"error: content 101: catalogue.json (channels[0].contents[0].stereoscopic): \"3d\" is not \"0\", \"mono\", "
+          "\"top-bottom\" or \"side-by-side\": the app plays it as mono 360"}},
+        {"an unknown dimention_type text", setLayout(1, nullptr, "720"), 1,
+         {"error: content 102: catalogue.json (channels[0].contents[1].dimention_type): \"720\" is not \"360\" or "
+          "\"180\": the app plays it as mono 360"}},
+        {"a 2:1 movie declared 180°", setLayout(0, "0", "180"), 1,
+         {"error: content 101: videos/harbour-lights.mp4: the movie is 480x240: as mono 180° each eye's picture would be "
+          "2.00:1, not 1:1"}},
+        {"a 2:1 movie declared top-bottom 180°", setLayout(0, "top-bottom", "180"), 1,
+         {"error: content 101: videos/harbour-lights.mp4: the movie is 480x240: as top-bottom 180° each eye's picture "
+          "would be 4.00:1, not 1:1"}},
+        {"2:1 photos declared 180°", setLayout(1, "mono", "180"), 1,
+         {"error: content 102: packages/coastal-morning.zip (coastal-morning/"}},
+        {"a half-size top-bottom movie", setLayout(0, "top-bottom", "360"), 0,
+         {"warning: content 101: videos/harbour-lights.mp4: the movie is 480x240, a half-size top-bottom 360° frame (each "
+          "eye squeezed to half its height): it plays stretched back, with half the detail",
+          "check: 0 errors, 1 warning in "}},
+        {"a 2:1 movie declared side-by-side 180° (two 1:1 eyes) fits", setLayout(0, "side-by-side", "180"), 0,
+         {"check: no problems in "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(CheckCommand, HelpGoesToStdoutAndExitsZero) {
     for (const char* flag : {"--help", "-h"}) {
         std::string stderrText;
