@@ -149,7 +149,7 @@ protected:
 TEST_F(CheckCommand, TheDemoCatalogueChecksClean) {
     auto run = Server({"check", (demo->Path() / "demo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "check: no problems in 3 channels and 14 contents\n");
+    EXPECT_EQ(run.output, "check: no problems in 4 channels and 17 contents\n");
 }
 
 TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
@@ -238,7 +238,7 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): it has 1100 hotspots: the "
           "player places the first 1024 on \"tour-tower.jpg\" and drops the rest",
-          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
+          "check: 0 errors, 1 warning in 4 channels and 17 contents"}},
         {"a tour photo that no hotspot reaches",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {
@@ -251,7 +251,7 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-attic.jpg): no hotspot reaches this photo "
           "from the first one, \"tour-square.jpg\"",
-          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
+          "check: 0 errors, 1 warning in 4 channels and 17 contents"}},
         {"a hotspot to a photo the package lacks",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {
@@ -470,7 +470,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
                                   "channels[0].contents[1].thumbnail_url but missing"))
         << server.StderrText();
     EXPECT_TRUE(server.WaitForLog(tourFinding)) << server.StderrText();
-    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 3 channels and 14 contents")) << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 4 channels and 17 contents")) << server.StderrText();
 
     httplib::Client client("127.0.0.1", server.Port());
     auto reload = [&] {
@@ -501,7 +501,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 3; })) << server.StderrText();
     log = server.StderrText();
     EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
-    EXPECT_NE(log.find("check: 1 error, 0 warnings in 3 channels and 14 contents"), std::string::npos) << log;
+    EXPECT_NE(log.find("check: 1 error, 0 warnings in 4 channels and 17 contents"), std::string::npos) << log;
 }
 
 }  // namespace
