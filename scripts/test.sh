@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs the packages, builds with the sanitizers
 # into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
-# threaded tests (net, service, main-thread queue, demo generator) with ThreadSanitizer into
+# threaded tests (those labelled "threads": net, service, tasks, demo generator) with ThreadSanitizer into
 # build-tsan/ and runs them (VR360_TSAN=OFF skips it); then the app and the server are compiled
 # with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
-# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
+# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it). The browser tests (scripts/test-web.sh) run after the
+# sanitizer tests.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -31,6 +32,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 stage_done "the sanitizer tests"
 
+# The browser tests, in Debian's chromium against the server just built (scripts/test-web.sh;
+# skipped without chromium and node, VR360_WEB=OFF skips them).
+bash "$here/scripts/test-web.sh"
+stage_done "the browser tests"
+
 if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   # Only the targets the threaded tests need (the server binary among them); ccache, when
   # present, keeps the second build short.
@@ -46,9 +52,10 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
     -DVR360_UNITY_BUILD="$VR360_UNITY_BUILD" \
     "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
-  cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks test_unit_demo
+  # The test programs labelled "threads" (tests/CMakeLists.txt), and only their tests.
+  cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server vr360_thread_tests
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
-  (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+  (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L threads)
   stage_done "the ThreadSanitizer build and tests"
 fi
 

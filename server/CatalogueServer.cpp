@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "server/SocketServer.h"
 #include "server/TlsTransport.h"
 #include "server/TrustedProxies.h"
+#include "server/WebAppFiles.h"
 #include "server/check/CheckLogger.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
@@ -35,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 // (-1: take the size of the response body). Pre-routing, handler and logger share a thread.
 thread_local Clock::time_point tRequestStart;
 thread_local std::int64_t tBodyBytes = -1;
+// Whether the request reached the routing (httplib answers some before it; see Install).
+thread_local bool tRouted = false;
 
 constexpr std::int64_t kDefaultTokenMs = 60000;
 
@@ -103,6 +108,7 @@ struct CatalogueServer::Impl {
     std::filesystem::path root;
     TrustedProxies proxies;
     SocketServer http;
+    std::unique_ptr<WebAppFiles> web;  // none: no web app is served
     std::thread thread;
     int port = 0;
     std::string error;
@@ -245,24 +251,25 @@ struct CatalogueServer::Impl {
             return;
         }
         res.set_header("Accept-Ranges", "bytes");
-        std::int64_t bytes = static_cast<std::int64_t>(size);
-        // One range per request: a request for several ranges gets the whole file once (200),
-        // which every client can read, where a multipart reply of overlapping ranges could
-        // announce many times the file. The request object is httplib's own non-const local.
+        // The Range header is read here, by the HTTP rules (AnswerRange), and the library is
+        // told the one range to send: one range per request, so a request for several gets the
+        // whole file once (200), which every client can read, where a multipart reply of
+        // overlapping ranges could announce many times the file. The request object is
+        // httplib's own non-const local.
         auto& ranges = const_cast<httplib::Ranges&>(req.ranges);
-        const bool oneRange = req.has_header("Range") && req.get_header_value("Range").find(',') == std::string::npos;
-        if (!oneRange || ranges.size() != 1) ranges.clear();
-        if (oneRange && !RangesSatisfiable(req.get_header_value("Range"), size, bytes)) {
+        ranges.clear();
+        const RangeAnswer range = req.has_header("Range") ? AnswerRange(req.get_header_value("Range"), size) : RangeAnswer{};
+        if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             tBodyBytes = 0;
             return;
         }
-        if (ranges.empty()) bytes = static_cast<std::int64_t>(size);
-        // httplib answers the range itself but does not cut a last byte past the end of the
-        // file, which would announce more bytes than exist: the range is clamped in place.
-        for (auto& range : ranges)
-            if (range.first >= 0 && range.second >= static_cast<ssize_t>(size)) range.second = static_cast<ssize_t>(size) - 1;
+        std::int64_t bytes = static_cast<std::int64_t>(size);
+        if (range.kind == RangeAnswer::Kind::Part) {
+            ranges.emplace_back(static_cast<ssize_t>(range.first), static_cast<ssize_t>(range.last));
+            bytes = static_cast<std::int64_t>(range.last - range.first + 1);
+        }
         // O_NONBLOCK: a file swapped for a FIFO since the check above must not block the open.
         const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
@@ -326,10 +333,10 @@ struct CatalogueServer::Impl {
     // "/auth" with the target in X-Original-URI, as an older nginx configuration asks: the HTTP
     // library hands header values over percent-decoded, so "%3F" and "?" look alike there and
     // the path nginx opens cannot be told from its query. Refused, with a line saying what to do.
-    void OldAccess(httplib::Response& res) {
+    void OldAccess(const httplib::Request& req, httplib::Response& res) {
         res.status = 403;
         static std::atomic<bool> sTold{false};
-        if (!sTold.exchange(true))
+        if (req.has_header("X-Original-URI") && !sTold.exchange(true))
             Log::Error("vr360-server: nginx asks /auth with X-Original-URI, which cannot be checked safely; every "
                        "file is refused until its configuration is written again with `vr360-server nginx-config`");
     }
@@ -338,14 +345,61 @@ struct CatalogueServer::Impl {
         const std::string& path = req.path;
         // The HTTP library keeps the request target as it came: the client's target follows "/auth".
         if (path.rfind("/auth/", 0) == 0) return Access(req.target.substr(5), res);
-        if (path == "/auth") return OldAccess(res);
+        if (path == "/auth") return OldAccess(req, res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
+            res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);
             auto catalogue = store->Current();
             return ServeFile(path.substr(7), &catalogue->OpenFiles, req, res);
         }
-        if (path.rfind("/blobs/", 0) == 0) return Blob(req, res, store->Current());
+        if (path.rfind("/blobs/", 0) == 0) {
+            res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);
+            return Blob(req, res, store->Current());
+        }
+        if (web) return ServeWebApp(req, res);
         ReplyError(res, 404, "not found");
+    }
+
+    // The browser build's files, and its settings at kWebConfigPath (see WebAppFiles.h).
+    void ServeWebApp(const httplib::Request& req, httplib::Response& res) {
+        for (const auto& [name, value] : kIsolationHeaders) res.set_header(name, value);
+        if (req.path == kWebConfigPath) {
+            // The key of the app's own requests: the page is the app, and anyone can read an
+            // app's key out of it, a phone's as a page's; the server's refusals never rest on it.
+            res.set_header("Cache-Control", "no-cache");
+            ReplyJson(res, 200, Json{{"app_key", options.AppKey}, {"catalogue_url", BaseFor(req)}});
+            return;
+        }
+        const WebAppReply reply =
+            web->Resolve(req.path, req.get_header_value("Accept-Encoding"), req.get_header_value("If-None-Match"));
+        if (reply.Status == 404) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        res.set_header("ETag", reply.ETag);
+        res.set_header("Cache-Control", reply.CacheControl);
+        if (reply.VaryEncoding) res.set_header("Vary", "Accept-Encoding");
+        if (reply.Status == 304) {
+            res.status = 304;
+            return;
+        }
+        auto body = std::make_shared<std::string>();
+        {
+            std::ifstream in(reply.File, std::ios::binary);
+            body->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                ReplyError(res, 404, "not found");
+                return;
+            }
+        }
+        if (!reply.ContentEncoding.empty()) res.set_header("Content-Encoding", reply.ContentEncoding);
+        tBodyBytes = req.method == "HEAD" ? 0 : static_cast<std::int64_t>(body->size());
+        // A provider of known length, so that the library sends the bytes as they are (it would
+        // compress a text body of its own again) and answers ranges from them.
+        res.set_content_provider(body->size(), reply.ContentType,
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
     }
 
     void Other(const httplib::Request& req, httplib::Response& res) {
@@ -389,11 +443,27 @@ struct CatalogueServer::Impl {
             return HeadRefusal{401, Json{{"code", 401}, {"error", "missing or wrong application key"}}.dump()};
         });
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+            tRouted = true;
             tRequestStart = Clock::now();
             tBodyBytes = -1;
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        // httplib answers 416 itself, before any handler, for a Range header its own parser does
+        // not take ("BYTES=0-9", "bytes= 0-9", "items=0-9"). Such a request is routed here as
+        // any other, and ServeFile answers its header by the HTTP rules.
+        http.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+            if (res.status != 416 || tRouted) return httplib::Server::HandlerResponse::Unhandled;
+            tRouted = true;
+            tRequestStart = Clock::now();
+            tBodyBytes = -1;
+            res = httplib::Response();
+            if (req.method == "GET" || req.method == "HEAD") Get(req, res);
+            else Other(req, res);
+            if (res.status == -1) res.status = req.ranges.empty() ? 200 : 206;
+            return httplib::Server::HandlerResponse::Handled;
+        }));
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            tRouted = false;
             const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
             // The method and path come from the peer (the path decoded): escaped, so that a %0a
             // cannot start a line of its own. The line is written once the reply is out (or cut).
@@ -444,6 +514,14 @@ bool CatalogueServer::Start() {
     if (s.options.AppKey.empty()) s.options.AppKey = RandomAlphanumericKey();
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
+    if (!s.options.WebAppDirectory.empty()) {
+        s.web = std::make_unique<WebAppFiles>(s.options.WebAppDirectory);
+        if (!s.web->Available()) {
+            s.error = "no web app directory: " + s.options.WebAppDirectory;
+            return false;
+        }
+        Log::Info("vr360-server: the web app from " + s.web->Root().string());
+    }
     s.Install();
     if (!s.options.TlsCertificateFile.empty() || !s.options.TlsKeyFile.empty()) {
         if (s.options.TlsCertificateFile.empty() || s.options.TlsKeyFile.empty()) {

@@ -22,9 +22,18 @@ struct NginxConfigOptions {
     std::string Directory;                 // absolute path of the catalogue directory
     std::vector<std::string> ApiServers;   // "HOST:PORT" of each replica
     std::string Listen;                    // "ADDRESS:PORT" nginx listens on
+    // Both set: nginx speaks HTTPS only, with this certificate (chain) and key (PEM files).
+    std::string TlsCertificateFile;
+    std::string TlsKeyFile;
+    // Set: the browser build is served at "/" from this directory, with the headers of
+    // vr360-server's own (server/WebAppFiles.h: isolation, media types, FILE.gz, caching), and
+    // its settings (/vr360-config.json) come from a replica.
+    std::string WebAppDirectory;
 };
 
-// True for "NAME:PORT", "IPV4:PORT" and "[IPV6]:PORT" (the port is required).
+// True for "NAME:PORT", "IPV4:PORT" and "[IPV6]:PORT" as nginx takes them: the port (1 to
+// 65535) is required, an IPv6 address must parse as one, and a host name is made of proper
+// labels (none empty or beginning with '-', so "-e:80" is no address).
 bool IsValidHostPort(const std::string& text);
 
 // The configuration text, or none with `error` naming the value that cannot be written.

@@ -44,6 +44,9 @@ public:
     // HeadTracking::Release); later motion goes on from there. A source that can only measure
     // motion keeps its own orientation.
     virtual void TurnTo(const glm::quat& /*orientation*/) {}
+    // True when the orientation comes from the device's own motion sensors (a gyroscope, the
+    // browser's device orientation): motion and viewer modes can then follow the user's head.
+    virtual bool FollowsDeviceMotion() const { return false; }
 };
 
 class DesktopPoseSource : public HeadPoseSource {
@@ -85,6 +88,7 @@ public:
     ~SensorPoseSource() override;
 
     const char* Name() const override { return "gyroscope"; }
+    bool FollowsDeviceMotion() const override { return true; }
     void Update(const Input& input, float deltaSeconds) override;
     glm::quat Orientation() const override { return mOrientation; }
     void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }

@@ -85,6 +85,29 @@ TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
     EXPECT_EQ(scripted.output.find("demo catalogue: making it"), std::string::npos) << scripted.output;
 }
 
+// A first start with no backend set up anywhere (no flags, no environment, no config.json): the
+// channel list says so, names the config file, and its Demo button brings the demo catalogue up
+// in this process; its channels then load.
+TEST_F(DemoApp, WithNoBackendTheChannelListOffersTheDemoInOneTap) {
+    const test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().string().c_str(), 1);
+    unsetenv("VR360_BACKEND_URL");
+    unsetenv("VR360_APP_KEY");
+    const fs::path script = mData.Path() / "no-backend.txt";
+    std::ofstream(script) << "until scene Menu 60\nclick OffVRTgl\nclick StartBtn\nuntil scene ChannelList 60\n"
+                             "until AlertObject/NoBackendAlert 30\nexpect missing AlertObject/ReloadAlert\n"
+                             "tap AlertObject/NoBackendAlert/DemoButton\nuntil ListItem 120\n"
+                             "expect text ListItem[0]/ListItemBackgroundGradation/Title Start here\n"
+                             "expect missing AlertObject/NoBackendAlert\nquit\n";
+    auto run = Run({"--offscreen", "--fixed-step", "--verbose", "--script", script.string()});
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The terminal names the file too (a warning: shown without --verbose as well).
+    EXPECT_NE(run.output.find("[warning] vr360: no catalogue backend is set up"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((config.Path() / "vr360" / "config.json").string()), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
+}
+
 TEST_F(DemoApp, WithoutADisplayOneLinePointsToOffscreen) {
     // ctest gives every test SDL_VIDEODRIVER=offscreen; a user's machine without a display has none.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);

@@ -409,6 +409,9 @@ TEST_F(ScaleTest, NoEncodingOfTheTargetOpensAFileTheCheckDidNotSee) {
             }
     const std::set<std::string> others = {ReadAll(site->Path() / "catalogue.json"), ReadAll(site->Path() / "secret"),
                                           ReadAll(site->Path() / ".vr360-demo"), package};
+    // The same targets in absolute form, which nginx also takes.
+    const std::size_t originForm = probes.size();
+    for (std::size_t i = 0; i < originForm; ++i) probes.push_back({"http://127.0.0.1" + probes[i].target, probes[i].listed});
     std::size_t served = 0;
     for (const auto& probe : probes) {
         const auto [status, body] = RawReply(port, probe.target);
@@ -474,7 +477,10 @@ TEST_F(ScaleTest, TheConfigurationRunsWithoutRootAndKeepsItsFilesUnderThePrefix)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "127.0.0.1:1; include /etc/passwd"},
           std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "127.0.0.1"},
-          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()}}) {
+          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()},
+          std::vector<std::string>{"nginx-config", "/"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "[...]:1"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "-e:80"}}) {
         const auto r = test::RunProcess(test::BuildArtifact("server/vr360-server"), args, 20);
         EXPECT_NE(r.exitCode, 0) << args.back();
         EXPECT_EQ(r.output.find("server {"), std::string::npos) << r.output;

@@ -355,6 +355,40 @@ TEST_F(ServerFaultsTest, EveryRangeFormAsCurlSendsIt) {
     }
 }
 
+// Range headers as clients other than curl write them: the unit in any case is a range, an
+// unknown unit or a malformed range is ignored (the whole file, 200), as HTTP asks.
+TEST_F(ServerFaultsTest, RangeUnitsAnyCaseAndMalformedRangesIgnored) {
+    struct Case {
+        std::string range;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    const std::vector<Case> cases = {
+        {"BYTES=0-3", 206, "0123", "bytes 0-3/10"},
+        {"Bytes=2-3", 206, "23", "bytes 2-3/10"},
+        {"bYtEs=-2", 206, "89", "bytes 8-9/10"},
+        {"bytes=-", 200, "0123456789", ""},
+        {"bytes=--1", 200, "0123456789", ""},
+        {"items=0-3", 200, "0123456789", ""},
+        {"bytes= 0-3", 200, "0123456789", ""},
+        {"bytes =0-3", 200, "0123456789", ""},
+        {"bytes=x", 200, "0123456789", ""},
+        {"bytes=0-3x", 200, "0123456789", ""},
+        {"bytes", 200, "0123456789", ""},
+        {"BYTES=10-", 416, "", "bytes */10"},
+        {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
+    };
+    auto client = Http();
+    for (const Case& c : cases) {
+        auto res = client.Get("/files/thumbs/ten.jpg", {{"Range", c.range}});
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        if (c.status != 416) EXPECT_EQ(res->body, c.body) << c.range;
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.range;
+    }
+}
+
 TEST(ServerCatalogueFileTest, ACatalogueThatBlocksOnOpenStallsNoRequest) {
     test::ScratchDir dir;
     dir.Write("catalogue.json", kCatalogue);

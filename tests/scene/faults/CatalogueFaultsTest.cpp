@@ -10,6 +10,7 @@
 
 #include "catalogue/BaseListItem.h"
 #include "catalogue/ContentListScene.h"
+#include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/net/RestClient.h"
@@ -45,9 +46,15 @@ protected:
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
         WebRequest::SetDefaultLimits(web);
+        Installer::SetSlowDownloadRule({web.LowSpeedBytesPerSecond, web.LowSpeedSeconds});
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
+    }
+    // The slow download rule is process-wide, not the engine's: it goes back as it was.
+    void TearDown() override {
+        Installer::SetSlowDownloadRule(mSlowRule);
+        ListSceneTest::TearDown();
     }
 
     fs::path Downlords() { return mDataDir.Path() / "Downlords"; }
@@ -107,6 +114,7 @@ protected:
         return true;
     }
 
+    const Installer::SlowDownloadRule mSlowRule = Installer::GetSlowDownloadRule();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };

@@ -25,6 +25,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
+#include "support/ScriptedPeer.h"
 #include "support/ServerProcess.h"
 
 namespace vr360 {
@@ -289,6 +290,25 @@ TEST_F(InstallerTest, AConnectionCutHalfWayFailsAndLeavesNothing) {
     EXPECT_EQ(cutting.Requests.load(), 1);
     EXPECT_NE(error.find("the download failed"), std::string::npos) << error;
     ExpectNothingOf("cut");
+    ExpectEarlierIntact();
+}
+
+// A server that drips the package a few bytes a second keeps it coming, above the transfers'
+// own floor of one byte a second: below the slow download rule (shortened here from 60 s to
+// 2 s) the download fails with the rule's reason, where it went on for many minutes.
+TEST_F(InstallerTest, APackageSlowerThanTheSlowDownloadRuleFailsAndLeavesNothing) {
+    InstallEarlier();
+    const Installer::SlowDownloadRule rule = Installer::GetSlowDownloadRule();
+    EXPECT_EQ(rule.bytesPerSecond, 1024);
+    EXPECT_EQ(rule.seconds, 60);
+    Installer::SetSlowDownloadRule({1024, 2});
+    test::ScriptedPeer dripping;
+    dripping.SetReply(test::ScriptedPeer::DripBody(kMovie.substr(0, 4000), std::chrono::milliseconds(200), "video/mp4"));
+    std::string error;
+    EXPECT_EQ(Install(Record("slow", dripping.BaseUrl() + "movie.mp4", "video"), &error), InstallPhase::Failed);
+    Installer::SetSlowDownloadRule(rule);
+    EXPECT_NE(error.find("the download failed: Operation too slow"), std::string::npos) << error;
+    ExpectNothingOf("slow");
     ExpectEarlierIntact();
 }
 

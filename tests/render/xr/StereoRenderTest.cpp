@@ -204,8 +204,8 @@ TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "eye_regions_stereo");
     SCOPED_TRACE(file.string());
-    const float lensShift =
-        XrDisplay::Current().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
+    const float lensShift = XrDisplay::Current().CurrentProfile().interLensDistanceMeters * 0.5f /
+                            StereoRenderer::kAssumedScreenWidthMeters * kWidth;
     const int row = kHeight / 2 + 40;
     EXPECT_TRUE(IsRed(PixelAt(image, static_cast<int>(kWidth * 0.5f - lensShift), row))) << "the left eye";
     EXPECT_TRUE(IsBlue(PixelAt(image, static_cast<int>(kWidth * 0.5f + lensShift), row))) << "the right eye";
