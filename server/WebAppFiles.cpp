@@ -197,11 +197,13 @@ WebAppReply WebAppFiles::Resolve(const std::string& urlPath, std::string_view ac
 }
 
 std::optional<fs::path> DefaultWebAppDirectory() {
-    const auto assets = AssetPaths::Directory();
-    if (!assets) return std::nullopt;
+    // The same places the app's assets are looked for, asked quietly: a server started without a
+    // browser build logs nothing about it, and a start that fails says one line.
     std::error_code ec;
-    if (!fs::is_directory(*assets / "web", ec)) return std::nullopt;
-    return *assets / "web";
+    for (const fs::path& assets : {AssetPaths::InstalledDirectory(), AssetPaths::BuildTreeDirectory()}) {
+        if (!assets.empty() && fs::is_directory(assets / "web", ec)) return assets / "web";
+    }
+    return std::nullopt;
 }
 
 }  // namespace vr360::server

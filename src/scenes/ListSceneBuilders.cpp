@@ -100,7 +100,7 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
 
     script.mNetworkAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "NetworkAlertItemPrefab", Icon::WifiOff,
-                                   "No network. Check the connection\nand try again.", "CloseButton", Icon::Close, "Close");
+                                   "No internet connection.\nConnect and try again.", "CloseButton", Icon::Close, "Close");
     script.mDownloadAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "DownloadAlertItemPrefab", Icon::Warning,
                                    "This content could not be downloaded.", "CloseButton", Icon::Close, "Close");

@@ -388,9 +388,10 @@ NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas) {
     SceneObject* dialog = MakeDialog(scene, alert, glm::vec2(860.0f, 460.0f));
     MakeIcon(scene, dialog, "Icon", At(glm::vec2(0.5f, 0.8f), glm::vec2(120.0f)), kIconWifiOff, 96, kAccentColor);
     MakeText(scene, dialog, "Message", Span(glm::vec2(0.06f, 0.36f), glm::vec2(0.94f, 0.66f)),
-             "No internet connection.\nConnect to a network and try again.", 36);
+             "No internet connection.\nConnect and try again.", 36);
+    // Closed with the same cross as the lists' alerts: "back" arrows lead to another screen.
     Button* close = MakeButton(scene, dialog, "NetworkAlertCloseButton", At(glm::vec2(0.5f, 0.16f), glm::vec2(320.0f, 96.0f)),
-                               kIconBack, "Close", kAccentColor);
+                               kIconClose, "Close", kAccentColor);
     alert->SetActive(false);
     return NetworkAlert{alert, close};
 }

@@ -32,6 +32,7 @@ inline constexpr char32_t kIconLandscape = 0xE0D3;     // stay_current_landscape
 inline constexpr char32_t kIconPlay = 0xE037;
 inline constexpr char32_t kIconNext = 0xE5C8;
 inline constexpr char32_t kIconBack = 0xE5C4;
+inline constexpr char32_t kIconClose = 0xE5CD;
 inline constexpr char32_t kIconHelp = 0xE887;
 inline constexpr char32_t kIconLicense = 0xE873;
 inline constexpr char32_t kIconWifiOff = 0xE648;
