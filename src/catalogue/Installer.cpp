@@ -10,6 +10,7 @@
 #include "catalogue/PackageRules.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
+#include "engine/storage/FileCalls.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -201,7 +202,7 @@ void Installer::StartWriteback() {
     auto writeback = [staging = mStaging, file] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        StartWriteBack(fd);
         ::close(fd);
     };
     mWriteback = RunJob(writeback, "start writeback");

@@ -171,11 +171,6 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_
 
 }  // namespace
 
-std::string BodyTooLargeError(std::uint64_t maxBytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    const std::string size = maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB" : std::to_string(maxBytes) + " bytes";
-    return "the reply is larger than " + size + "; nothing was kept";
-}
 
 struct HttpWorker::Impl {
     std::mutex mutex;                            // guards pending and stopping

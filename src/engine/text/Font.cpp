@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -41,17 +40,6 @@ FT_Library Library() {
 bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
 bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
 
-FcPattern* StylePattern(const std::string& family, FontStyle style) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, IsBold(style) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, IsItalic(style) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    return pattern;
-}
-
 }  // namespace
 
 std::shared_ptr<Font> Font::Get(const std::string& family) {
@@ -62,7 +50,6 @@ std::shared_ptr<Font> Font::Get(const std::string& family) {
 }
 
 Font::Font(std::string family) : mFamily(std::move(family)) {
-    FcInit();
     mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
     mAtlas->SetUseMipmaps(false);
@@ -71,41 +58,6 @@ Font::Font(std::string family) : mFamily(std::move(family)) {
 }
 
 Font::~Font() = default;
-
-std::optional<std::pair<std::string, int>> Font::MatchFile(FontStyle style, std::optional<char32_t> character) const {
-    FcPattern* pattern = StylePattern(mFamily, style);
-    std::optional<std::pair<std::string, int>> found;
-    FcResult result = FcResultNoMatch;
-    if (!character) {
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
-            }
-            FcPatternDestroy(match);
-        }
-    } else if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
-        // The closest installed font, in fontconfig's order of preference, that has the character.
-        for (int i = 0; i < set->nfont && !found; ++i) {
-            FcCharSet* chars = nullptr;
-            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
-                !FcCharSetHasChar(chars, *character)) {
-                continue;
-            }
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-                found = std::make_pair(std::string(reinterpret_cast<char*>(file)), index);
-            }
-        }
-        FcFontSetDestroy(set);
-    }
-    FcPatternDestroy(pattern);
-    return found;
-}
 
 Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted) {
     const std::string key = file + "#" + std::to_string(index) + "#" + std::to_string(static_cast<int>(wanted));
