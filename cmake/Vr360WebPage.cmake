@@ -30,9 +30,10 @@ target_link_options(vr360 PRIVATE
   -sPTHREAD_POOL_SIZE=12
   -sEXIT_RUNTIME=0
   -lidbfs.js
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/cmake/web/pre.js"
   # 3.1.6's socket calls need these two from libc without asking for them.
   -sEXPORTED_FUNCTIONS=_main,_htons,_ntohs
   ${_web_files})
-set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts})
+set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts} ${CMAKE_SOURCE_DIR}/cmake/web/pre.js)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html COPYONLY)
