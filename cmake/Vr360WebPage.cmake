@@ -21,6 +21,8 @@ foreach(font ${_web_fonts})
   list(APPEND _web_files "SHELL:--preload-file ${font}@/fonts/${name}")
 endforeach()
 
+# A list setting in a file: its "$" would not pass the shell and ninja intact.
+file(WRITE ${CMAKE_BINARY_DIR}/web-library-functions.json "[\"$dynCall\"]\n")
 target_link_options(vr360 PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sFETCH=1
@@ -31,8 +33,10 @@ target_link_options(vr360 PRIVATE
   -sEXIT_RUNTIME=0
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/cmake/web/pre.js"
-  # 3.1.6's socket calls need these two from libc without asking for them.
+  # 3.1.6's socket calls need these two from libc without asking for them, and SDL's audio
+  # calls dynCall from its JavaScript.
   -sEXPORTED_FUNCTIONS=_main,_htons,_ntohs
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-functions.json
   ${_web_files})
 set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts} ${CMAKE_SOURCE_DIR}/cmake/web/pre.js)
 

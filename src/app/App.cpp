@@ -209,14 +209,19 @@ public:
             }
             mScript->Attach();
         }
-        if (options.frameTimesFile) {
-            if (!mFrameTimes.Open(*options.frameTimesFile)) {
-                std::fprintf(stderr, "vr360: cannot write the frame times to %s\n", options.frameTimesFile->string().c_str());
-                return 1;
-            }
-            if (mScript) {
-                mScript->SetCommandObserver([this](int number, const std::string& line) { mFrameTimes.Mark(number, line); });
-            }
+        if (options.frameTimesFile && !mFrameTimes.Open(*options.frameTimesFile)) {
+            std::fprintf(stderr, "vr360: cannot write the frame times to %s\n", options.frameTimesFile->string().c_str());
+            return 1;
+        }
+        if (mScript && (mFrameTimes.IsOpen() || options.reportScript)) {
+            const bool report = options.reportScript;
+            mScript->SetCommandObserver([this, report](int number, const std::string& line) {
+                mFrameTimes.Mark(number, line);
+                if (report) {
+                    std::printf("script: line %d: %s\n", number, line.c_str());
+                    std::fflush(stdout);
+                }
+            });
         }
 
         // An interactive window draws only frames that differ from the one it shows; scripted runs,

@@ -1,6 +1,6 @@
 // The browser's frame loop: one frame a browser animation frame (emscripten's main loop). When
 // the run ends the loop stops and the exit code goes to the console ("vr360: exit N"), where the
-// page's tests read it; the page stays as it is.
+// page's tests read it; the page stays as it is, its last frame on show.
 #include "app/FrameLoop.h"
 
 #include <emscripten.h>
@@ -22,7 +22,7 @@ void Step(void* arg) {
     emscripten_cancel_main_loop();
     std::printf("vr360: exit %d\n", loop->finish());
     std::fflush(stdout);
-    delete loop;
+    // The run is kept: a page has no end, and its last frame stays on show.
 }
 
 }  // namespace

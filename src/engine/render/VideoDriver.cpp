@@ -28,4 +28,6 @@ bool ChooseVideoDriver(std::string& error) {
     return true;
 }
 
+bool LimitsFramesInFlight() { return true; }
+
 }  // namespace vr360

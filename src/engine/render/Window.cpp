@@ -313,6 +313,7 @@ void Window::Finish() {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow));
+    if (!LimitsFramesInFlight()) return;
     if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
         mFrameFences.push_back(fence);
         glFlush();  // the fence must reach the GPU, or waiting on it could wait forever
