@@ -3,7 +3,8 @@
 # into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
 # threaded tests (net, service, main-thread queue, demo generator) with ThreadSanitizer into
 # build-tsan/ and runs them (VR360_TSAN=OFF skips it); then the app and the server are compiled
-# with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
+# with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it), the browser
+# build and its tests run when build-web/ exists (VR360_WEB=ON|OFF); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
 # (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
 set -euo pipefail
@@ -57,6 +58,17 @@ if [ "${VR360_CLANG:-ON}" = "ON" ]; then
   # only, no tests.
   bash "$here/scripts/build-clang.sh"
   stage_done "the clang build"
+fi
+
+# The browser build and its tests, when this clone has a browser build (build-web/, made once by
+# scripts/build-web.sh; VR360_WEB=ON makes it here, OFF skips it): rebuilt, then tested in
+# headless Chromium. The wasm dependencies come from their cache outside the clone.
+web="${VR360_WEB:-auto}"
+if [ "$web" = "ON" ] || { [ "$web" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; then
+  bash "$here/scripts/build-web.sh"
+  stage_done "the browser build"
+  bash "$here/scripts/test-web.sh"
+  stage_done "the browser tests"
 fi
 
 if [ "${VR360_FUZZ:-ON}" = "ON" ]; then
