@@ -56,7 +56,7 @@ list(JOIN _depends ", " VR360_DEB_DEPENDS)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vr360)
-set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer for 360-degree movies, slideshows and virtual tours, with its catalogue server")
 set(CPACK_PACKAGE_CONTACT "vr360 developers <vr360@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

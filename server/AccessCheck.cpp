@@ -50,6 +50,7 @@ std::optional<std::vector<std::string>> Segments(const std::string& path) {
 }  // namespace
 
 std::optional<AccessTarget> ParseAccessTarget(const std::string& target) {
+    if (target.find('#') != std::string::npos) return std::nullopt;
     const auto question = target.find('?');
     auto path = Decode(target.substr(0, question));
     if (!path) return std::nullopt;

@@ -73,6 +73,11 @@ std::optional<std::string> NormalFilePath(const std::string& value) {
     return out;
 }
 
+std::string CatalogueTooLargeError(std::uintmax_t size) {
+    return std::string(kFileName) + " is " + std::to_string(size) + " bytes, over the " +
+           std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have";
+}
+
 std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& error) {
     // Parsed once with the nesting limit: the channels are moved into the catalogue and dumped
     // into every reply, and both walks recurse, so a deeply nested file is refused here.
@@ -153,12 +158,7 @@ std::shared_ptr<const Catalogue> CatalogueStore::Current() {
     return mCatalogue;
 }
 
-namespace {
-
-// The whole of the regular file `path`, or none with `error` set. Opened without blocking (a
-// FIFO or device put in its place would otherwise block the open, or the read, for ever) and
-// refused unless it is a regular file.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::string& error) {
+std::optional<std::string> ReadCatalogueText(const std::filesystem::path& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot read " + path.string() + ": " + std::strerror(errno);
@@ -170,9 +170,20 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, st
         error = "cannot read " + path.string() + ": not a regular file";
         return std::nullopt;
     }
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxCatalogueBytes) {
+        ::close(fd);
+        error = CatalogueTooLargeError(static_cast<std::uintmax_t>(info.st_size));
+        return std::nullopt;
+    }
     std::string text;
     char buffer[64 * 1024];
     for (;;) {
+        // A file that grows while it is read stops at the limit, too.
+        if (text.size() > kMaxCatalogueBytes) {
+            ::close(fd);
+            error = CatalogueTooLargeError(text.size());
+            return std::nullopt;
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -187,8 +198,6 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, st
     return text;
 }
 
-}  // namespace
-
 bool CatalogueStore::ReloadIfChanged() {
     const std::filesystem::path path = mDirectory / kFileName;
     // The lock guards only the store's fields: the file is looked at, read and parsed without
@@ -201,7 +210,8 @@ bool CatalogueStore::ReloadIfChanged() {
         if (!found) {
             if (!mSeen || mError.empty()) {
                 mError = "cannot read " + path.string() + ": " + std::strerror(statError);
-                Log::Error(mError);
+                // The first load's failure is the caller's to report; a reload's is logged here.
+                if (mCatalogue) Log::Error(mError + " (keeping the last good catalogue)");
             }
             mSeen = true;
             return false;
@@ -221,7 +231,7 @@ bool CatalogueStore::ReloadIfChanged() {
     std::optional<Catalogue> parsed;
     if (!S_ISREG(info.st_mode)) {
         error = "cannot read " + path.string() + ": not a regular file";
-    } else if (std::optional<std::string> text = ReadRegularFile(path, error)) {
+    } else if (std::optional<std::string> text = ReadCatalogueText(path, error)) {
         parsed = ParseCatalogue(*text, error);
     }
     {
@@ -229,7 +239,7 @@ bool CatalogueStore::ReloadIfChanged() {
         mReloading = false;
         if (!parsed) {
             mError = error;
-            Log::Error(mCatalogue ? error + " (keeping the last good catalogue)" : error);
+            if (mCatalogue) Log::Error(error + " (keeping the last good catalogue)");
             return false;
         }
         mError.clear();

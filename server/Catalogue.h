@@ -12,6 +12,7 @@
 // immutable snapshot that stays valid while held. Only regular files are read (a FIFO or device
 // named catalogue.json is refused, never waited on), and never under the store's lock.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,6 +39,18 @@ std::optional<std::string> RelativeFilePath(const std::string& value);
 // leave its directory. Unlike RelativeFilePath it never reads `value` as a URL: a request path
 // of a listed file ("a:b/x.jpg", listed as "./a:b/x.jpg") is a path whatever it contains.
 std::optional<std::string> NormalFilePath(const std::string& value);
+
+// The most bytes a catalogue.json may have (far above any real catalogue, and at or above what
+// the app takes in a list reply): a larger one is refused before it is read, as a file that does
+// not parse is.
+inline constexpr std::uintmax_t kMaxCatalogueBytes = std::uintmax_t{256} << 20;
+// "catalogue.json is N bytes, over the 256 MiB a catalogue may have"
+std::string CatalogueTooLargeError(std::uintmax_t size);
+
+// The whole of the catalogue file `path`, or none with `error` set: opened without blocking (a
+// FIFO or device put in its place would otherwise block the open, or the read, for ever),
+// refused unless it is a regular file, and refused past kMaxCatalogueBytes without reading it.
+std::optional<std::string> ReadCatalogueText(const std::filesystem::path& path, std::string& error);
 
 // Parses catalogue text; on failure returns none and sets `error` (with line and column for
 // JSON syntax errors). Text nested deeper than 256 arrays and objects is refused like text that

@@ -19,6 +19,7 @@
 #include "server/PublicUrl.h"
 #include "server/RequestRules.h"
 #include "server/SocketServer.h"
+#include "server/TlsTransport.h"
 #include "server/TrustedProxies.h"
 #include "server/check/CheckLogger.h"
 #include "engine/Log.h"
@@ -34,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 // (-1: take the size of the response body). Pre-routing, handler and logger share a thread.
 thread_local Clock::time_point tRequestStart;
 thread_local std::int64_t tBodyBytes = -1;
+// Whether the request reached the routing (httplib answers some before it; see Install).
+thread_local bool tRouted = false;
 
 constexpr std::int64_t kDefaultTokenMs = 60000;
 
@@ -122,6 +125,7 @@ struct CatalogueServer::Impl {
         request.ForwardedHost = forwardedHost ? &*forwardedHost : nullptr;
         request.ForwardedProto = forwardedProto ? &*forwardedProto : nullptr;
         request.FromTrustedProxy = proxies.Contains(req.remote_addr);
+        request.Secure = SocketServer::RequestIsSecure();
         const std::string& bind = options.BindAddress;
         const std::string fallback =
             (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(port);
@@ -243,24 +247,25 @@ struct CatalogueServer::Impl {
             return;
         }
         res.set_header("Accept-Ranges", "bytes");
-        std::int64_t bytes = static_cast<std::int64_t>(size);
-        // One range per request: a request for several ranges gets the whole file once (200),
-        // which every client can read, where a multipart reply of overlapping ranges could
-        // announce many times the file. The request object is httplib's own non-const local.
+        // The Range header is read here, by the HTTP rules (AnswerRange), and the library is
+        // told the one range to send: one range per request, so a request for several gets the
+        // whole file once (200), which every client can read, where a multipart reply of
+        // overlapping ranges could announce many times the file. The request object is
+        // httplib's own non-const local.
         auto& ranges = const_cast<httplib::Ranges&>(req.ranges);
-        const bool oneRange = req.has_header("Range") && req.get_header_value("Range").find(',') == std::string::npos;
-        if (!oneRange || ranges.size() != 1) ranges.clear();
-        if (oneRange && !RangesSatisfiable(req.get_header_value("Range"), size, bytes)) {
+        ranges.clear();
+        const RangeAnswer range = req.has_header("Range") ? AnswerRange(req.get_header_value("Range"), size) : RangeAnswer{};
+        if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             tBodyBytes = 0;
             return;
         }
-        if (ranges.empty()) bytes = static_cast<std::int64_t>(size);
-        // httplib answers the range itself but does not cut a last byte past the end of the
-        // file, which would announce more bytes than exist: the range is clamped in place.
-        for (auto& range : ranges)
-            if (range.first >= 0 && range.second >= static_cast<ssize_t>(size)) range.second = static_cast<ssize_t>(size) - 1;
+        std::int64_t bytes = static_cast<std::int64_t>(size);
+        if (range.kind == RangeAnswer::Kind::Part) {
+            ranges.emplace_back(static_cast<ssize_t>(range.first), static_cast<ssize_t>(range.last));
+            bytes = static_cast<std::int64_t>(range.last - range.first + 1);
+        }
         // O_NONBLOCK: a file swapped for a FIFO since the check above must not block the open.
         const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
@@ -283,7 +288,7 @@ struct CatalogueServer::Impl {
         res.set_content_provider(
             static_cast<std::size_t>(size), ContentType(served.Relative),
             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                return SocketServer::SendFile(*file, offset, length, sink);
+                return SocketServer::SendFile(file, offset, length, sink);
             });
     }
 
@@ -302,29 +307,41 @@ struct CatalogueServer::Impl {
         ServeFile(parts->second, it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
-    // The answer to nginx's auth_request: 204 when the target in X-Original-URI would be served
-    // by this server itself (the catalogue names the file; under /blobs/ the token is one of its
-    // container and not expired), 403 for anything else. Nothing but the header is read.
-    void Access(const httplib::Request& req, httplib::Response& res) {
+    // The answer to nginx's auth_request: 204 when `target` (the client's path and query, as it
+    // sent them) would be served by this server itself (the catalogue names the file; under
+    // /blobs/ the token is one of its container and not expired), 403 for anything else.
+    void Access(const std::string& target, httplib::Response& res) {
         res.status = 403;
-        if (req.get_header_value_count("X-Original-URI") != 1) return;
-        const auto target = ParseAccessTarget(req.get_header_value("X-Original-URI"));
-        if (!target) return;
+        const auto access = ParseAccessTarget(target);
+        if (!access) return;
         auto catalogue = store->Current();
         const std::set<std::string>* allowed = &catalogue->OpenFiles;
-        if (target->Blob) {
-            if (!signer->Verify(target->Container, target->Expiry, target->Signature, BlobTokenSigner::NowMs())) return;
-            auto it = catalogue->BlobFiles.find(target->Container);
+        if (access->Blob) {
+            if (!signer->Verify(access->Container, access->Expiry, access->Signature, BlobTokenSigner::NowMs())) return;
+            auto it = catalogue->BlobFiles.find(access->Container);
             allowed = it == catalogue->BlobFiles.end() ? nullptr : &it->second;
         }
         // The parsed path is in normal form already, so the catalogue's name is the path itself.
-        const ServedFile served = ResolveServedFile(root, target->Path, allowed);
-        if (served.Status == 0 && served.Relative == target->Path) res.status = 204;
+        const ServedFile served = ResolveServedFile(root, access->Path, allowed);
+        if (served.Status == 0 && served.Relative == access->Path) res.status = 204;
+    }
+
+    // "/auth" with the target in X-Original-URI, as an older nginx configuration asks: the HTTP
+    // library hands header values over percent-decoded, so "%3F" and "?" look alike there and
+    // the path nginx opens cannot be told from its query. Refused, with a line saying what to do.
+    void OldAccess(const httplib::Request& req, httplib::Response& res) {
+        res.status = 403;
+        static std::atomic<bool> sTold{false};
+        if (req.has_header("X-Original-URI") && !sTold.exchange(true))
+            Log::Error("vr360-server: nginx asks /auth with X-Original-URI, which cannot be checked safely; every "
+                       "file is refused until its configuration is written again with `vr360-server nginx-config`");
     }
 
     void Get(const httplib::Request& req, httplib::Response& res) {
         const std::string& path = req.path;
-        if (path == "/auth") return Access(req, res);
+        // The HTTP library keeps the request target as it came: the client's target follows "/auth".
+        if (path.rfind("/auth/", 0) == 0) return Access(req.target.substr(5), res);
+        if (path == "/auth") return OldAccess(req, res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
             auto catalogue = store->Current();
@@ -340,15 +357,14 @@ struct CatalogueServer::Impl {
     }
 
     static std::string LoggedPath(const httplib::Request& req) {
-        // Download tokens stay out of the log: /blobs/ paths are logged without their query.
-        if (req.path.rfind("/blobs/", 0) == 0) return req.path;
-        // The target asked about, without its query.
-        if (req.path == "/auth") {
-            const std::string target = req.get_header_value("X-Original-URI");
-            return req.path + " " + target.substr(0, target.find('?'));
-        }
-        std::string target = req.target.empty() ? req.path : req.target;
-        return target;
+        // Download tokens stay out of the log: only the API's own requests (whose parameters
+        // are no secrets) are logged with their query; every other target, whatever its form
+        // ("//blobs/...", "http://host/blobs/...", "/files/../blobs/..."), without it.
+        if (req.path.rfind("/api/", 0) == 0) return req.target.empty() ? req.path : req.target;
+        const std::string target = req.target.empty() ? req.path : req.target;
+        // The target asked about, after "/auth".
+        if (req.path.rfind("/auth/", 0) == 0) return "/auth " + target.substr(5, target.find('?') - 5);
+        return target.substr(0, target.find('?'));
     }
 
     bool KeyMatches(const std::string& given) const {
@@ -364,7 +380,9 @@ struct CatalogueServer::Impl {
         limits.ReplyGraceMs = options.ReplyGraceMs;
         limits.MinSendBytesPerSecond = options.MinSendBytesPerSecond;
         limits.MaxConnections = options.MaxConnections;
+        limits.SendBufferBytes = options.SendBufferBytes;
         http.SetHeadLimits(limits);
+        http.SetWorkerCount(options.Workers);
         http.SetTrustedProxies(proxies);
         // An API request without the key is refused on its head, before anything else of it.
         http.SetHeadCheck([this](const RequestHead& head) -> std::optional<HeadRefusal> {
@@ -374,20 +392,33 @@ struct CatalogueServer::Impl {
             return HeadRefusal{401, Json{{"code", 401}, {"error", "missing or wrong application key"}}.dump()};
         });
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+            tRouted = true;
             tRequestStart = Clock::now();
             tBodyBytes = -1;
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        // httplib answers 416 itself, before any handler, for a Range header its own parser does
+        // not take ("BYTES=0-9", "bytes= 0-9", "items=0-9"). Such a request is routed here as
+        // any other, and ServeFile answers its header by the HTTP rules.
+        http.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+            if (res.status != 416 || tRouted) return httplib::Server::HandlerResponse::Unhandled;
+            tRouted = true;
+            tRequestStart = Clock::now();
+            tBodyBytes = -1;
+            res = httplib::Response();
+            if (req.method == "GET" || req.method == "HEAD") Get(req, res);
+            else Other(req, res);
+            if (res.status == -1) res.status = req.ranges.empty() ? 200 : 206;
+            return httplib::Server::HandlerResponse::Handled;
+        }));
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tRequestStart).count();
+            tRouted = false;
             const std::int64_t bytes = tBodyBytes >= 0 ? tBodyBytes : static_cast<std::int64_t>(res.body.size());
-            char time[32];
-            std::snprintf(time, sizeof time, "%.1f", ms);
             // The method and path come from the peer (the path decoded): escaped, so that a %0a
-            // cannot start a line of its own.
-            Log::Info(EscapeControlCharacters(req.method) + " " + EscapeControlCharacters(LoggedPath(req)) + " " +
-                      std::to_string(res.status) + " " +
-                      std::to_string(bytes) + " bytes " + time + " ms");
+            // cannot start a line of its own. The line is written once the reply is out (or cut).
+            SocketServer::LogWhenWritten(EscapeControlCharacters(req.method) + " " +
+                                             EscapeControlCharacters(LoggedPath(req)) + " " + std::to_string(res.status),
+                                         req.method == "HEAD" ? 0 : bytes, tRequestStart);
         });
         auto get = [this](const httplib::Request& req, httplib::Response& res) { Get(req, res); };
         auto other = [this](const httplib::Request& req, httplib::Response& res) { Other(req, res); };
@@ -433,11 +464,24 @@ bool CatalogueServer::Start() {
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
     s.Install();
+    if (!s.options.TlsCertificateFile.empty() || !s.options.TlsKeyFile.empty()) {
+        if (s.options.TlsCertificateFile.empty() || s.options.TlsKeyFile.empty()) {
+            s.error = "HTTPS needs both a certificate and its private key";
+            return false;
+        }
+        std::string tlsError;
+        auto tls = TlsContext::Load(s.options.TlsCertificateFile, s.options.TlsKeyFile, tlsError);
+        if (!tls) {
+            s.error = tlsError;
+            return false;
+        }
+        s.http.SetTls(std::move(tls));
+    }
     std::string bindError;
     s.port = s.http.Bind(s.options.BindAddress, s.options.Port, bindError);
     if (s.port <= 0) {
-        s.error = "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port);
-        Log::Error("vr360-server: " + bindError);
+        s.error = bindError.empty() ? "cannot listen on " + s.options.BindAddress + ":" + std::to_string(s.options.Port)
+                                    : bindError;
         s.port = 0;
         return false;
     }
@@ -457,7 +501,8 @@ int CatalogueServer::Port() const { return mImpl->port; }
 const std::string& CatalogueServer::AppKey() const { return mImpl->options.AppKey; }
 const std::string& CatalogueServer::Error() const { return mImpl->error; }
 std::string CatalogueServer::BaseUrl() const {
-    return "http://" + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
+    const bool secure = !mImpl->options.TlsCertificateFile.empty();
+    return (secure ? "https://" : "http://") + mImpl->options.BindAddress + ":" + std::to_string(mImpl->port) + "/";
 }
 
 }  // namespace vr360::server

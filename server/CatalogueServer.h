@@ -7,8 +7,9 @@
 //                                         "granted_ms":MS} (MS cut to MaxTokenSeconds)
 //   GET /files/PATH                      thumbnails and streams named by the catalogue
 //   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
-//   GET /auth                            204 or 403: may the target in X-Original-URI be served?
-//                                        (nginx's auth_request; see AccessCheck.h)
+//   GET /auth/TARGET                     204 or 403: may TARGET (a client's path and query, as the
+//                                        client sent them) be served? (nginx's auth_request; see
+//                                        AccessCheck.h)
 // Every /api/ request needs the header X-MOBILE-APPLICATION with the application key (401 with
 // a JSON error otherwise); unknown APIs get 404. Files support HTTP ranges (206, 416). Relative
 // URLs of the catalogue are answered as absolute URLs on the host and scheme the client used
@@ -46,14 +47,22 @@ struct CatalogueServerOptions {
     // The time a client has to send a request's head (request line and headers), in all.
     int HeadTimeoutSeconds = 10;
     // In each ReplyGraceMs of writing a reply the client must take MinSendBytesPerSecond for
-    // each second, or the connection is cut (SocketServer: a reader that slow holds a worker
-    // thread). 16 KiB/s is a sixth of a slow but steady 100 kB/s client, and at it a package of
+    // each second, or the connection is cut (it holds a connection of the caps that long). 16 KiB/s is a sixth of a slow but steady 100 kB/s client, and at it a package of
     // 100 MB would take nearly two hours: no download worth finishing is cut.
     long long ReplyGraceMs = 10000;
     std::uint64_t MinSendBytesPerSecond = 16 * 1024;
     // Open connections at most from one client address, and in all; more are refused at once.
     int MaxConnectionsPerAddress = 64;
     int MaxConnections = 1000;
+    // Threads that answer requests (0: one a core less one, at least 8). Replies are written
+    // by the server's poll loop, so slow readers hold none of them.
+    int Workers = 0;
+    // Each connection's send buffer in bytes (0: the system's, which grows on its own).
+    int SendBufferBytes = 0;
+    // PEM files of the certificate (chain) and its private key: both set, the server speaks
+    // HTTPS only, and its replies' URLs are https.
+    std::string TlsCertificateFile;
+    std::string TlsKeyFile;
     // Logs the publisher's check of the catalogue (server/check) whenever it loads or reloads,
     // from a background thread; serving never waits for it.
     bool CheckOnLoad = false;

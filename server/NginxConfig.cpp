@@ -1,6 +1,9 @@
 #include "server/NginxConfig.h"
 
-#include "server/PublicUrl.h"
+#include <arpa/inet.h>
+
+#include <cctype>
+#include <string>
 
 namespace vr360::server {
 namespace {
@@ -22,9 +25,36 @@ bool IsWritablePath(const std::string& path) {
 
 bool IsValidHostPort(const std::string& text) {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon + 1 == text.size()) return false;
-    if (text[0] == '[' && text[colon - 1] != ']') return false;  // "[::1]" without a port
-    return IsValidHost(text);
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    const std::string port = text.substr(colon + 1);
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long number = std::stol(port);
+    if (number < 1 || number > 65535) return false;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        // An IPv6 address, as inet_pton reads one (no zone, nothing else in the brackets).
+        if (host.size() < 3 || host.back() != ']') return false;
+        in6_addr address{};
+        return ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1;
+    }
+    in_addr address{};
+    if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return true;
+    // A host name: labels of 1 to 63 letters, digits, '-' or '_', none beginning or ending with
+    // '-' ("-e" would read as an option), the last not all digits (a resolver may take
+    // "0x7f.1" for an address).
+    if (host.empty() || host.size() > 253) return false;
+    std::size_t start = 0;
+    std::string label;
+    while (start <= host.size()) {
+        std::size_t dot = host.find('.', start);
+        if (dot == std::string::npos) dot = host.size();
+        label = host.substr(start, dot - start);
+        start = dot + 1;
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        for (char c : label)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    }
+    return label.find_first_not_of("0123456789") != std::string::npos;
 }
 
 std::optional<std::string> WriteNginxConfig(const NginxConfigOptions& options, std::string& error) {
@@ -49,7 +79,20 @@ std::optional<std::string> WriteNginxConfig(const NginxConfigOptions& options, s
     }
     std::string dir = options.Directory;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    const std::string root = dir == "/" ? "/" : dir + "/";
+    // nginx serves from DIR itself: the root would put the whole file system behind the check,
+    // and a "." or ".." would make the path written other than the one checked.
+    if (dir == "/") {
+        error = "the directory must not be / (nginx would serve from the whole file system)";
+        return std::nullopt;
+    }
+    for (std::size_t at = 0; (at = dir.find('/', at)) != std::string::npos; ++at) {
+        const std::string segment = dir.substr(at + 1, dir.find('/', at + 1) - at - 1);
+        if (segment == "." || segment == ".." || (segment.empty() && at + 1 < dir.size())) {
+            error = "the directory must be a plain absolute path, without \".\", \"..\" or \"//\": " + dir;
+            return std::nullopt;
+        }
+    }
+    const std::string root = dir + "/";
 
     std::string upstreams;
     for (const auto& api : options.ApiServers) upstreams += "        server " + api + " max_fails=1 fail_timeout=10s;\n";
@@ -131,13 +174,17 @@ http {
             proxy_pass http://vr360_api;
         }
 
-        # The question asked before every file: the path and query as the client sent them.
+        # The question asked before every file: the path and query as the client sent them,
+        # undecoded, in the request line of the question (GET /auth/files/...).
         location = /_vr360_access {
             internal;
-            proxy_pass http://vr360_api/auth;
+            # A second '?' does not survive the parsing of the question's own request line.
+            if ($request_uri ~ "\?.*\?") {
+                return 403;
+            }
+            proxy_pass http://vr360_api/auth$request_uri;
             proxy_pass_request_body off;
             proxy_set_header Content-Length "";
-            proxy_set_header X-Original-URI $request_uri;
         }
 
         # Thumbnails and streams, the files the catalogue names.

@@ -24,7 +24,9 @@ struct NginxConfigOptions {
     std::string Listen;                    // "ADDRESS:PORT" nginx listens on
 };
 
-// True for "NAME:PORT", "IPV4:PORT" and "[IPV6]:PORT" (the port is required).
+// True for "NAME:PORT", "IPV4:PORT" and "[IPV6]:PORT" as nginx takes them: the port (1 to
+// 65535) is required, an IPv6 address must parse as one, and a host name is made of proper
+// labels (none empty or beginning with '-', so "-e:80" is no address).
 bool IsValidHostPort(const std::string& text);
 
 // The configuration text, or none with `error` naming the value that cannot be written.

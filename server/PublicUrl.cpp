@@ -1,5 +1,7 @@
 #include "server/PublicUrl.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 
 namespace vr360::server {
@@ -30,11 +32,10 @@ bool IsValidHost(const std::string& host) {
     std::string port;
     if (host[0] == '[') {
         const auto close = host.find(']');
-        if (close == std::string::npos || close < 3) return false;
-        for (std::size_t i = 1; i < close; ++i) {
-            const char c = host[i];
-            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
-        }
+        if (close == std::string::npos) return false;
+        // Only a real IPv6 address: "[...]" or "[1.2.3.4]" is no host.
+        in6_addr address{};
+        if (::inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &address) != 1) return false;
         if (close + 1 == host.size()) return true;
         if (host[close + 1] != ':') return false;
         return IsValidPort(host.substr(close + 2));
@@ -53,7 +54,7 @@ bool IsValidHost(const std::string& host) {
 }
 
 std::string PublicBaseUrl(const PublicUrlRequest& request, const std::string& fallbackHost) {
-    std::string scheme = "http";
+    std::string scheme = request.Secure ? "https" : "http";
     std::string host;
     if (request.FromTrustedProxy) {
         if (request.ForwardedProto) {

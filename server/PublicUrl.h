@@ -22,11 +22,12 @@ struct PublicUrlRequest {
     const std::string* ForwardedHost = nullptr;
     const std::string* ForwardedProto = nullptr;
     bool FromTrustedProxy = false;         // X-Forwarded-* count only then
+    bool Secure = false;                   // came over TLS: "https" unless a trusted proxy says
 };
 
 // "SCHEME://HOST/". The forwarded values (their first entry, when a chain of proxies listed
 // several) are taken from a trusted proxy only; the scheme is "http" or "https", otherwise
-// "http"; a host that is not valid gives way to the Host header, then to `fallbackHost`.
+// "https" for a request that came over TLS and "http" for one that did not; a host that is not valid gives way to the Host header, then to `fallbackHost`.
 std::string PublicBaseUrl(const PublicUrlRequest& request, const std::string& fallbackHost);
 
 }  // namespace vr360::server

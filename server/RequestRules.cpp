@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "server/Catalogue.h"
 
@@ -69,43 +71,80 @@ bool HeadAnnouncesBody(const RequestHead& head) {
            (length && (length->empty() || length->find_first_not_of('0') != std::string::npos));
 }
 
-bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes) {
-    bytes = static_cast<std::int64_t>(size);
-    if (header.rfind("bytes=", 0) != 0) return true;  // httplib answers what it cannot parse
-    std::int64_t total = 0;
-    std::size_t start = 6;
-    int count = 0;
-    while (start <= header.size()) {
-        std::size_t comma = header.find(',', start);
-        if (comma == std::string::npos) comma = header.size();
-        std::string rangeText = header.substr(start, comma - start);
+namespace {
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One "A-B", "A-" or "-N" of digits (at most 18, so that they fit); none for anything else.
+std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>> ParseRangeSpec(std::string_view spec) {
+    const auto dash = spec.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view firstText = spec.substr(0, dash);
+    const std::string_view lastText = spec.substr(dash + 1);
+    if ((!firstText.empty() && !IsDigits(firstText)) || (!lastText.empty() && !IsDigits(lastText)) ||
+        (firstText.empty() && lastText.empty()) || firstText.size() > 18 || lastText.size() > 18)
+        return std::nullopt;
+    auto number = [](std::string_view text) -> std::optional<std::uint64_t> {
+        if (text.empty()) return std::nullopt;
+        std::uint64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    return std::make_pair(number(firstText), number(lastText));
+}
+
+}  // namespace
+
+RangeAnswer AnswerRange(const std::string& header, std::uint64_t size) {
+    RangeAnswer answer;
+    constexpr std::string_view kUnit = "bytes=";
+    if (header.size() < kUnit.size()) return answer;
+    for (std::size_t i = 0; i < kUnit.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(header[i])) != kUnit[i]) return answer;  // another unit: ignored
+    // The ranges, with blanks allowed only around the commas between them.
+    std::vector<std::string_view> specs;
+    const std::string_view set = std::string_view(header).substr(kUnit.size());
+    std::size_t start = 0;
+    while (start <= set.size()) {
+        std::size_t comma = set.find(',', start);
+        if (comma == std::string_view::npos) comma = set.size();
+        std::string_view spec = set.substr(start, comma - start);
+        const bool first = start == 0;
+        const bool last = comma == set.size();
         start = comma + 1;
-        rangeText.erase(0, rangeText.find_first_not_of(' '));
-        rangeText.erase(rangeText.find_last_not_of(' ') + 1);
-        const auto dash = rangeText.find('-');
-        if (dash == std::string::npos) return true;
-        // Either side is empty or plain digits ("--5" or "+1-2" is no range, and "-5" as an
-        // end would count backwards).
-        const std::string firstText = rangeText.substr(0, dash);
-        const std::string lastText = rangeText.substr(dash + 1);
-        if (firstText.find_first_not_of("0123456789") != std::string::npos ||
-            lastText.find_first_not_of("0123456789") != std::string::npos)
-            return true;
-        const auto first = ParseInt64(firstText);
-        const auto last = ParseInt64(lastText);
-        const auto fileSize = static_cast<std::int64_t>(size);
-        if (first) {
-            if (*first >= fileSize) return false;
-            const std::int64_t end = last ? std::min(*last, fileSize - 1) : fileSize - 1;
-            if (end >= *first) total += end - *first + 1;
-        } else if (last) {
-            if (*last == 0 || fileSize == 0) return false;
-            total += std::min(*last, fileSize);
-        }
-        ++count;
+        if (!first) while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) spec.remove_prefix(1);
+        if (!last) while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) spec.remove_suffix(1);
+        if (spec.empty() && !(first && last)) continue;  // an empty list element counts for nothing
+        specs.push_back(spec);
     }
-    if (count == 1) bytes = total;
-    return true;
+    std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>> range;
+    for (std::string_view spec : specs) {
+        range = ParseRangeSpec(spec);
+        if (!range) return answer;  // malformed: ignored
+    }
+    if (specs.size() != 1) return answer;  // several ranges: the whole file, once
+    const auto [first, last] = *range;
+    answer.kind = RangeAnswer::Kind::Unsatisfiable;
+    if (first) {
+        if (*first >= size || (last && *last < *first)) return answer;
+        answer.first = *first;
+        answer.last = last ? std::min(*last, size - 1) : size - 1;
+    } else {
+        if (*last == 0 || size == 0) return answer;
+        answer.first = size - std::min(*last, size);
+        answer.last = size - 1;
+    }
+    answer.kind = RangeAnswer::Kind::Part;
+    return answer;
+}
+
+bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes) {
+    const RangeAnswer answer = AnswerRange(header, size);
+    bytes = answer.kind == RangeAnswer::Kind::Part ? static_cast<std::int64_t>(answer.last - answer.first + 1)
+                                                   : static_cast<std::int64_t>(size);
+    return answer.kind != RangeAnswer::Kind::Unsatisfiable;
 }
 
 std::optional<std::int64_t> GrantedTokenMs(const std::optional<std::string>& am, std::int64_t defaultMs,

@@ -34,8 +34,22 @@ const char* ReadRequestHead(const std::string& text, const HeadLimits& limits, R
 // True when the head announces a body (Transfer-Encoding, or a Content-Length that is not 0).
 bool HeadAnnouncesBody(const RequestHead& head);
 
-// Checks the ranges of a Range header against a file of `size` bytes. Returns false when one
-// of them starts past the end (416); `bytes` gets the number of body bytes that will be sent.
+// The answer to a Range header for a file of `size` bytes, read as HTTP reads it: the unit
+// "bytes" in any case, "=", then ranges ("A-B", "A-", "-N", digits only) separated by commas
+// with optional blanks around the commas. A header of another unit or a malformed one is
+// ignored, and one of several ranges is answered with the whole file once: both are Whole (200).
+// One range is its Part, clamped to the file, or Unsatisfiable (416) when it starts past the
+// end, ends before it starts, or is a suffix of 0 bytes (or of an empty file).
+struct RangeAnswer {
+    enum class Kind { Whole, Part, Unsatisfiable };
+    Kind kind = Kind::Whole;
+    std::uint64_t first = 0;  // the Part's first and last byte
+    std::uint64_t last = 0;
+};
+RangeAnswer AnswerRange(const std::string& header, std::uint64_t size);
+
+// AnswerRange as a yes or no: false when it is Unsatisfiable (416); `bytes` gets the number of
+// body bytes that will be sent (the Part's, else the whole file's).
 bool RangesSatisfiable(const std::string& header, std::uint64_t size, std::int64_t& bytes);
 
 // The lifetime granted to a token request: `am` (milliseconds, when the query has it) cut to

@@ -4,19 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <set>
+#include <vector>
 
+#include "server/Catalogue.h"
 #include "server/CatalogueServer.h"
 #include "server/NginxConfig.h"
+#include "server/OthersCanRead.h"
 #include "server/TrustedProxies.h"
 #include "server/check/CheckCommand.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
+#include "engine/PrintableText.h"
+#include "engine/Version.h"
 
 namespace vr360::server {
 namespace {
@@ -25,10 +35,11 @@ constexpr const char* kUsage =
     "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
     "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
     "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
+    "                         [--tls-cert FILE --tls-key FILE]\n"
     "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
     "       vr360-server demo-content DIR [--small]\n"
     "       vr360-server check DIR\n"
-    "       vr360-server --help\n";
+    "       vr360-server --help | --version\n";
 
 int Usage() {
     std::cerr << kUsage;
@@ -69,6 +80,38 @@ int RunDemoContent(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The first line of the key file `path`, trimmed; none with the reason in `why`.
+std::optional<std::string> ReadKeyFile(const std::string& path, std::string& why) {
+    constexpr std::size_t kMostBytes = 64 * 1024;
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kMostBytes), '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    const int readError = errno;
+    ::close(fd);
+    if (n < 0) {
+        why = std::strerror(readError);
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(n));
+    std::string key = Trimmed(text.substr(0, text.find('\n')));
+    if (key.empty()) {
+        why = "it is empty";
+        return std::nullopt;
+    }
+    return key;
+}
+
 // Reads the token secret from `path` into `secret`; false with a message on stderr (which
 // names the file, never its content).
 bool ReadTokenSecretFile(const std::string& path, std::string& secret) {
@@ -105,6 +148,33 @@ bool ReadTokenSecretFile(const std::string& path, std::string& secret) {
     return true;
 }
 
+// One line for the catalogue's files that nginx's workers (another user) cannot read: they would
+// be answered with 403. Nothing is said about a catalogue that does not load (serve and check
+// say why).
+void WarnAboutFilesNginxCannotRead(const std::filesystem::path& dir) {
+    Log::SetEcho(false);
+    CatalogueStore store(dir);
+    const bool loaded = store.Load();
+    Log::SetEcho(true);
+    if (!loaded) return;
+    const auto catalogue = store.Current();
+    std::set<std::string> files = catalogue->OpenFiles;
+    for (const auto& [container, paths] : catalogue->BlobFiles) files.insert(paths.begin(), paths.end());
+    std::vector<std::string> unreadable;
+    for (const std::string& file : files) {
+        const std::string why = WhyOthersCannotRead(dir / file);
+        if (!why.empty()) unreadable.push_back(why == kCannotReadIt ? file : file + " (" + why + ")");
+    }
+    if (unreadable.empty()) return;
+    constexpr std::size_t kNamed = 5;
+    std::string names;
+    for (std::size_t i = 0; i < unreadable.size() && i < kNamed; ++i) names += (i ? ", " : "") + unreadable[i];
+    if (unreadable.size() > kNamed) names += " and " + std::to_string(unreadable.size() - kNamed) + " more";
+    std::cerr << "vr360-server: warning: other users cannot read " << unreadable.size() << " of the catalogue's "
+              << files.size() << " files, which nginx (its workers run as another user) answers with 403: "
+              << EscapeControlCharacters(names) << " (chmod o+r the files, o+x their directories)\n";
+}
+
 int RunNginxConfig(const std::vector<std::string>& args) {
     NginxConfigOptions options;
     options.Listen = "127.0.0.1:8080";
@@ -131,8 +201,6 @@ int RunNginxConfig(const std::vector<std::string>& args) {
         std::cerr << "vr360-server: not a directory: " << dir << "\n";
         return 1;
     }
-    if (!std::filesystem::exists(canonical / "catalogue.json", ec))
-        std::cerr << "vr360-server: warning: " << canonical.string() << " has no catalogue.json yet\n";
     options.Directory = canonical.string();
     std::string error;
     const auto text = WriteNginxConfig(options, error);
@@ -140,6 +208,10 @@ int RunNginxConfig(const std::vector<std::string>& args) {
         std::cerr << "vr360-server: " << error << "\n";
         return 2;
     }
+    if (!std::filesystem::exists(canonical / "catalogue.json", ec))
+        std::cerr << "vr360-server: warning: " << canonical.string() << " has no catalogue.json yet\n";
+    else
+        WarnAboutFilesNginxCannotRead(canonical);
     std::cout << *text << std::flush;
     return std::cout ? 0 : 1;
 }
@@ -149,6 +221,10 @@ int RunNginxConfig(const std::vector<std::string>& args) {
 int RunServerCommand(const std::vector<std::string>& args) {
     if ((!args.empty() && IsHelp(args[0])) || (args.size() == 2 && IsHelp(args[1]))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "vr360-server " << Version() << "\n";
         return 0;
     }
     if (!args.empty() && args[0] == "demo-content") return RunDemoContent(args);
@@ -195,6 +271,10 @@ int RunServerCommand(const std::vector<std::string>& args) {
             }
             if (arg == "--max-token-seconds") options.MaxTokenSeconds = n;
             else options.HeadTimeoutSeconds = static_cast<int>(n);
+        } else if (arg == "--tls-cert") {
+            if (!value(options.TlsCertificateFile)) return Usage();
+        } else if (arg == "--tls-key") {
+            if (!value(options.TlsKeyFile)) return Usage();
         } else if (arg == "--token-secret") {
             if (!value(options.TokenSecret)) return Usage();
         } else if (arg == "--token-secret-file") {
@@ -218,14 +298,25 @@ int RunServerCommand(const std::vector<std::string>& args) {
         }
     }
     if (!haveDir) return Usage();
+    // The directory first: without it nothing else matters.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.Directory, ec)) {
+        std::cerr << "vr360-server: not a directory: " << options.Directory << "\n";
+        return 1;
+    }
+    if (!std::filesystem::exists(std::filesystem::path(options.Directory) / "catalogue.json", ec)) {
+        std::cerr << "vr360-server: no catalogue.json in " << options.Directory << " (`vr360-server demo-content "
+                  << options.Directory << "` writes a demo catalogue there)\n";
+        return 1;
+    }
     if (options.AppKey.empty() && !keyFile.empty()) {
-        std::ifstream in(keyFile);
-        std::string key;
-        if (!in || !std::getline(in, key)) {
-            std::cerr << "vr360-server: cannot read the application key from " << keyFile << "\n";
+        std::string why;
+        const std::optional<std::string> key = ReadKeyFile(keyFile, why);
+        if (!key) {
+            std::cerr << "vr360-server: cannot read the application key from " << keyFile << ": " << why << "\n";
             return 1;
         }
-        options.AppKey = Trimmed(key);
+        options.AppKey = *key;
     }
     if (options.AppKey.empty())
         if (const char* env = std::getenv("VR360_APP_KEY")) options.AppKey = env;

@@ -10,32 +10,52 @@
 // Requests are still parsed, routed and answered by httplib (process_request), so handlers,
 // ranges, HEAD, keep-alive and the logger behave exactly as with httplib's own loop.
 //
-// Hostile peers: the accept thread also reads every request head itself, from all connections
-// at once with poll, and hands a connection to a worker only once its head is complete. A peer
-// that sends its head slowly therefore holds no worker; it has HeadLimits::HeadTimeoutMs for the
-// whole head (408, closed) and HeadLimits::MaxHeadBytes for its size. Connections beyond
-// MaxPerAddress from one address, or MaxConnections in all, are refused at accept (503). A
-// trusted proxy (SetTrustedProxies) speaks for many clients: its connections are not capped by
-// its own address; once a head is read, the client named by its X-Forwarded-For is the address
-// that the connection counts for, and a client past MaxPerAddress is refused (503). Before
-// httplib sees a head, the worker checks it: more than MaxHeaderCount headers or a line longer
-// than MaxLineBytes is 431, the HeadCheck (the application key) may refuse it, and any request
-// body (this server's API only reads) is 413, all without reading a byte of the body. A peer
-// that reads its reply slowly holds the worker that writes it: each write waits at most the
-// write time-out, and in every HeadLimits::ReplyGraceMs of writing one reply the peer must take
-// MinSendBytesPerSecond for each second, so that a reader slower than that floor is cut after
-// one such window (with a log line, one a second at most) while faster ones are served to the
-// end.
+// Connections: one poll loop (epoll, the thread that runs Serve) owns every connection that is
+// not being answered: it accepts, reads request heads from all connections at once, writes
+// replies whenever a socket has room, and keeps idle keep-alive connections. A connection goes
+// to a worker (SetWorkerCount threads) only once its head is complete; the worker builds the
+// reply into the connection's ReplyOutput (head and small bodies as bytes, file bodies as
+// ranges of the open file), writes what the socket takes at once and hands the connection
+// back. A peer that sends slowly, reads slowly or not at all therefore costs a socket, never a
+// thread. The queue of complete heads waiting for a worker holds at most kMaxQueuedRequests
+// (more get 503), within the cap on connections.
+//
+// Hostile peers: a head has HeadLimits::HeadTimeoutMs in all (408, closed) and
+// HeadLimits::MaxHeadBytes (431). Connections beyond MaxPerAddress from one address, or
+// MaxConnections in all, are refused at accept (503); at the total cap, the connection idle the
+// longest (waiting for its next request, or new and silent) is closed to make room first, so
+// idle connections cannot keep new clients out. A trusted proxy (SetTrustedProxies) speaks for
+// many clients: its connections are not capped by its own address; once a head is read, the
+// client named by its X-Forwarded-For is the address that the connection counts for, and a
+// client past MaxPerAddress is refused (503). Before httplib sees a head, the worker checks it:
+// more than MaxHeaderCount headers or a line longer than MaxLineBytes is 431, a bad request
+// line, a bad Host or more than one Host is 400, the HeadCheck (the application key) may refuse
+// it, and any request body (this server's API only reads) is 413, all without reading a byte of
+// the body. The next request starts after the head's empty line, whatever httplib made of it.
+//
+// Writing: a reply is written for as long as its reader takes bytes. A reader that takes
+// nothing (acknowledges no byte) for the write time-out is cut; and in every
+// HeadLimits::ReplyGraceMs of writing one reply the peer must take MinSendBytesPerSecond for
+// each second, or it is cut (one log line a second at most). A cut connection is reset, and its
+// reply is logged as cut with the bytes that went out.
+//
+// TLS: with SetTls every connection speaks HTTPS (TlsTransport), on the same loop and workers.
+//
+// Log lines: the owner's logger (httplib's set_logger) calls LogWhenWritten, and the line is
+// written once the reply has gone out or has been cut, with its time until then.
 //
 // Threads: Bind, Serve and Stop are called by the owner (Serve blocks on its own thread until
-// Stop); connections are served on the library's task queue (new_task_queue). Stop may be called
-// from any thread; Serve returns once no connection is being served, and the owner joins the
-// thread that runs Serve before the server is destroyed. SendFile is called from a
-// content provider, on the thread that serves that request.
+// Stop); requests are answered on the worker threads. Stop may be called from any thread; Serve
+// returns once no worker is answering, and the owner joins the thread that runs Serve before
+// the server is destroyed. SendFile and LogWhenWritten are called on the thread that answers
+// that request (from a content provider, from the logger).
 
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +70,8 @@
 
 namespace vr360::server {
 
+class TlsContext;
+
 struct HeadLimits {
     long long HeadTimeoutMs = 10000;
     // Writing a reply: in each ReplyGraceMs of it, the peer must take MinSendBytesPerSecond
@@ -61,6 +83,8 @@ struct HeadLimits {
     std::size_t MaxHeadBytes = 32 * 1024;
     std::size_t MaxLineBytes = 8 * 1024;
     std::size_t MaxHeaderCount = 100;
+    // The send buffer of each connection (SO_SNDBUF; 0: the system's, which grows on its own).
+    int SendBufferBytes = 0;
 };
 
 // A request head as the peer sent it (target not decoded; header names in lower case).
@@ -80,12 +104,17 @@ struct HeadRefusal {
 class SocketServer : public httplib::Server {
 public:
     static constexpr int kListenBacklog = 1024;
+    static constexpr std::size_t kMaxQueuedRequests = 512;
     using HeadCheck = std::function<std::optional<HeadRefusal>(const RequestHead&)>;
 
-    // Both are set before Serve.
+    // All are set before Serve.
     void SetHeadLimits(const HeadLimits& limits) { mLimits = limits; }
     void SetHeadCheck(HeadCheck check) { mHeadCheck = std::move(check); }
     void SetTrustedProxies(TrustedProxies proxies) { mProxies = std::move(proxies); }
+    // The threads that answer requests (0: one a core less one, at least 8).
+    void SetWorkerCount(int count) { mWorkerCount = count; }
+    // Serves HTTPS with this certificate and key (none: plain HTTP).
+    void SetTls(std::shared_ptr<TlsContext> context) { mTls = std::move(context); }
 
     SocketServer();
     ~SocketServer() override;
@@ -94,42 +123,59 @@ public:
     int Bind(const std::string& address, int port, std::string& error);
     // Accepts and serves connections until Stop. Returns at once when not bound.
     void Serve();
-    // Ends accepting, lets the replies in progress end and closes every connection.
+    // Ends accepting, lets the requests being answered end and closes every connection.
     void Stop();
     bool IsServing() const { return mServing.load(std::memory_order_acquire); }
 
-    // Sends `length` bytes of the open file `fd` from `offset` to the connection of the request
-    // this thread is serving, and accounts them to `sink` as written (the reply's headers, which
-    // httplib has already written, go out first). Sends at most kSendFileSliceBytes a call, so a
-    // provider calls it again for the rest and Stop is noticed between slices. False when the
-    // peer went away, stalled past the write time-out, was cut for reading too slowly, or the
-    // file ended early (also when part of the slice went out); the library then closes the
-    // connection.
+    // Queues `length` bytes of the open file from `offset` as the body of the reply this thread
+    // is answering, and accounts them to `sink` as written (httplib's headers go out first).
+    // Takes at most kSendFileSliceBytes a call, so a provider calls it again for the rest. The
+    // bytes are sent later, as the reader takes them; the file stays open until then (the int
+    // form keeps a duplicate of `fd`). False when no reply is being answered on this thread.
     static constexpr std::size_t kSendFileSliceBytes = 8u << 20;
     static bool SendFile(int fd, std::size_t offset, std::size_t length, httplib::DataSink& sink);
+    static bool SendFile(const std::shared_ptr<const int>& file, std::size_t offset, std::size_t length,
+                         httplib::DataSink& sink);
+    // The log line of the reply being answered on this thread: written as
+    // "LINE BYTES bytes MS ms" once its last byte went out, or "LINE cut after SENT of BYTES
+    // bytes MS ms (WHY)"; `bodyBytes` is the body's size, `start` when the request began.
+    static void LogWhenWritten(std::string line, std::int64_t bodyBytes, std::chrono::steady_clock::time_point start);
+    // True when the request this thread answers came over TLS.
+    static bool RequestIsSecure();
 
     struct Connection;
 
 private:
-    void ServeConnection(std::unique_ptr<Connection> connection);
-    // Counts a new connection from `address`; false when a cap is reached.
-    bool Admit(const std::string& address);
+    class Loop;
+    // Answers the complete heads in `connection`'s buffer (pipelined ones too, while the
+    // replies before them went out at once); on a worker thread.
+    void Answer(Connection& connection);
+    std::optional<HeadRefusal> CheckHead(const std::string& head, Connection& connection);
+    // Counts a new connection from `address`: 0 admitted, 1 its address is at its cap, 2 the
+    // total is.
+    int Admit(const std::string& address);
     // Counts `connection` for `client` from now on; false (and counted as before) when `client`
     // has MaxPerAddress connections already.
     bool CountFor(Connection& connection, const std::string& client);
-    void Close(std::unique_ptr<Connection> connection);
-    // A served keep-alive connection goes back to the accept thread to wait for its next head.
-    void GiveBack(std::unique_ptr<Connection> connection);
-    std::optional<HeadRefusal> CheckHead(const std::string& head, Connection& connection);
+    void Uncount(const Connection& connection);
+    void WorkerMain();
 
     HeadLimits mLimits;
     HeadCheck mHeadCheck;
     TrustedProxies mProxies;
-    int mWakeFd = -1;
-    std::mutex mMutex;  // guards the fields below
+    int mWorkerCount = 0;
+    std::shared_ptr<TlsContext> mTls;
+    std::mutex mMutex;  // guards the counts
     std::map<std::string, int> mPerAddress;
     int mOpen = 0;
-    std::vector<std::unique_ptr<Connection>> mGivenBack;
+
+    // Hand-offs between the loop and the workers.
+    std::mutex mQueueMutex;
+    std::condition_variable mQueueReady;
+    std::deque<Connection*> mQueued;    // complete heads waiting for a worker
+    std::vector<Connection*> mAnswered; // back to the loop
+    bool mWorkersEnd = false;
+    std::atomic<int> mWakeFd{-1};
 
     int mListenSocket = -1;
     std::atomic<bool> mServing{false};

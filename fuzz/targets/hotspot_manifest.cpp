@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 #include "PathChecks.h"
 #include "engine/net/JsonReader.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vr360;

@@ -9,8 +9,8 @@
 
 #include "FuzzSupport.h"
 #include "PathChecks.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/PackageFiles.h"
+#include "package/SlideshowManifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vr360;

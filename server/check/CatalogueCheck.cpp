@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
-#include "catalogue/PackagePaths.h"
-#include "catalogue/PackageRules.h"
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
+#include "package/PackagePaths.h"
+#include "package/PackageRules.h"
 #include "server/Catalogue.h"
+#include "server/OthersCanRead.h"
 #include "server/check/MediaProbe.h"
 #include "server/check/PackageCheck.h"
 #include "service/ChannelDto.h"
@@ -92,12 +93,13 @@ private:
                         fs::exists(file, ec) ? "not a regular file" : "missing");
             return false;
         }
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            mReport.Add(Severity::Error, "catalogue", kCatalogueFile, "", "cannot be read");
+        std::string error;
+        std::optional<std::string> read = ReadCatalogueText(file, error);
+        if (!read) {
+            mReport.Add(Severity::Error, "catalogue", "", "", error + " (the server refuses the catalogue)");
             return false;
         }
+        text = std::move(*read);
         return true;
     }
 
@@ -159,7 +161,18 @@ private:
                         "a link out of the catalogue directory: the server refuses to hand it out");
             return std::nullopt;
         }
+        WarnIfOthersCannotRead(subject, *relative, file);
         return file;
+    }
+
+    // nginx's workers read the files as another user. A directory that others cannot enter is
+    // named once, not for every file under it.
+    void WarnIfOthersCannotRead(const std::string& subject, const std::string& relative, const fs::path& file) {
+        const std::string why = WhyOthersCannotRead(file);
+        if (why.empty() || !mUnreadableWarned.insert(why == kCannotReadIt ? relative : why).second) return;
+        mReport.Add(Severity::Warning, subject, relative, "",
+                    why + ": nginx, whose workers run as another user, answers 403 for it (chmod o+r the file, o+x "
+                          "its directories)");
     }
 
     void CheckThumbnail(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields) {
@@ -226,30 +239,42 @@ private:
             Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the content sorts last");
         CheckThumbnail(subject, path, fields);
 
-        const std::string playType = Field(fields, "play_type");
-        const bool video = playType == Constants::FILE_TYPE_VIDEO;
-        const bool photos = playType == Constants::FILE_TYPE_SLIDESHOW || playType == Constants::FILE_TYPE_PICTURE;
-        if (!video && !photos) {
+        const std::string playTypeName = Field(fields, "play_type");
+        const PlayType* playType = FindPlayType(playTypeName);
+        if (!playType) {
             Add(Severity::Error, subject, path + ".play_type",
-                (playType.empty() ? std::string("missing") : SafeName::Quote(playType)) +
-                    ": the app opens only \"video\", \"slideshow\" and \"picture\"");
+                (playTypeName.empty() ? std::string("missing") : SafeName::Quote(playTypeName)) +
+                    ": the app opens only " + OpenedPlayTypes());
         }
+        const bool streams = playType && playType->streams;
+        const bool downloadOnly = playType && !playType->streams;
         const std::string streaming = Field(fields, "streaming_url");
         const std::string download = Field(fields, "download_url");
-        if (video && streaming.empty() && download.empty())
+        if (streams && streaming.empty() && download.empty())
             Add(Severity::Error, subject, path, "a video needs a streaming_url or a download_url");
-        if (photos && download.empty())
+        if (downloadOnly && download.empty())
             Add(Severity::Error, subject, path + ".download_url", "missing: slideshows and tours play only once downloaded");
         if (!streaming.empty()) {
-            if (photos) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
-            if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && video)
+            if (downloadOnly) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
+            if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && streams)
                 CheckMovie(subject, *RelativeFilePath(streaming), *file);
         }
-        if (!download.empty()) CheckDownload(subject, path, fields, download, video, photos, playType);
+        if (!download.empty()) CheckDownload(subject, path, fields, download, playType);
+    }
+
+    // "\"video\", \"slideshow\" and \"picture\"": the play types of the table, as a sentence.
+    static std::string OpenedPlayTypes() {
+        const std::vector<PlayType>& rows = PlayTypes();
+        std::string names;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i > 0) names += i + 1 == rows.size() ? " and " : ", ";
+            names += '"' + rows[i].name + '"';
+        }
+        return names;
     }
 
     void CheckDownload(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields,
-                       const std::string& download, bool video, bool photos, const std::string& playType) {
+                       const std::string& download, const PlayType* playType) {
         const std::optional<std::string> filename = PackagePaths::FilenameOf(download);
         if (!filename) {
             Add(Severity::Error, subject, path + ".download_url",
@@ -272,14 +297,16 @@ private:
                 Add(Severity::Warning, subject, path + ".file_size",
                     SafeName::Quote(size->second) + " but " + SafeName::Quote(relative) + " has " + std::to_string(actual) + " bytes");
         }
-        if (video) {
-            if (PackagePaths::Resolve("", "content", download)->IsZip) {
-                mReport.Add(Severity::Error, subject, relative, "", "a video's download must be the movie file, not a zip");
-                return;
-            }
-            CheckMovie(subject, relative, *file);
-        } else if (photos) {
-            mPackages.CheckPhotoPackage(subject, relative, *file, playType);
+        if (!playType) return;
+        switch (playType->package) {
+            case PackageKind::MovieFile:
+                if (PackagePaths::Resolve("", "content", download)->IsZip) {
+                    mReport.Add(Severity::Error, subject, relative, "", "a video's download must be the movie file, not a zip");
+                    return;
+                }
+                CheckMovie(subject, relative, *file);
+                break;
+            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name); break;
         }
     }
 
@@ -299,6 +326,7 @@ private:
     std::set<std::string> mChannelIds;
     std::map<std::string, std::string> mContentIds;  // id -> download_url
     std::set<fs::path> mMovies;
+    std::set<std::string> mUnreadableWarned;  // files and directories warned about
 };
 
 }  // namespace

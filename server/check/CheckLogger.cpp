@@ -35,8 +35,10 @@ void CheckLogger::Run(std::stop_token stop) {
         if (stop.stop_requested()) return;
         mPackages.Prune();
         for (const CheckFinding& finding : report.findings) {
-            if (finding.severity == Severity::Error) Log::Error(FindingLine(finding));
-            else Log::Info(FindingLine(finding));
+            // "[error] content 101: ..." (the level says it once); a warning keeps its word.
+            const std::string line = FindingLine(finding);
+            if (finding.severity == Severity::Error) Log::Error(line.substr(line.rfind("error: ", 0) == 0 ? 7 : 0));
+            else Log::Info(line);
         }
         Log::Info(SummaryLine(report));
     }

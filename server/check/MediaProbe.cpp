@@ -4,9 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include <png.h>
-#include <turbojpeg.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,39 +11,10 @@ extern "C" {
 }
 
 #include "engine/render/PixelImage.h"
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 
 namespace vr360::server::check {
 namespace {
-
-// Width and height from the header alone, so that a huge photo is measured before the decoder,
-// which scales it, hides its size.
-bool HeaderSize(const std::vector<std::uint8_t>& bytes, int& width, int& height) {
-    switch (DetectImageFormat(bytes)) {
-        case ImageFormat::Jpeg: {
-            tjhandle handle = tjInitDecompress();
-            if (!handle) return false;
-            int subsampling = 0, colorspace = 0;
-            const bool ok = tjDecompressHeader3(handle, const_cast<unsigned char*>(bytes.data()),
-                                                static_cast<unsigned long>(bytes.size()), &width, &height,
-                                                &subsampling, &colorspace) == 0;
-            tjDestroy(handle);
-            return ok;
-        }
-        case ImageFormat::Png: {
-            png_image png;
-            std::memset(&png, 0, sizeof png);
-            png.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
-            width = static_cast<int>(png.width);
-            height = static_cast<int>(png.height);
-            png_image_free(&png);
-            return true;
-        }
-        case ImageFormat::Unknown: break;
-    }
-    return false;
-}
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -73,10 +41,15 @@ PhotoProbe ProbePhoto(const std::filesystem::path& file, int maxSide) {
     PhotoProbe probe;
     std::optional<std::vector<std::uint8_t>> bytes = ReadBinaryFile(file, probe.error);
     if (!bytes) return probe;
-    if (!HeaderSize(*bytes, probe.width, probe.height)) {
+    // The size from the header alone, so that a huge photo is measured before the decoder,
+    // which scales it, hides its size.
+    const std::optional<ImageSize> size = ReadImageSize(*bytes);
+    if (!size) {
         probe.error = "not a JPEG or PNG image the app decodes";
         return probe;
     }
+    probe.width = size->width;
+    probe.height = size->height;
     std::string error;
     if (!DecodeImage(*bytes, maxSide, &error)) {
         probe.error = error.empty() ? "the image does not decode" : error;

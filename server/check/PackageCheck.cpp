@@ -1,5 +1,6 @@
 #include "server/check/PackageCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -7,14 +8,14 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue/PackagePaths.h"
-#include "catalogue/PackageRules.h"
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
+#include "package/PackagePaths.h"
+#include "package/PackageRules.h"
+#include "package/SlideshowManifest.h"
 
 namespace vr360::server::check {
 namespace fs = std::filesystem;
@@ -135,10 +136,10 @@ void PackageCheck::CheckPackageFile(const std::string& subject, const std::strin
         mReport.Add(Severity::Error, subject, file, "", "no temporary directory to extract the package into");
         return;
     }
-    // The installer's rules, its name rule and limits, but not its room on the disk: that is a
-    // phone's, not the publisher's.
+    // The installer's rules, its name rule and limits, but not its room on the disk (that is a
+    // phone's, not the publisher's): the scratch space is a share of this machine's temporary disk.
     const ZipExtractResult extracted =
-        ZipExtractor::Extract(path, scratch.Path(), PackageRules::LimitOptions(mOptions.stop, paths->Filename));
+        ZipExtractor::Extract(path, scratch.Path(), PackageRules::CheckOptions(scratch.Path(), mOptions.stop, paths->Filename));
     if (!extracted.ok) {
         if (mOptions.stop.stop_requested()) return;
         if (extracted.failure == ZipFailure::NoRoom || extracted.failure == ZipFailure::Disk) {
@@ -215,7 +216,7 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
         if (mOptions.stop.stop_requested()) return;
     }
     if (manifest.hasMusicElement) fileOf(manifest.bgmName, manifestInner, "the music");
-    if (package.playType != Constants::FILE_TYPE_PICTURE) return;
+    if (const PlayType* row = FindPlayType(package.playType); !row || !row->hotspots) return;
 
     // The tour, as the player walks it: the photo list position sets whose hotspots are on view,
     // and a hotspot's target moves to the position its order number gives.
@@ -250,7 +251,12 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
                     hotspots.error);
             continue;
         }
-        for (std::size_t k = 0; k < hotspots.hotspots.size(); ++k) {
+        if (hotspots.hotspots.size() > kMaxShownHotspots) {
+            Add(Severity::Warning, package, inner,
+                "it has " + std::to_string(hotspots.hotspots.size()) + " hotspots: the player places the first " +
+                    std::to_string(kMaxShownHotspots) + " on " + SafeName::Quote(photoName) + " and drops the rest");
+        }
+        for (std::size_t k = 0; k < std::min(hotspots.hotspots.size(), kMaxShownHotspots); ++k) {
             const HotspotDto& hotspot = hotspots.hotspots[k];
             const std::string which = "hotspot " + std::to_string(k + 1);
             const std::optional<fs::path> icon = fileOf(hotspot.HotspotFilename(), inner, which + "'s icon");

@@ -1,5 +1,7 @@
 #include "server/demo/DemoPlan.h"
 
+#include "core/Constants.h"
+
 namespace vr360::server::demo {
 namespace {
 
@@ -181,17 +183,20 @@ DemoPlan MakePlan() {
                            "1");
     start.thumbnail = Theme("START HERE", "", {40, 80, 170}, {240, 170, 120}, {40, 60, 90}, {20, 30, 50}, {60, 50, 80}, 61);
     start.contents.push_back(
-        {Content("1", "101", "Harbour lights at dusk", kAuthor, "1", plan.moviePath, "NEW", "00:00:10", "video",
+        {Content("1", "101", "Harbour lights at dusk", kAuthor, "1", plan.moviePath, "NEW", "00:00:10",
+                 Constants::FILE_TYPE_VIDEO,
                  "Ten seconds on the quay as the lamps come on. Look around: the orange buoy drifts from west to east "
                  "and the counter shows each second, so you can see the movie loop.",
                  plan.moviePath),
          "movie", plan.moviePath});
-    start.contents.push_back({Content("1", "102", "Coastal morning", kAuthor, "2", slideshow.zipPath, "", "", "slideshow",
+    start.contents.push_back({Content("1", "102", "Coastal morning", kAuthor, "2", slideshow.zipPath, "", "",
+                                      Constants::FILE_TYPE_SLIDESHOW,
                                       "Five views along the cliff path from sunrise to noon, with a quiet guitar loop. "
                                       "The photos change by themselves; the buttons step through them.",
                                       ""),
                               "coastal-1", slideshow.zipPath});
-    start.contents.push_back({Content("1", "103", "Old town walking tour", kAuthor, "3", tour.zipPath, "", "", "picture",
+    start.contents.push_back({Content("1", "103", "Old town walking tour", kAuthor, "3", tour.zipPath, "", "",
+                                      Constants::FILE_TYPE_PICTURE,
                                       "Start on the market square, walk to the fountain and on to the clock tower. Look "
                                       "for the round signs on the ground and select one to go there; every place leads "
                                       "back again.",
@@ -210,12 +215,12 @@ DemoPlan MakePlan() {
     for (const SingleView& view : world) {
         const std::string zip = singlePackage(view);
         worldChannel.contents.push_back({Content("2", view.contentId, view.title, view.author, view.order, zip, view.mark,
-                                                 "", "picture", view.summary, ""),
+                                                 "", Constants::FILE_TYPE_PICTURE, view.summary, ""),
                                          view.slug, zip});
         if (view.contentId == "203") {
             // The fourth: the harbour movie as a stream only, nothing to download.
             worldChannel.contents.push_back(
-                {Content("2", "204", "Harbour camera (stream)", kAuthor, "4", "", "", "00:00:10", "video",
+                {Content("2", "204", "Harbour camera (stream)", kAuthor, "4", "", "", "00:00:10", Constants::FILE_TYPE_VIDEO,
                          "The harbour camera, streamed: watch it straight from the server, nothing is stored on the "
                          "device.",
                          plan.moviePath),
@@ -232,7 +237,7 @@ DemoPlan MakePlan() {
     for (const SingleView& view : japan) {
         const std::string zip = singlePackage(view);
         japanChannel.contents.push_back({Content("3", view.contentId, view.title, view.author, view.order, zip, view.mark,
-                                                 "", "picture", view.summary, ""),
+                                                 "", Constants::FILE_TYPE_PICTURE, view.summary, ""),
                                          view.slug, zip});
     }
     plan.channels.push_back(japanChannel);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vr360::server::demo {
 namespace {
@@ -22,6 +23,29 @@ float HillDegrees(float headingDegrees, unsigned seed) {
         height += size / k * std::sin(h * (k + 1) + phase);
     }
     return std::max(0.5f, height);
+}
+
+// How much of the pixel (x, y) the hills cover, 0 to 1: pixels far from the skyline are wholly
+// sky or hill; those it crosses are sampled on a 4x4 grid, so the skyline is smooth rather than
+// stair-stepped at any size.
+float HillCover(const std::vector<float>& hills, int x, int y, int height, unsigned seed) {
+    const int width = static_cast<int>(hills.size());
+    const float degreesPerPixel = 180.0f / height;
+    const float top = 90.0f - y * degreesPerPixel;
+    const float bottom = top - degreesPerPixel;
+    const float left = hills[(x + width - 1) % width], right = hills[(x + 1) % width];
+    const float highest = std::max({left, hills[x], right}), lowest = std::min({left, hills[x], right});
+    if (bottom >= highest) return 0.0f;
+    if (top <= lowest) return 1.0f;
+    constexpr int kSamples = 4;
+    int covered = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const float heading = (x + (i + 0.5f) / kSamples) / width * 360.0f - 180.0f;
+        const float skyline = HillDegrees(heading, seed);
+        for (int j = 0; j < kSamples; ++j)
+            if (top - (j + 0.5f) / kSamples * degreesPerPixel < skyline) ++covered;
+    }
+    return static_cast<float>(covered) / (kSamples * kSamples);
 }
 
 }  // namespace
@@ -49,9 +73,12 @@ Raster PaintPanorama(const PanoramaTheme& theme, int width, int height, const Te
         const Rgb sky = Mix(theme.skyHorizon, theme.skyTop, std::pow(std::max(0.0f, elevation) / 90.0f, 0.7f));
         const Rgb ground = Mix(theme.groundFar, theme.groundNear, std::pow(std::max(0.0f, -elevation) / 90.0f, 0.6f));
         for (int x = 0; x < width; ++x) {
-            Rgb c = elevation >= 0 ? sky : ground;
-            if (elevation >= 0 && elevation < hills[x]) c = Mix(theme.hills, theme.skyHorizon, elevation / hills[x] * 0.35f);
-            raster.Set(x, y, c);
+            if (elevation < 0) {
+                raster.Set(x, y, ground);
+                continue;
+            }
+            const Rgb hill = Mix(theme.hills, theme.skyHorizon, std::min(1.0f, elevation / hills[x]) * 0.35f);
+            raster.Set(x, y, Mix(sky, hill, HillCover(hills, x, y, height, theme.seed)));
         }
     }
 
@@ -90,11 +117,12 @@ Raster PaintPanorama(const PanoramaTheme& theme, int width, int height, const Te
                          RowOfElevation(-4.0f, height), small, white, dark, std::max(1, small / 12));
     }
 
-    // The photo's own name above north, and its caption.
-    text.DrawCentred(raster, theme.name, ColumnOfHeading(0, width), RowOfElevation(32.0f, height),
-                     static_cast<int>(std::lround(7 * pxPerDegree)), white, dark, outline);
+    // The photo's own name above north, and its caption between it and the compass letter: low
+    // enough that both are whole in the opening view of a wide landscape screen.
+    text.DrawCentred(raster, theme.name, ColumnOfHeading(0, width), RowOfElevation(22.0f, height),
+                     static_cast<int>(std::lround(5 * pxPerDegree)), white, dark, outline);
     if (!theme.caption.empty())
-        text.DrawCentred(raster, theme.caption, ColumnOfHeading(0, width), RowOfElevation(23.0f, height), small, white,
+        text.DrawCentred(raster, theme.caption, ColumnOfHeading(0, width), RowOfElevation(15.5f, height), small, white,
                          dark, std::max(1, small / 12));
 
     for (const PanoramaSign& sign : theme.signs) {

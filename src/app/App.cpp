@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <iostream>
 #include <thread>
@@ -15,16 +14,18 @@
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
 #include "app/FrameLoop.h"
+#include "app/FrameTimesFile.h"
 #include "app/GazeCommands.h"
 #include "app/LibraryCommands.h"
+#include "app/ListCommands.h"
 #include "app/PlayerCommands.h"
 #include "app/PointerCommands.h"
+#include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
-#include "catalogue/BaseListItem.h"
-#include "catalogue/BaseListScene.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Version.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Window.h"
 #include "engine/scene/Scene.h"
@@ -39,11 +40,15 @@
 namespace vr360 {
 namespace {
 
+// The subcommands that ask the backend; the others work on the data directory alone.
+bool NeedsBackend(const std::string& command) { return command == "channels" || command == "contents" || command == "install"; }
+
 int RunSubcommand(const AppOptions& options) {
     const std::string& command = options.subcommand.front();
     std::vector<std::string> args = options.subcommand;
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
     if (options.appKey) args.insert(args.end(), {"--app-key", *options.appKey});
+    if (options.offline) args.push_back("--offline");
     if (command == "channels" || command == "contents") return RunCatalogueCommand(args);
     return RunLibraryCommand(args);
 }
@@ -74,77 +79,6 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
     return demo;
 }
 
-// `--frame-times FILE`: one line per frame, "WORK START": the wall-clock milliseconds of the
-// frame's work up to the GPU having drawn it (glFinish after the swap; not the pacing sleep) and
-// when the frame began, in ms since the start; and
-// "# AT script line N: TEXT" inside the frame in which a script command begins, so a benchmark
-// can cut the run into spans. Lines go through stdio's buffer: a frame costs one formatted write
-// to memory.
-class FrameTimesFile {
-public:
-    ~FrameTimesFile() {
-        if (mFile) std::fclose(mFile);
-    }
-    bool Open(const std::filesystem::path& path) {
-        mFile = std::fopen(path.string().c_str(), "w");
-        mOpened = std::chrono::steady_clock::now();
-        return mFile != nullptr;
-    }
-    bool IsOpen() const { return mFile != nullptr; }
-    void Frame(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
-        if (!mFile) return;
-        std::fprintf(mFile, "%.3f %.3f\n", Milliseconds(end - start), Milliseconds(start - mOpened));
-    }
-    void Mark(int lineNumber, const std::string& line) {
-        if (!mFile) return;
-        std::fprintf(mFile, "# %.3f script line %d: %s\n", Milliseconds(std::chrono::steady_clock::now() - mOpened), lineNumber,
-                     line.c_str());
-    }
-
-private:
-    static double Milliseconds(std::chrono::steady_clock::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count();
-    }
-    std::FILE* mFile = nullptr;
-    std::chrono::steady_clock::time_point mOpened;
-};
-
-// `pictures [SECONDS]`: waits until the list shows cards and every card on screen shows its
-// thumbnail (the benchmark's end of a page's loading); fails after SECONDS (default 10) of both
-// the app's time and the wall clock.
-void RegisterListCommands(ScriptDriver& driver) {
-    driver.Register("pictures", [](const std::vector<std::string>& args, std::string& error) -> std::optional<ScriptStep> {
-        double limit = 10.0;
-        if (args.size() > 2 || (args.size() == 2 && !(std::istringstream(args[1]) >> limit))) {
-            error = "usage: pictures [SECONDS]";
-            return std::nullopt;
-        }
-        using Wall = std::chrono::steady_clock;
-        return [limit, start = -1.0, wallStart = Wall::time_point()](ScriptContext& ctx) mutable {
-            const double now = ctx.engine.GetClock().Time();
-            if (start < 0) {
-                start = now;
-                wallStart = Wall::now();
-            }
-            int cards = 0, shown = 0;
-            for (SceneObject* item : ctx.engine.GetScene().FindObjectsWithTag(BaseListScene::TagNamOfListeItem)) {
-                if (item->IsDestroyed()) continue;
-                auto* card = item->GetComponent<BaseListItem>();
-                if (!card) continue;
-                ++cards;
-                if (card->HasThumbnailPicture()) ++shown;
-            }
-            if (cards > 0 && shown == cards) return ScriptStatus::Done();
-            const double wallSeconds = std::chrono::duration<double>(Wall::now() - wallStart).count();
-            if (now - start >= limit && wallSeconds >= limit) {
-                return ScriptStatus::Failed(std::to_string(shown) + " of " + std::to_string(cards) +
-                                            " cards show their thumbnails after " + std::to_string(static_cast<int>(limit)) + " s");
-            }
-            return ScriptStatus::Running();
-        };
-    });
-}
-
 // One run of the scenes: what it makes, in the order it makes it (and so destroys it in
 // reverse), and its frames. The platform's frame loop (FrameLoop.h) steps it: on the desktop to
 // its end before RunScenes returns, in the browser from the page's animation frames, after.
@@ -154,6 +88,9 @@ public:
     std::optional<int> Start(AppOptions given, const std::filesystem::path& dataDir) {
         mOptions = std::move(given);
         AppOptions& options = mOptions;  // the demo fills in its backend
+        // First, so that SDL keeps its hands off the two signals, and last to go, so that a
+        // teardown that hangs after a signal is ended too.
+        mQuitSignals = std::make_unique<QuitSignals>();
         EngineOptions engineOptions;
         engineOptions.fixedStep = options.fixedStep;
         engineOptions.dataDirectory = dataDir;
@@ -162,7 +99,6 @@ public:
         Engine& engine = *mEngine;
         // Catalogue replies reach the scenes through the engine's main-thread queue.
         CatalogueManager::SetDelivery(engine.Poster());
-        mInlineAgain.emplace();
         std::string windowError;
         mWindow = AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
         if (!mWindow) {
@@ -171,8 +107,8 @@ public:
         }
         // After the window: without a display the one line above comes before any other work.
         if (options.demo && !(mDemo = StartDemo(dataDir, options))) return 1;
-        // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
-        // config.json, whichever gives it first.
+        // A backend on loopback counts as reachable; the URL comes from the flag, the environment
+        // or config.json, whichever gives it first.
         std::vector<std::string> backendArgs;
         if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
         if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
@@ -183,8 +119,8 @@ public:
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
         }
-        XrDisplay::Get().SetDataDirectory(dataDir);
-        if (options.viewerProfile) XrDisplay::Get().SetScanSource(*options.viewerProfile);
+        XrDisplay::Current().SetDataDirectory(dataDir);
+        if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
 
         // Stereo mode draws through the render system; it goes before the window does.
         mStereo = std::make_unique<StereoRenderer>(mWindow->GetGraphics());
@@ -224,19 +160,20 @@ public:
             });
         }
 
-        // An interactive window draws only frames that differ from the one it shows; scripted runs,
-        // --frames runs and offscreen ones draw every frame, as their screenshots and timings expect.
-        Graphics& graphics = mWindow->GetGraphics();
+        // An interactive window draws only frames that differ from the one it shows; scripted
+        // runs, --frames runs and offscreen ones draw every frame, as their screenshots and
+        // timings expect.
         mSkipUnchanged = mWindowed && !options.fixedStep && !mScript && !options.frames;
-        graphics.SetSkipUnchangedFrames(mSkipUnchanged);
+        mWindow->GetGraphics().SetSkipUnchangedFrames(mSkipUnchanged);
         mNextFrame = FrameClock::now();
         return std::nullopt;
     }
 
-    // One frame; false when the run has ended (quit, window closed, the frames or the script done).
+    // One frame; false when the run has ended (quit, window closed, a signal, the frames or the
+    // script done).
     bool Frame() {
         Engine& engine = *mEngine;
-        if (engine.IsQuitRequested() || mWindow->CloseRequested()) return false;
+        if (engine.IsQuitRequested() || mWindow->CloseRequested() || mQuitSignals->Requested()) return false;
         if (mOptions.frames && mFrames >= *mOptions.frames) return false;
         Graphics& graphics = mWindow->GetGraphics();
         const auto frameStart = FrameClock::now();
@@ -280,19 +217,16 @@ public:
 
 private:
     using FrameClock = std::chrono::steady_clock;
-    struct InlineAgain {
-        ~InlineAgain() { CatalogueManager::SetDelivery({}); }
-    };
     struct SceneTeardown {
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
     };
 
     AppOptions mOptions;
+    std::unique_ptr<QuitSignals> mQuitSignals;
     // The demo server outlives the engine, so requests still in flight at the end find it.
     std::unique_ptr<DemoBackend> mDemo;
     std::unique_ptr<Engine> mEngine;
-    std::optional<InlineAgain> mInlineAgain;
     std::unique_ptr<AppWindow> mWindow;
     std::unique_ptr<StereoRenderer> mStereo;
     std::optional<SceneTeardown> mSceneTeardown;
@@ -324,13 +258,30 @@ int RunApp(int argc, char** argv) {
         std::fputs(AppUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("vr360 %s\n", Version());
+        return 0;
+    }
+    // The terminal shows warnings and errors; the log file and the log's history (which
+    // `expect log` reads) keep every line.
+    Log::SetTerminalLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
+    Log::SetTerminalEscaping(true);
     const std::optional<std::filesystem::path> dataDir = SetUpDataPaths(options);
     if (!dataDir) return 1;
     if (!options.subcommand.empty()) {
+        // Under --offline nothing asks the demo server, so it is not started.
         std::unique_ptr<DemoBackend> demo;
-        if (options.demo && !(demo = StartDemo(*dataDir, options))) return 1;
+        if (options.demo && !options.offline && NeedsBackend(options.subcommand.front()) &&
+            !(demo = StartDemo(*dataDir, options))) {
+            return 1;
+        }
         return RunSubcommand(options);
     }
+    // The previous run's log stays beside it as vr360.log.1.
+    Log::OpenFile(*dataDir / "vr360.log");
+    struct CloseLog {
+        ~CloseLog() { Log::CloseFile(); }
+    } closeLog;
     return RunScenes(options, *dataDir);
 }
 

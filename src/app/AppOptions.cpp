@@ -16,7 +16,8 @@ const char* AppUsage() {
            "  --backend URL        the catalogue backend (or VR360_BACKEND_URL, or config.json)\n"
            "  --app-key KEY        the application key (or VR360_APP_KEY, or config.json)\n"
            "  --data-dir DIR       where settings, thumbnails and installed contents live\n"
-           "  --offline            report no internet connection\n"
+           "  --offline            report no internet connection; the commands that need the\n"
+           "                       backend (channels, contents, install) say so and ask nothing\n"
            "  --offscreen          render without a display\n"
            "  --window WxH         window size in pixels (default 1280x720)\n"
            "  --viewer-profile FILE  the stereo viewer's profile to scan when asked\n"
@@ -25,6 +26,9 @@ const char* AppUsage() {
            "  --script FILE        drive the app with a script of commands\n"
            "  --report-script      print each script line as it starts\n"
            "  --frame-times FILE   write each frame's work time in ms, one line a frame\n"
+           "  --verbose            show the log's information lines on the terminal too (the\n"
+           "                       window's log is kept whole in vr360.log in the data directory)\n"
+           "  --version            show the version\n"
            "  --help               show this text\n";
 }
 
@@ -71,6 +75,10 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
         } else if (arg == "--data-dir") {
             auto v = value("--data-dir");
             if (!v) return result;

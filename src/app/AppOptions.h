@@ -27,6 +27,9 @@ struct AppOptions {
     bool demo = false;
     bool offscreen = false;
     bool help = false;
+    bool version = false;
+    // The log's information lines on the terminal too (they always go to the log file).
+    bool verbose = false;
     int windowWidth = 1280;
     int windowHeight = 720;
     // A subcommand (channels, contents, install, installed, remove) with the arguments and

@@ -1,20 +1,20 @@
 #include "app/CatalogueCommands.h"
 
 #include <charconv>
-#include <chrono>
 #include <iostream>
 #include <set>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "app/BackendQueries.h"
+#include "app/TextTable.h"
+#include "engine/Engine.h"
 #include "engine/PrintableText.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelId.h"
 
 namespace vr360 {
 namespace {
-
-constexpr auto kReplyWait = std::chrono::seconds(60);
 
 int Usage() {
     std::cerr << "usage: vr360 channels [--json] [--backend URL] [--app-key KEY]\n"
@@ -22,55 +22,9 @@ int Usage() {
     return 2;
 }
 
-// Waits on the main thread until `done` reads true; false after kReplyWait.
-template <typename Pred>
-bool WaitFor(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A field as a table cell: control characters from the server (terminal escapes, carriage
 // returns, line breaks) are shown escaped, never sent to the terminal.
 std::string Text(const DtoField& field) { return field ? EscapeControlCharacters(*field) : std::string(); }
-
-void PrintTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].size();
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    auto printRow = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 2, ' ');
-        }
-        std::cout << line << "\n";
-    };
-    printRow(header);
-    for (const auto& row : rows) printRow(row);
-}
-
-// The message for a list request that did not give a catalogue; empty when it did.
-std::string FailureText(const CatalogueFailure& failure, const std::string& url) {
-    using Kind = CatalogueFailure::Kind;
-    switch (failure.FailureKind) {
-        case Kind::None: return {};
-        case Kind::Transport: return "cannot reach the backend at " + url + ": " + failure.Message;
-        case Kind::HttpStatus:
-            if (failure.StatusCode == 401 || failure.StatusCode == 403)
-                return "the backend at " + url + " refused the application key (HTTP " +
-                       std::to_string(failure.StatusCode) + ")";
-            if (failure.StatusCode == 200) return "the backend at " + url + " sent an empty reply";
-            return "the backend at " + url + " answered HTTP " + std::to_string(failure.StatusCode);
-        case Kind::StatusError: return "the backend at " + url + " reported an error (" + failure.Message + ")";
-        case Kind::BadReply: return "the backend at " + url + " sent a reply that is not a catalogue: " + failure.Message;
-    }
-    return "unknown failure";
-}
 
 // Appends a record's field as `"name": "text"`, its text escaped as the JSON library writes it.
 void AppendField(std::string& out, bool& first, const char* name, const DtoField& value) {
@@ -78,7 +32,7 @@ void AppendField(std::string& out, bool& first, const char* name, const DtoField
     out += first ? "\n    \"" : ",\n    \"";
     out += name;
     out += "\": ";
-    out += nlohmann::json(*value).dump();
+    out += EscapeJsonForTerminal(nlohmann::json(*value).dump());
     first = false;
 }
 
@@ -113,7 +67,7 @@ void PrintRecordsJson(const List& list, std::ostream& out) {
 
 // Flags of the app's common command line that mean nothing here; their values are skipped.
 const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--frame-times", "--script", "--window"};
-const std::set<std::string> kIgnoredAlone = {"--offline", "--offscreen", "--fixed-step"};
+const std::set<std::string> kIgnoredAlone = {"--offscreen", "--fixed-step", "--verbose"};
 
 }  // namespace
 
@@ -121,10 +75,13 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     BackendConfigResult settings = ResolveBackendConfig(args);
     std::vector<std::string> words;
     bool json = false;
+    bool offline = false;
     for (std::size_t i = 0; i < settings.RemainingArgs.size(); ++i) {
         const std::string& arg = settings.RemainingArgs[i];
         if (arg == "--json") {
             json = true;
+        } else if (arg == "--offline") {
+            offline = true;
         } else if (kIgnoredWithValue.count(arg)) {
             ++i;
         } else if (kIgnoredAlone.count(arg)) {
@@ -149,71 +106,70 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    if (offline) {
+        std::cerr << "vr360: " << OfflineText(command) << "\n";
+        return 1;
+    }
     if (!settings.Config) {
         std::cerr << "vr360: " << settings.Error << "\n";
         return 2;
     }
     const std::string url = settings.Config->AppURL;
-    // No frame loop runs here, so replies are delivered on the HTTP thread.
+    // No frame loop runs here, so replies are delivered on the HTTP thread; an engine still owns
+    // the HTTP backend and the job runner that the requests use.
+    Engine engine;
     auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
 
+    // The channel list also decides whether a channel asked for exists.
+    BackendAnswer<ChannelDtoList> channelList = FetchChannelList(*service, url);
+    if (!channelList.list) {
+        std::cerr << "vr360: " << channelList.error << "\n";
+        return 1;
+    }
     if (channels) {
-        // The callback runs on the HTTP thread; the flag's acquire read below publishes `result`.
-        auto result = std::make_shared<std::optional<ChannelDtoList>>();
-        std::weak_ptr<std::optional<ChannelDtoList>> target = result;
-        RequestHandle request = service->getChannelList([target](std::optional<ChannelDtoList> list) {
-            if (auto r = target.lock()) *r = std::move(list);
-        });
-        if (!WaitFor([&] { return service->IsChannelListComplete(); })) {
-            std::cerr << "vr360: no answer from the backend at " << url << "\n";
-            return 1;
-        }
-        if (std::string error = FailureText(service->LastChannelListFailure(), url); !error.empty()) {
-            std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
-            return 1;
-        }
-        const ChannelDtoList& list = result->value();
+        const ChannelDtoList& list = *channelList.list;
         if (json) {
             PrintRecordsJson(list, std::cout);
             return 0;
         }
-        std::vector<std::vector<std::string>> rows;
-        for (const auto& c : list) rows.push_back({Text(c->ChannelID()), Text(c->DispOrder()), Text(c->Title()), Text(c->Summary())});
-        if (rows.empty()) {
+        if (list.empty()) {
             std::cout << "no channels\n";
-        } else {
-            PrintTable({"ID", "ORDER", "TITLE", "SUMMARY"}, rows);
+            return 0;
         }
+        std::vector<std::vector<std::string>> rows{{"ID", "ORDER", "TITLE", "SUMMARY"}};
+        for (const auto& c : list) rows.push_back({Text(c->ChannelID()), Text(c->DispOrder()), Text(c->Title()), Text(c->Summary())});
+        PrintTable(std::cout, rows);
         return 0;
     }
 
-    auto result = std::make_shared<std::optional<ContentDtoList>>();
-    std::weak_ptr<std::optional<ContentDtoList>> target = result;
-    RequestHandle request = service->getContentList(channelId, [target](std::optional<ContentDtoList> list) {
-        if (auto r = target.lock()) *r = std::move(list);
-    });
-    if (!WaitFor([&] { return service->IsContentListComplete(); })) {
-        std::cerr << "vr360: no answer from the backend at " << url << "\n";
+    bool listed = false;
+    for (const auto& c : *channelList.list) {
+        if (c && c->ChannelID() && ParseChannelId(*c->ChannelID()) == channelId) listed = true;
+    }
+    if (!listed) {
+        std::cerr << "vr360: the backend at " << EscapeControlCharacters(url) << " has no channel " << channelId
+                  << " (see vr360 channels)\n";
         return 1;
     }
-    if (std::string error = FailureText(service->LastContentListFailure(), url); !error.empty()) {
-        std::cerr << "vr360: " << EscapeControlCharacters(error) << "\n";
+    BackendAnswer<ContentDtoList> contentList = FetchContentList(*service, channelId, url);
+    if (!contentList.list) {
+        std::cerr << "vr360: " << contentList.error << "\n";
         return 1;
     }
-    const ContentDtoList& list = result->value();
+    const ContentDtoList& list = *contentList.list;
     if (json) {
         PrintRecordsJson(list, std::cout);
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
+    if (list.empty()) {
+        std::cout << "no contents in channel " << channelId << "\n";
+        return 0;
+    }
+    std::vector<std::vector<std::string>> rows{{"ID", "ORDER", "TYPE", "TITLE", "AUTHOR", "CONTAINER"}};
     for (const auto& c : list)
         rows.push_back({Text(c->ContentID()), Text(c->DispOrder()), Text(c->PlayType()), Text(c->Title()),
                         Text(c->Author()), Text(c->Container())});
-    if (rows.empty()) {
-        std::cout << "no contents in channel " << channelId << "\n";
-    } else {
-        PrintTable({"ID", "ORDER", "TYPE", "TITLE", "AUTHOR", "CONTAINER"}, rows);
-    }
+    PrintTable(std::cout, rows);
     return 0;
 }
 

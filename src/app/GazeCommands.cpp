@@ -33,7 +33,7 @@ struct GazeState {
         if (RadialTimer* t = timer.Get()) t->OnSelectionComplete.Unsubscribe(subscription);
         timer.Reset();
         // The head stays where the gaze left it, as a person's does, until something turns it.
-        HeadTracking::Get().Release();
+        HeadTracking::Current().Release();
     }
 };
 
@@ -84,7 +84,7 @@ ScriptStatus GazeStep(const std::shared_ptr<GazeState>& state, ScriptContext& co
         });
     }
     const glm::quat look = LookRotation(*camera, target->GetTransform().GetPosition());
-    HeadTracking::Get().Hold(look);
+    HeadTracking::Current().Hold(look);
     camera->GetTransform().SetLocalRotation(look);
     return ScriptStatus::Running();
 }
@@ -103,8 +103,8 @@ ScriptStatus LookStep(const std::string& path, double& startSeconds, ScriptConte
     }
     SceneObject* camera = raycaster->GetSceneObject();
     const glm::quat look = LookRotation(*camera, target->GetTransform().GetPosition());
-    HeadTracking::Get().Hold(look);
-    HeadTracking::Get().Release();
+    HeadTracking::Current().Hold(look);
+    HeadTracking::Current().Release();
     camera->GetTransform().SetLocalRotation(look);
     return ScriptStatus::Done();
 }

@@ -11,11 +11,15 @@
 #include <set>
 #include <thread>
 
+#include "app/BackendQueries.h"
 #include "app/ProgressDisplay.h"
+#include "app/TextTable.h"
 #include "catalogue/ContentLibrary.h"
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
 #include "core/Constants.h"
+#include "engine/PrintableText.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "service/CatalogueManager.h"
@@ -26,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kReplyWait = std::chrono::seconds(60);
 // The service answers a failed token request with silence; past its own 60 s limit there is
 // nothing more to wait for.
 constexpr auto kTokenWait = std::chrono::seconds(65);
@@ -71,46 +74,25 @@ fs::path ContentsDir() { return fs::path(Constants::DOWNLOAD_PATH()) / Constants
 
 std::string Text(const DtoField& field) { return field ? *field : std::string(); }
 
-template <typename Pred>
-bool WaitFor(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
-    while (!done()) {
-        if (gInterrupted.load()) return false;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Where a content was looked for and what came of it.
 struct Lookup {
     ContentDtoPtr content;
     std::string error;  // set when the backend failed
 };
 
+bool Interrupted() { return gInterrupted.load(); }
+
 Lookup FindInChannel(CatalogueManager& service, std::int32_t channelId, const std::string& contentId, const std::string& url) {
     Lookup lookup;
-    auto result = std::make_shared<std::optional<ContentDtoList>>();
-    std::weak_ptr<std::optional<ContentDtoList>> target = result;
-    RequestHandle request = service.getContentList(channelId, [target](std::optional<ContentDtoList> list) {
-        if (auto r = target.lock()) *r = std::move(list);
-    });
-    if (!WaitFor([&] { return service.IsContentListComplete(); })) {
-        lookup.error = gInterrupted.load() ? "interrupted" : "no answer from the backend at " + url;
+    BackendAnswer<ContentDtoList> answer = FetchContentList(service, channelId, url, Interrupted);
+    if (!answer.list) {
+        lookup.error = answer.error;
         return lookup;
     }
-    const CatalogueFailure& failure = service.LastContentListFailure();
-    if (failure.FailureKind != CatalogueFailure::Kind::None) {
-        lookup.error = "the backend at " + url + " gave no content list for channel " + std::to_string(channelId) +
-                       (failure.Message.empty() ? std::string() : ": " + failure.Message);
-        return lookup;
-    }
-    if (*result) {
-        for (const ContentDtoPtr& content : **result) {
-            if (content && Text(content->ContentID()) == contentId) {
-                lookup.content = content;
-                break;
-            }
+    for (const ContentDtoPtr& content : *answer.list) {
+        if (content && Text(content->ContentID()) == contentId) {
+            lookup.content = content;
+            break;
         }
     }
     return lookup;
@@ -118,23 +100,12 @@ Lookup FindInChannel(CatalogueManager& service, std::int32_t channelId, const st
 
 Lookup FindEverywhere(CatalogueManager& service, const std::string& contentId, const std::string& url) {
     Lookup lookup;
-    auto result = std::make_shared<std::optional<ChannelDtoList>>();
-    std::weak_ptr<std::optional<ChannelDtoList>> target = result;
-    RequestHandle request = service.getChannelList([target](std::optional<ChannelDtoList> list) {
-        if (auto r = target.lock()) *r = std::move(list);
-    });
-    if (!WaitFor([&] { return service.IsChannelListComplete(); })) {
-        lookup.error = gInterrupted.load() ? "interrupted" : "no answer from the backend at " + url;
+    BackendAnswer<ChannelDtoList> answer = FetchChannelList(service, url, Interrupted);
+    if (!answer.list) {
+        lookup.error = answer.error;
         return lookup;
     }
-    const CatalogueFailure& failure = service.LastChannelListFailure();
-    if (failure.FailureKind != CatalogueFailure::Kind::None) {
-        lookup.error = "the backend at " + url + " gave no channel list" +
-                       (failure.Message.empty() ? std::string() : ": " + failure.Message);
-        return lookup;
-    }
-    if (!*result) return lookup;
-    for (const ChannelDtoPtr& channel : **result) {
+    for (const ChannelDtoPtr& channel : *answer.list) {
         const std::optional<std::int32_t> id = channel ? ParseChannelId(Text(channel->ChannelID())) : std::nullopt;
         if (!id) continue;  // no content request can be formed for it
         Lookup inChannel = FindInChannel(service, *id, contentId, url);
@@ -144,7 +115,7 @@ Lookup FindEverywhere(CatalogueManager& service, const std::string& contentId, c
 }
 
 int Install(const std::vector<std::string>& words, const std::optional<std::string>& channel,
-            const BackendConfigResult& settings) {
+            const BackendConfigResult& settings, bool offline) {
     if (words.size() != 2) return Usage();
     const std::string& contentId = words[1];
     if (auto rule = SafeName::CheckComponent(contentId)) {
@@ -159,20 +130,26 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
             return 2;
         }
     }
+    const fs::path contentsDir = ContentsDir();
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(contentsDir / contentId, ec))) {
+        std::cout << contentId << " is already installed in " << EscapeControlCharacters((contentsDir / contentId).string()) << "\n";
+        return 0;
+    }
+    if (offline) {
+        std::cerr << "vr360: " << OfflineText("install") << "\n";
+        return 1;
+    }
     if (!settings.Config) {
         std::cerr << "vr360: " << settings.Error << "\n";
         return 2;
     }
-    const fs::path contentsDir = ContentsDir();
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(contentsDir / contentId, ec))) {
-        std::cout << contentId << " is already installed in " << (contentsDir / contentId).string() << "\n";
-        return 0;
-    }
 
     InterruptGuard interrupts;
     const std::string url = settings.Config->AppURL;
-    // No frame loop runs here, so replies are delivered on the HTTP thread.
+    // No frame loop runs here, so replies are delivered on the HTTP thread; an engine still owns
+    // the HTTP backend and the job runner that the requests use.
+    Engine engine;
     auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
     Lookup lookup = channelId ? FindInChannel(*service, *channelId, contentId, url) : FindEverywhere(*service, contentId, url);
     if (gInterrupted.load()) {
@@ -195,7 +172,7 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
     options.Service = service;
     options.TokenWait = kTokenWait;
     std::unique_ptr<Installer> installer = Installer::Start(content, options);
-    const std::string title = Text(content.Title());
+    const std::string title = EscapeControlCharacters(Text(content.Title()));
     std::cerr << "installing " << contentId << (title.empty() ? std::string() : " (" + title + ")") << "\n";
 
     ProgressDisplay progress(stderr, ::isatty(STDERR_FILENO) == 1);
@@ -224,7 +201,7 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
             for (InstalledContent& listed : ContentLibrary::List(contentsDir))
                 if (listed.ContentId == contentId) installed = std::move(listed);
             const std::uint64_t download = installed.PackageBytes.value_or(installer->ReceivedBytes());
-            std::cout << "installed " << contentId << " in " << installer->Paths()->ContentDir.string() << " (a "
+            std::cout << "installed " << contentId << " in " << EscapeControlCharacters(installer->Paths()->ContentDir.string()) << " (a "
                       << ProgressDisplay::FormatBytes(static_cast<double>(download)) << " download, "
                       << ProgressDisplay::FormatBytes(static_cast<double>(installed.DiskBytes)) << " on disk)\n";
             return 0;
@@ -233,7 +210,7 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
             std::cerr << "vr360: the install of " << contentId << " was cancelled; nothing was installed\n";
             return kCancelledExit;
         default:
-            std::cerr << "vr360: cannot install " << contentId << ": " << installer->Error() << "\n";
+            std::cerr << "vr360: cannot install " << contentId << ": " << EscapeControlCharacters(installer->Error()) << "\n";
             return 1;
     }
 }
@@ -245,26 +222,16 @@ int Installed(const std::vector<std::string>& words) {
         std::cout << "no installed contents\n";
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
     // DOWNLOAD: the package's size; ON DISK: all the content takes, the package and what a zip
-    // gave, in whole blocks (ContentLibrary).
-    rows.push_back({"ID", "TITLE", "TYPE", "DOWNLOAD", "ON DISK"});
+    // gave, in whole blocks (ContentLibrary). Titles come from the catalogue: shown escaped.
+    std::vector<std::vector<std::string>> rows{{"ID", "TITLE", "TYPE", "DOWNLOAD", "ON DISK"}};
     for (const InstalledContent& c : list) {
-        rows.push_back({c.ContentId, c.Title.empty() ? "-" : c.Title, c.PlayType.empty() ? "-" : c.PlayType,
+        rows.push_back({EscapeControlCharacters(c.ContentId), c.Title.empty() ? "-" : EscapeControlCharacters(c.Title),
+                        c.PlayType.empty() ? "-" : EscapeControlCharacters(c.PlayType),
                         c.PackageBytes ? ProgressDisplay::FormatBytes(static_cast<double>(*c.PackageBytes)) : "-",
                         ProgressDisplay::FormatBytes(static_cast<double>(c.DiskBytes))});
     }
-    std::vector<std::size_t> widths(rows.front().size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
-        }
-        std::cout << line << "\n";
-    }
+    PrintTable(std::cout, rows);
     return 0;
 }
 
@@ -281,14 +248,16 @@ int Remove(const std::vector<std::string>& words) {
         case ContentLibrary::RemoveResult::NotInstalled:
             std::cerr << "vr360: " << contentId << " is not installed\n";
             return 1;
-        case ContentLibrary::RemoveResult::Failed: std::cerr << "vr360: cannot remove " << contentId << ": " << error << "\n"; return 1;
+        case ContentLibrary::RemoveResult::Failed:
+            std::cerr << "vr360: cannot remove " << contentId << ": " << EscapeControlCharacters(error) << "\n";
+            return 1;
     }
     return 1;
 }
 
 // Flags of the app's common command line that mean nothing here; their values are skipped.
 const std::set<std::string> kIgnoredWithValue = {"--data-dir", "--frames", "--frame-times", "--script", "--window", "--viewer-profile"};
-const std::set<std::string> kIgnoredAlone = {"--offline", "--offscreen", "--fixed-step"};
+const std::set<std::string> kIgnoredAlone = {"--offscreen", "--fixed-step", "--verbose"};
 
 }  // namespace
 
@@ -296,6 +265,7 @@ int RunLibraryCommand(const std::vector<std::string>& args) {
     BackendConfigResult settings = ResolveBackendConfig(args);
     std::vector<std::string> words;
     std::optional<std::string> channel;
+    bool offline = false;
     for (std::size_t i = 0; i < settings.RemainingArgs.size(); ++i) {
         const std::string& arg = settings.RemainingArgs[i];
         if (arg == "--channel") {
@@ -304,6 +274,8 @@ int RunLibraryCommand(const std::vector<std::string>& args) {
                 return Usage();
             }
             channel = settings.RemainingArgs[++i];
+        } else if (arg == "--offline") {
+            offline = true;
         } else if (kIgnoredWithValue.count(arg)) {
             ++i;
         } else if (kIgnoredAlone.count(arg)) {
@@ -318,13 +290,11 @@ int RunLibraryCommand(const std::vector<std::string>& args) {
     const std::string& command = words[0];
     if (channel && command != "install") return Usage();
 
-    // The log's lines stay in its history; on the command line the messages below say it all.
-    Log::SetEcho(std::getenv("VR360_LOG") != nullptr);
     const fs::path contentsDir = ContentsDir();
     std::error_code ec;
     if (fs::is_directory(contentsDir, ec)) StagingDirectory::Sweep(contentsDir);
 
-    if (command == "install") return Install(words, channel, settings);
+    if (command == "install") return Install(words, channel, settings, offline);
     if (command == "installed") return Installed(words);
     if (command == "remove") return Remove(words);
     return Usage();

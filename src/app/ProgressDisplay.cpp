@@ -55,11 +55,13 @@ void ProgressDisplay::Update(std::uint64_t received, std::int64_t expected) {
 
     if (!mTerminal) {
         if (known) {
+            // A line when a new tenth is reached; the line gives the share of the bytes it
+            // names, which the poll may have carried past that tenth.
             const int tenth = static_cast<int>(fraction * 10.0);
             if (tenth <= mLastTenth) return;
             mLastTenth = tenth;
-            std::fprintf(mOut, "downloading: %d%% (%s of %s)\n", tenth * 10, FormatBytes(static_cast<double>(received)).c_str(),
-                         FormatBytes(static_cast<double>(expected)).c_str());
+            std::fprintf(mOut, "downloading: %d%% (%s of %s)\n", static_cast<int>(fraction * 100.0),
+                         FormatBytes(static_cast<double>(received)).c_str(), FormatBytes(static_cast<double>(expected)).c_str());
         } else if (received >= mLastUnknownStep + kUnknownStepBytes) {
             mLastUnknownStep = received - received % kUnknownStepBytes;
             std::fprintf(mOut, "downloading: %s\n", FormatBytes(static_cast<double>(received)).c_str());

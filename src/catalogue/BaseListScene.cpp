@@ -45,7 +45,7 @@ void BaseListScene::Awake() {
     SetActive(mPreviousBtn, false);
     SetActive(mNextBtn, false);
     SetActive(mListReloadBtn, false);
-    if (!AppObject::isGyroFlg && !AppObject::isVRMode) {
+    if (!GazeSelects(AppObject::CurrentViewingMode())) {
         // Finger-drag mode: buttons are tapped; no gaze selection and no reticle.
         if (SceneObject* camera = mCamera.Get()) {
             if (auto* raycaster = camera->GetComponentInChildren<EyeRaycaster>(true)) raycaster->SetEnabled(false);
@@ -204,7 +204,7 @@ void BaseListScene::WireForGaze(SceneObject* buttonObject, bool full) {
 SceneObject* BaseListScene::PlaceAlert(const ObjectRef& itemTemplate, const std::string& name) {
     const SceneObject* source = itemTemplate.Get();
     if (!source) return nullptr;
-    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     if (!name.empty()) alert->SetName(name);
     if (AppObject::isVRMode) alert->GetTransform().SetPosition(kStereoAlertPosition);
     return alert;

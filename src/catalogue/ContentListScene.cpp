@@ -7,13 +7,14 @@
 #include <system_error>
 
 #include "catalogue/ContentListItem.h"
-#include "catalogue/LayoutConstants.h"
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
-#include "catalogue/PackagePaths.h"
+#include "catalogue/LayoutConstants.h"
+#include "catalogue/ListRequestDone.h"
 #include "core/AppObject.h"
 #include "core/BackKey.h"
 #include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -22,8 +23,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StorageBackend.h"
 #include "engine/tasks/JobRunner.h"
-#include "catalogue/ListRequestDone.h"
+#include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
 #include "service/ChannelId.h"
 #include "vr/VRButton.h"
@@ -210,9 +212,10 @@ void ContentListScene::StreamingButton_Click(SceneObject* senderObj) {
 
 void ContentListScene::ContentStreaming(SceneObject* /*senderObj*/) {
     const ContentDtoPtr& content = AppObject::selectedContentDto;
-    if (!content || content->PlayType() != Constants::FILE_TYPE_VIDEO) return;
+    const PlayType* playType = content ? FindPlayType(content->PlayType().value_or("")) : nullptr;
+    if (!playType || !playType->streams) return;
     AppObject::movieURL = content->StreamingURL();
-    LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
+    LoadScene(playType->playerScene);
 }
 
 void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
@@ -239,19 +242,8 @@ void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
     }
     mFilename = paths->Filename;
     mContentIDPath = paths->ContentDir.string();
-    const std::string playType = content->PlayType().value_or("");
-    if (playType == Constants::FILE_TYPE_VIDEO) {
-        if (Utils::IsExists(mContentIDPath, false)) {
-            AppObject::movieURL = paths->MovieURL(playType);
-            LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
-        } else {
-            StartContentDownload(senderObj);
-        }
-    } else if (playType == Constants::FILE_TYPE_SLIDESHOW) {
-        PreparationPlay(senderObj, Constants::SCENE_NAME_SLIDESHOW_PLAYER);
-    } else if (playType == Constants::FILE_TYPE_PICTURE) {
-        PreparationPlay(senderObj, Constants::SCENE_NAME_VIRTUALTOUR_PLAYER);
-    }
+    if (const PlayType* playType = FindPlayType(content->PlayType().value_or("")))
+        PreparationPlay(senderObj, playType->playerScene);
 }
 
 void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName) {
@@ -283,7 +275,7 @@ void ContentListScene::ShowDownloadPopup() {
     SceneObject* source = mDownloadPopupItemPrefab.Get();
     if (!source) return;
     WireForGaze(source->FindChild("DownloarCancelButton"), false);
-    SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     popup->SetName("DownloadPopup");
     if (SceneObject* name = popup->FindChild("GameObject/ContentName")) {
         if (auto* text = name->GetComponent<TextHolder>()) text->SetText(AppObject::selectedContentDto->Title().value_or(""));
@@ -389,7 +381,7 @@ void ContentListScene::ShowDeleteAlert() {
     if (!source) return;
     WireForGaze(source->FindChild("OKButton"), false);
     WireForGaze(source->FindChild("CancelButton"), false);
-    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepWorld);
+    SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     alert->SetName("DeleteAlert");
     if (AppObject::isVRMode) {
         alert->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});
@@ -435,6 +427,7 @@ Task ContentListScene::RemoveContent(fs::path aside) {
     auto job = RunJob(std::move(remove), "RemoveContent");
     co_await job;
     if (job.Succeeded() && !job.Value().empty()) Log::Info(job.Value());
+    Storage().Persist("delete");
 }
 
 Task ContentListScene::SweepContents() {

@@ -7,11 +7,12 @@
 #include <set>
 
 #include "catalogue/ContentLibrary.h"
-#include "catalogue/PackageRules.h"
-#include "core/Constants.h"
+#include "core/PlayTypes.h"
 #include "engine/Log.h"
 #include "engine/storage/FileCalls.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StorageBackend.h"
+#include "package/PackageRules.h"
 
 namespace vr360 {
 
@@ -91,15 +92,14 @@ std::unique_ptr<Installer> Installer::Start(const ContentDto& content, Installer
     self.mOptions.Service = service;
     self.mTokenSlot = std::make_shared<TokenSlot>();
     std::weak_ptr<TokenSlot> slot = self.mTokenSlot;
-    if (self.mOptions.TokenWait) {
-        self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
-        service->SetContentTokenFailedCallback([slot](const std::string& reason) {
-            auto target = slot.lock();
-            if (!target) return;
-            target->failure = reason;
-            target->failed.store(true, std::memory_order_release);
-        });
-    }
+    if (self.mOptions.TokenWait) self.mTokenDeadline = std::chrono::steady_clock::now() + *self.mOptions.TokenWait;
+    // A token request that fails ends the install at once, with its reason, whoever waits.
+    service->SetContentTokenFailedCallback([slot](const std::string& reason) {
+        auto target = slot.lock();
+        if (!target) return;
+        target->failure = reason;
+        target->failed.store(true, std::memory_order_release);
+    });
     Log::Info("Installer: installing " + SafeName::Quote(self.mContentId) + " from " + WithoutQuery(self.mDownloadUrl));
     self.mTokenRequest = service->getContentToken(self.mContainer, self.mOptions.EffectivenessTime,
                                                   [slot](std::optional<std::string> token) {
@@ -178,6 +178,8 @@ void Installer::BeginCleanup(InstallPhase after) {
 void Installer::StartDownload(const std::string& token) {
     const fs::path file = mStaging->Path() / mPaths->Filename;
     mRequest = WebRequest::GetToFile(mDownloadUrl + "?" + token, file.string());
+    // The package is installed without a signature: once on https, it never continues over http.
+    mRequest->SetRedirectRule(RedirectRule::KeepHttps);
     // A package that cannot fit fails as soon as its size is known (or once it has grown past
     // the free space) rather than after filling the disk.
     mSpaceLimit = FreeBytes(mStaging->Path());
@@ -228,9 +230,10 @@ void Installer::StartFinishing() {
     // A movie, and a single photo (a slideshow's or a tour's package that is no zip), are stored
     // as they came: their bytes are all that tells them from a sign-in page or an error body that
     // a network answered with 200, so they must begin like a movie or like a photo.
-    const bool movie = mPlayType == Constants::FILE_TYPE_VIDEO && !mPaths->IsZip;
-    const bool photo =
-        (mPlayType == Constants::FILE_TYPE_SLIDESHOW || mPlayType == Constants::FILE_TYPE_PICTURE) && !mPaths->IsZip;
+    const PlayType* row = FindPlayType(mPlayType);
+    const bool stored = row && !mPaths->IsZip;
+    const bool movie = stored && row->storedCheck == StoredFileCheck::Movie;
+    const bool photo = stored && row->storedCheck == StoredFileCheck::Photo;
     auto finish = [staging, target, package, movie, photo, title = mTitle, playType = mPlayType,
                    stop = mStop.get_token()]() {
         FinishOutcome outcome;
@@ -377,6 +380,7 @@ void Installer::PollFinishing() {
             mStaging.reset();
             mPhase = InstallPhase::Installed;
             Log::Info("Installer: installed " + SafeName::Quote(mContentId));
+            Storage().Persist("install");
             break;
         case StagingDirectory::CommitResult::Cancelled: BeginCleanup(InstallPhase::Cancelled); break;
         case StagingDirectory::CommitResult::Failed: Fail(outcome.error); break;

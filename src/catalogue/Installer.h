@@ -58,12 +58,12 @@
 #include <string>
 
 #include "catalogue/InstallStaging.h"
-#include "catalogue/PackagePaths.h"
 #include "engine/StdCompat.h"
 #include "engine/net/RequestHandle.h"
 #include "engine/net/WebRequest.h"
-#include "engine/tasks/JobRunner.h"
 #include "engine/storage/ZipExtractor.h"
+#include "engine/tasks/JobRunner.h"
+#include "package/PackagePaths.h"
 #include "service/CatalogueManager.h"
 #include "service/ContentDto.h"
 
@@ -89,9 +89,9 @@ struct InstallerOptions {
     std::shared_ptr<CatalogueManager> Service;
     // The validity asked for the token, in milliseconds (the content list's EFFECTIVENESS_TIME).
     std::string EffectivenessTime = "60000";
-    // How long to wait for the token before failing; none: until cancelled (the service calls
-    // back only on success, so the content list waits for its user). With a limit, a token
-    // request that fails also ends the wait at once (the service is asked to say so).
+    // How long to wait for a token request that is not answered before failing; none: until
+    // cancelled (the content list's popup waits for its user). A token request that fails ends
+    // the install at once either way, saying why (the service is asked to say so).
     std::optional<std::chrono::milliseconds> TokenWait;
 };
 

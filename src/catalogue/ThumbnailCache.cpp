@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/storage/AtomicFile.h"
+#include "engine/text/Utf8.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -34,19 +35,13 @@ std::uint64_t Fnv1a64(std::string_view text) {
     return hash;
 }
 
-// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
 // Decodes the picture at the size a card needs, with its mipmap levels.
 bool Decode(const std::vector<std::uint8_t>& bytes, int maxSide, ThumbnailCache::Loaded& loaded, std::string& error) {
     loaded.image = DecodeImage(bytes, maxSide, &error);
-    if (!loaded.image) return false;
+    if (!loaded.image) {
+        loaded.refused = IsOverDecodeLimit(bytes);
+        return false;
+    }
     loaded.levels = HalvedLevels(*loaded.image);
     return true;
 }
@@ -65,7 +60,7 @@ std::optional<std::string> ThumbnailCache::CacheFileName(std::string_view url, s
     }
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(url)));
-    return std::string(hash) + "-" + CutUtf8(segment, kMaxSegmentBytes);
+    return std::string(hash) + "-" + std::string(Utf8::Prefix(segment, kMaxSegmentBytes));
 }
 
 ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& file, int maxSide) {
@@ -77,7 +72,10 @@ ThumbnailCache::Loaded ThumbnailCache::ReadCached(const std::filesystem::path& f
         return loaded;
     }
     std::string error;
-    if (!Decode(bytes, maxSide, loaded, error)) loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) + " is no image: " + error);
+    if (!Decode(bytes, maxSide, loaded, error)) {
+        loaded.logLines.push_back("ThumbnailCache: " + SafeName::Quote(file.string()) +
+                                  (loaded.refused ? ": " : " is no image: ") + error);
+    }
     return loaded;
 }
 
@@ -98,8 +96,11 @@ ThumbnailCache::Loaded ThumbnailCache::DecodeAndStore(const std::vector<std::uin
     Loaded loaded;
     std::string error;
     if (!Decode(bytes, maxSide, loaded, error)) {
-        loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
-        return loaded;
+        if (!loaded.refused) {
+            loaded.logLines.push_back("ThumbnailCache: the reply is no image, not cached: " + error);
+            return loaded;
+        }
+        loaded.logLines.push_back("ThumbnailCache: " + error);
     }
     if (!file || stop.stop_requested()) return loaded;
     std::error_code ec;

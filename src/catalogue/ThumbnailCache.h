@@ -10,7 +10,9 @@
 //
 // Storing: only bytes that decode as an image are written (a captive portal's page or an error
 // body sent with status 200 is not kept, so the next showing tries again), and they are written
-// atomically, so a crash never leaves a truncated file that would be shown from then on.
+// atomically, so a crash never leaves a truncated file that would be shown from then on. A
+// picture too large to decode (PixelImage's limit, read from its header) is kept all the same:
+// it is a picture, so it is not downloaded again, and it is refused again from its header alone.
 //
 // A write killed half-way leaves its temporary file ("<name>.tmp-XXXXXX") in the directory;
 // SweepOnce removes those that no running write holds, the first time a process uses the
@@ -52,6 +54,7 @@ public:
         std::vector<PixelImage> levels;  // the mipmap levels below `image` (HalvedLevels)
         std::vector<std::string> logLines;
         bool stored = false;  // the bytes were written to the cache file
+        bool refused = false;  // a picture over the decode limit: never shown, whatever size it is asked at
     };
 
     // Sweeps the temporary files that killed writes left in `directory`, once a process for each

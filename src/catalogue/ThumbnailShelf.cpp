@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "catalogue/ThumbnailCache.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/Screen.h"
@@ -18,9 +20,15 @@ namespace {
 // page's four are no later for it; and a software rasteriser draws each frame on every core, so
 // four decodes at once (as a list reply makes its cards) made the frames they overlapped half as
 // long again or more.
-JobRunner& Decoder() {
-    static JobRunner runner(1);
-    return runner;
+struct ThumbnailDecoder {
+    JobRunner runner{1};
+};
+JobRunner& Decoder() { return Engine::Current().Owned<ThumbnailDecoder>().runner; }
+
+// The URLs whose pictures were refused as too large to decode, in this run.
+std::set<std::string>& RefusedUrls() {
+    static std::set<std::string> urls;
+    return urls;
 }
 
 void WriteLines(const std::vector<std::string>& lines) {
@@ -40,6 +48,11 @@ std::shared_ptr<const ThumbnailShelf::Picture> ThumbnailShelf::Want(const std::s
     if (auto found = mEntries.find(url); found != mEntries.end()) {
         found->second->shown = found->second->shown || shown;
         return found->second->picture;
+    }
+    if (RefusedUrls().contains(url)) {
+        auto refused = std::make_shared<Picture>();
+        refused->ended = true;
+        return refused;
     }
     // The first use of the cache directory in this process clears what killed writes left there.
     if (!file.empty()) ThumbnailCache::SweepOnce(std::filesystem::path(file).parent_path());
@@ -108,6 +121,7 @@ void ThumbnailShelf::Decoded(const std::shared_ptr<Entry>& entry, JobResult<Thum
     }
     ThumbnailCache::Loaded& loaded = job.Value();
     WriteLines(loaded.logLines);
+    if (loaded.refused) RefusedUrls().insert(entry->url);
     if (!loaded.image) {
         EndWithoutPicture(entry);
         return;

@@ -13,7 +13,9 @@
 // picture already on its way waits for that same load.
 //
 // A load that ends without a picture (the reply is no image, the download failed) leaves the
-// shelf at once, so the next card that asks for it tries again, as a card always did.
+// shelf at once, so the next card that asks for it tries again, as a card always did; but a
+// picture refused as too large to decode is remembered for the rest of the run (every shelf),
+// so later visits of its list show the placeholder without reading or downloading it again.
 // Keep drops every picture but those of the given URLs and stops their loads; the list scene
 // keeps three pages' worth (kMaxPictures).
 //

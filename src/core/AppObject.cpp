@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "engine/Engine.h"
+#include "engine/xr/HeadTracking.h"
 #include "engine/scene/SceneObject.h"
 #include "service/ChannelDto.h"
 #include "service/ContentDto.h"
@@ -37,9 +38,13 @@ void AppObject::Awake() {
     GetScene()->KeepOnLoad(GetSceneObject());
 
     const Settings& settings = Engine::Current().GetSettings();
+    // A first run starts in the viewer, made for a phone; a machine whose head pose does not
+    // come from motion sensors (a desktop, a browser without device orientation) can follow no
+    // head, so its first run starts hand-held with drag instead.
+    const int firstRunDefault = HeadTracking::Current().Source().FollowsDeviceMotion() ? 1 : 0;
     isGoggles = settings.GetInt(Constants::GOGGLES_MODE, 1) != 0;
-    isGyroFlg = settings.GetInt(Constants::GYRO_MODE, 1) != 0;
-    isVRMode = settings.GetInt(Constants::VR_MODE, 1) != 0;
+    isGyroFlg = settings.GetInt(Constants::GYRO_MODE, firstRunDefault) != 0;
+    isVRMode = settings.GetInt(Constants::VR_MODE, firstRunDefault) != 0;
 }
 
 }  // namespace vr360

@@ -4,7 +4,9 @@
 //
 // The first scene object that carries AppObject survives every later scene load and, when it is
 // created, restores isGoggles, isGyroFlg and isVRMode from the settings store (default 1, any
-// value other than 0 is true). A later copy destroys its own object and changes nothing.
+// value other than 0 is true; on a machine whose head pose comes from no motion sensor the
+// defaults of isGyroFlg and isVRMode are 0: a first run there starts hand-held with drag). A
+// later copy destroys its own object and changes nothing.
 //
 // Threads: main thread only. The records in selectedChannelDto / selectedContentDto are shared
 // with the list that the catalogue service delivered; nothing copies them.
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ViewingMode.h"
 #include "engine/scene/Behaviour.h"
 
 namespace vr360 {
@@ -41,6 +44,9 @@ public:
     static inline OptString movieURL;
     static inline std::int32_t channelCurrentPageNo = 1;
     static inline std::int32_t contentCurrentPageNo = 1;
+
+    // What isVRMode and isGyroFlg say together, now.
+    static ViewingMode CurrentViewingMode() { return ViewingModeOf(isVRMode, isGyroFlg); }
 
     // The one surviving instance; none before the first was created (or after it was destroyed).
     static AppObject* GetInstance();

@@ -1,5 +1,6 @@
 #pragma once
-// The app's scenes, in build order: "Menu" opens first.
+// The app's scenes, in build order: "Menu" opens first; the player scenes come from the
+// play-type table (core/PlayTypes.h), one for each play type.
 
 #include <string>
 #include <vector>

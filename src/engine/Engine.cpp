@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "engine/input/AppShell.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/StorageBackend.h"
 
 namespace vr360 {
 namespace {
@@ -16,6 +18,7 @@ Engine::Engine(EngineOptions options)
     if (!mOptions.dataDirectory.empty()) {
         DataDirectory::Ensure(mOptions.dataDirectory);
         mSettings.SetFile(mOptions.dataDirectory / "settings.json");
+        mSettings.SetAfterSave([this] { Storage(*this).Persist("settings"); });
         mSettings.Load();
     }
 }
@@ -26,6 +29,13 @@ Engine::~Engine() {
     mPosted->Close();
     mScene->DestroyEverything();
     mScene.reset();
+    // Then the modules' state, the last made first (a later one may use an earlier one).
+    mDestroyingOwned = true;
+    while (!mOwned.empty()) {
+        OwnedPtr last = std::move(mOwned.back().object);
+        mOwned.pop_back();
+        last.reset();
+    }
     gCurrent = mPrevious;
 }
 
@@ -35,6 +45,11 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+void Engine::AddOwned(const void* key, OwnedPtr object) {
+    assert(!mDestroyingOwned && "a module's state was asked for while the engine is being destroyed");
+    mOwned.push_back(OwnedEntry{key, std::move(object)});
+}
 
 int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
     const int id = mNextHookId++;
@@ -62,7 +77,10 @@ void Engine::RunFrame() {
     const std::size_t loadsBefore = mScenes.LoadCount();
     mPosted->Drain();
     mScenes.ApplyPending(*mScene);
-    if (mScenes.LoadCount() != loadsBefore) mInput.OnSceneLoaded();
+    if (mScenes.LoadCount() != loadsBefore) {
+        mInput.OnSceneLoaded();
+        Shell(*this).SceneLoaded(mScenes.CurrentName());
+    }
     mScene->RunStarts();
     mScene->RunUpdates();
     mScene->RunTasks();

@@ -12,8 +12,18 @@
 //
 // Exactly one Engine is current at a time (the one constructed last and still alive). Scripts
 // reach their scene, its clock, tasks and delayed calls through their own objects; only what
-// belongs to the app as a whole (input, scene loads, settings, reachability, quitting) is
-// reached through Engine::Current(). Tests construct one per test.
+// belongs to the app as a whole (input, scene loads, settings, reachability, quitting, and the
+// modules' per-engine state below) is reached through Engine::Current(). Tests construct one per
+// test; two engines made one after the other share nothing.
+//
+// Per-engine state (Owned<T>): every module that keeps state for the app's whole run (the HTTP
+// backend, the job runner, head tracking, the display layer, the fonts, a service's settings)
+// keeps it in an object the engine owns, made on first use and destroyed with the engine: after
+// its scene (whose objects cancel what they started), in reverse order of making. Engine.cpp
+// knows none of these types, so a module above the engine (and the app) hangs its state here
+// without the engine depending on it. The backends that differ between platforms are among
+// them, each behind its interface (see DESIGN's "Platforms"): which implementation a program
+// gets is chosen when it is linked.
 //
 // Threads: main thread only. Other threads never touch the engine; see DESIGN's rules on
 // handing results to the main thread.
@@ -23,6 +33,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -79,7 +91,44 @@ public:
     void RequestQuit() { mQuitRequested = true; }
     bool IsQuitRequested() const { return mQuitRequested; }
 
+    // This engine's object of type T (see the top of this file), made on first use as T(*this)
+    // when T has that constructor, else T(). Main thread only; the reference is valid until the
+    // engine is destroyed. Asking for a T while the engine's owned objects are being destroyed
+    // is a programmer error.
+    template <class T>
+    T& Owned() {
+        const void* key = &OwnedKey<T>::kTag;
+        for (auto& entry : mOwned)
+            if (entry.key == key) return *static_cast<T*>(entry.object.get());
+        T* object = nullptr;
+        if constexpr (std::is_constructible_v<T, Engine&>) {
+            object = new T(*this);
+        } else {
+            object = new T();
+        }
+        AddOwned(key, OwnedPtr(object, [](void* p) { delete static_cast<T*>(p); }));
+        return *object;
+    }
+    // The object if it was made, else none (for code that only tidies up).
+    template <class T>
+    T* FindOwned() {
+        for (auto& entry : mOwned)
+            if (entry.key == &OwnedKey<T>::kTag) return static_cast<T*>(entry.object.get());
+        return nullptr;
+    }
+
 private:
+    template <class T>
+    struct OwnedKey {
+        static constexpr char kTag = 0;
+    };
+    using OwnedPtr = std::unique_ptr<void, void (*)(void*)>;
+    struct OwnedEntry {
+        const void* key;
+        OwnedPtr object;
+    };
+    void AddOwned(const void* key, OwnedPtr object);
+
     struct Hook {
         int id;
         FramePhase phase;
@@ -98,6 +147,8 @@ private:
     std::vector<Hook> mHooks;
     int mNextHookId = 1;
     bool mQuitRequested = false;
+    std::vector<OwnedEntry> mOwned;
+    bool mDestroyingOwned = false;
 };
 
 }  // namespace vr360

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/Object.h"
+#include "engine/ObjectId.h"
 
 namespace vr360 {
 

@@ -1,12 +1,18 @@
 #pragma once
-// Log: the platform log. Information and error lines go as plain text to stderr, each with its
-// level as a prefix ("[info] ", "[error] ").
+// Log: the platform log. Lines go as plain text to stderr, each with its level as a prefix
+// ("[info] ", "[warning] ", "[error] "), and, once a file is opened, whole into that file too.
+// The terminal can be told to show only warnings and errors (the app's plain runs) while the
+// file and the history keep every line.
 //
 // Threads: any thread may log; lines are written whole. The log also keeps the lines written
 // since the run began (bounded), so scripted runs and tests can ask whether a line was written.
 // Nothing here may ever receive an application key or auth token: callers log names, not secrets.
+// Failure: a log file that cannot be opened or written is given up (one line on stderr says so);
+// logging itself never fails.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,11 +20,12 @@
 
 namespace vr360 {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
 
 class Log {
 public:
     static void Info(std::string_view line);
+    static void Warning(std::string_view line);
     static void Error(std::string_view line);
     static void Write(LogLevel level, std::string_view line);
 
@@ -28,8 +35,22 @@ public:
     static bool Contains(std::string_view text);
     static void ClearHistory();
 
-    // Silences stderr (tests keep it quiet unless asked); the history is kept either way.
+    // Silences stderr (tests keep it quiet unless asked); the history and the file are kept
+    // either way.
     static void SetEcho(bool echo);
+    // The lowest level that stderr shows (Info unless set: every line).
+    static void SetTerminalLevel(LogLevel level);
+    // When set, a line that holds control or bidi characters (a card text with a line break, a
+    // catalogue title with U+202E) is shown escaped on stderr, on one line; the file and the
+    // history keep it as written. Lines without them are shown as they are.
+    static void SetTerminalEscaping(bool escape);
+
+    // Writes every later line into `file` as well. The file of the run before is kept as
+    // `file` + ".1" (the one before that is dropped); a file that reaches `maxBytes` during the
+    // run rolls over the same way, so the log never takes much more than twice that. False (and
+    // no file) when it cannot be opened.
+    static bool OpenFile(const std::filesystem::path& file, std::uint64_t maxBytes = kMaxFileBytes);
+    static void CloseFile();
 
     // Called with every line after it is written, on the thread that wrote it.
     using Listener = std::function<void(LogLevel, const std::string&)>;
@@ -37,6 +58,7 @@ public:
     static void RemoveListener(int id);
 
     static constexpr std::size_t kMaxHistoryLines = 200000;
+    static constexpr std::uint64_t kMaxFileBytes = 32ull << 20;
 };
 
 }  // namespace vr360

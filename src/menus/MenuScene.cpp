@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/input/AppShell.h"
 #include "menus/MenuSupport.h"
 
 namespace vr360 {
@@ -113,7 +114,14 @@ void MenuScene::setEndAlert() {
     menus::PlaceUnder(*alert, AlertCanvas.Get());
     endAlertObj = alert;
     if (SceneObject* ok = alert->FindChild("OKButton")) {
-        if (auto* button = ok->GetComponent<Button>()) button->onClick.AddListener(*this, [] { Engine::Current().RequestQuit(); });
+        if (auto* button = ok->GetComponent<Button>()) button->onClick.AddListener(*this, [] {
+            // A platform that cannot end the app (a browser page) returns to the Menu instead.
+            if (Shell().CanQuit()) {
+                Engine::Current().RequestQuit();
+            } else {
+                menus::LoadScene(Constants::SCENE_NAME_MENU);
+            }
+        });
     }
     if (SceneObject* cancel = alert->FindChild("CancelButton")) {
         if (auto* button = cancel->GetComponent<Button>())

@@ -43,6 +43,8 @@ void PageScroll::Update() {
     float units = scale > 0.0f ? pixels / scale : 0.0f;
     if (input.GetKey(Key::Down)) units += keyStepUnits;
     if (input.GetKey(Key::Up)) units -= keyStepUnits;
+    // A notch away from the user (positive) goes back towards the top, as in every page viewer.
+    units -= input.WheelDelta() * wheelStepUnits;
     if (units != 0.0f) ScrollBy(units);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // PageScroll: lets a long page (help, licence notices) be scrolled. A one-finger drag or a drag
-// with the left mouse button moves `content` up and down, as do the Up and Down keys; the
+// with the left mouse button moves `content` up and down, as do the Up and Down keys and the
+// mouse wheel (turned towards the user, it reads on down the page); the
 // content stays between its first line at the top and its last line at the bottom of its
 // parent's rectangle.
 //
@@ -16,6 +17,7 @@ class PageScroll : public Behaviour {
 public:
     ComponentRef<RectTransform> content;
     float keyStepUnits = 24.0f;
+    float wheelStepUnits = 72.0f;  // a notch: about three lines of the page's text
 
     void Update() override;
     void VisitRefs(RefVisitor& visit) override { visit(content); }

@@ -11,15 +11,15 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/SafeName.h"
-#include "players/PackageFiles.h"
-#include "players/SlideshowManifest.h"
+#include "package/PackageFiles.h"
+#include "package/SlideshowManifest.h"
 #include "vr/VrModeControllerCustom.h"
 
 namespace vr360 {
 
 void BasePlayerScene::Awake() {
     // Finger-drag mode: buttons are tapped, so the gaze ray and its dot go.
-    if (!AppObject::isGyroFlg && !AppObject::isVRMode) {
+    if (!GazeSelects(AppObject::CurrentViewingMode())) {
         if (SceneObject* camera = mCamera.Get()) {
             for (auto* raycaster : camera->GetComponents<EyeRaycaster>()) raycaster->SetEnabled(false);
         }

@@ -23,7 +23,7 @@
 #include "engine/render/PixelImage.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Behaviour.h"
-#include "players/ImageDto.h"
+#include "package/ImageDto.h"
 #include "players/PhotoDecode.h"
 
 namespace vr360 {

@@ -43,7 +43,7 @@ void MoviePlayerScene::VisitRefs(RefVisitor& visit) {
 
 void MoviePlayerScene::Awake() {
     // The finger-drag mode: no gaze selection in this scene, buttons are tapped.
-    if (AppObject::isGyroFlg || AppObject::isVRMode) return;
+    if (GazeSelects(AppObject::CurrentViewingMode())) return;
     if (SceneObject* camera = mCamera.Get()) {
         if (auto* raycaster = camera->GetComponent<EyeRaycaster>()) raycaster->SetEnabled(false);
     }

@@ -1,6 +1,6 @@
 #include "players/PhotoDecode.h"
 
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 
 namespace vr360 {
 

@@ -13,7 +13,7 @@
 #include "engine/media/AudioClipRequest.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneManager.h"
-#include "players/PackageFiles.h"
+#include "package/PackageFiles.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {
@@ -114,30 +114,54 @@ void SlideshowPlayerScene::SetLook(SceneObject* senderObj, const std::vector<Mat
 
 void SlideshowPlayerScene::PlayControlButton_Click(SceneObject* senderObj) {
     if (ScreenFade* fade = mCameraFade.Get()) fade->FadeColour = kWhite;
-    AudioSource* audio = mAudioSource.Get();
     if (mIsPlayFlg) {
-        if (audio) audio->Stop();
-        mIsPlayFlg = false;
-        SetLook(senderObj, mPlayMaterials, 0);
         StopTask("PlaySlideshow");
-    } else {
-        if (audio) audio->Play();
-        mIsPlayFlg = true;
-        SetLook(senderObj, mPlayMaterials, 1);
-        StartTask("FastPlaySlideshow", FastPlaySlideshow());
+        StopShow(senderObj);
+        return;
     }
+    // One show at a time: nothing of an earlier one may still be waiting to step.
+    StopTask("FastPlaySlideshow");
+    StopTask("PlaySlideshow");
+    AudioSource* audio = mAudioSource.Get();
+    // Music the sound button started plays on rather than starting again from its beginning.
+    if (audio && !audio->IsPlaying()) audio->Play();
+    ShowSound(audio && audio->IsPlaying());
+    mIsPlayFlg = true;
+    SetLook(senderObj, mPlayMaterials, 1);
+    StartTask("FastPlaySlideshow", FastPlaySlideshow());
+}
+
+void SlideshowPlayerScene::StopShow(SceneObject* playButton) {
+    StopTask("FastPlaySlideshow");
+    if (AudioSource* audio = mAudioSource.Get()) audio->Stop();
+    ShowSound(false);
+    mIsPlayFlg = false;
+    SetLook(playButton, mPlayMaterials, 0);
+    ClearFade();
+}
+
+void SlideshowPlayerScene::ClearFade() {
+    // A fade-out whose fade-in was still due: the view comes back to the photo on it.
+    if (!mIsFadeFlg) return;
+    if (ScreenFade* fade = mCameraFade.Get()) fade->FadeIn(mFadeTime);
+    mIsFadeFlg = false;
+}
+
+void SlideshowPlayerScene::ShowSound(bool on) {
+    mIsSoundFlg = on;
+    SetLook(mSoundButton.Get(), mSoundMaterials, on ? 1 : 0);
 }
 
 void SlideshowPlayerScene::SoundButton_Click(SceneObject* senderObj) {
     AudioSource* audio = mAudioSource.Get();
     if (mIsSoundFlg) {
         if (audio) audio->Stop();
-        SetLook(senderObj, mSoundMaterials, 0);
-    } else {
-        if (audio) audio->Play();
-        SetLook(senderObj, mSoundMaterials, 1);
+    } else if (audio) {
+        audio->Play();
     }
-    mIsSoundFlg = !mIsSoundFlg;
+    // The look says whether music sounds: without a clip (none, or not loaded yet) it stays off.
+    mIsSoundFlg = !mIsSoundFlg && audio && audio->IsPlaying();
+    SetLook(senderObj, mSoundMaterials, mIsSoundFlg ? 1 : 0);
 }
 
 Task SlideshowPlayerScene::FastPlaySlideshow() {
@@ -172,7 +196,8 @@ Task SlideshowPlayerScene::PlaySlideshow() {
         if (!readable || !decode.Succeeded() || !decode.Value().image) {
             Log::Info("PlaySlideshow: the photo cannot be read: " +
                       (readable ? (decode.Succeeded() ? decode.Value().error : decode.Error()) : std::string("refused")));
-            // The chain ends under the white; the show stays on until the play button stops it.
+            // The show stops on the photo on view, which comes back from under the white.
+            StopShow(mPlayControlButton.Get());
             co_return;
         }
         ApplyChange(WrapIndex(i), std::move(*decode.Value().image));

@@ -3,7 +3,10 @@
 // time on the photo sphere: stepping back and forth with two buttons, or an automatic show that
 // fades the view to white, changes the photo under the white, fades back in and waits the slide
 // time before the next photo, wrapping after the last. Background music from the package plays
-// with the show, or on its own through the sound button; both buttons drive one audio source.
+// with the show, or on its own through the sound button; both buttons drive one audio source,
+// and the sound button's look says whether the music sounds (play starts it unless it plays,
+// stopping the show stops it). One show runs at a time; a show that stops, by the play button
+// or at a photo it cannot read, ends with a photo on view, never under the white.
 //
 // Frame tasks by name: "SetBgm" (loads the music), "FastPlaySlideshow" (the 2-second delay
 // after play), "PlaySlideshow" (one step of the show; starts the next one while the show runs).
@@ -78,6 +81,14 @@ private:
     Task FastPlaySlideshow();
     Task PlaySlideshow();
     int WrapIndex(int index) const;
+    // Ends the show (the play button's stop, or a photo the show cannot read): its delay, its
+    // music (the sound button shows it off), the play button's look, and a fade it left under
+    // way back to the photo on view. The step that runs is stopped by the caller.
+    void StopShow(SceneObject* playButton);
+    // Fades the view in when a fade-out's fade-in is still due.
+    void ClearFade();
+    // Sets the sound flag and gives the sound button its look.
+    void ShowSound(bool on);
     void Leave();
     void SetLook(SceneObject* senderObj, const std::vector<MaterialPtr>& looks, std::size_t index);
 

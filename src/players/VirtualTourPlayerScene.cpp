@@ -1,6 +1,8 @@
 #include "players/VirtualTourPlayerScene.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "core/AnalyticsManager.h"
 #include "core/AppObject.h"
@@ -12,8 +14,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/storage/SafeName.h"
-#include "players/HotspotManifest.h"
-#include "players/PackageFiles.h"
+#include "engine/text/Utf8.h"
+#include "package/HotspotManifest.h"
+#include "package/PackageFiles.h"
 #include "vr/VRButton.h"
 
 namespace vr360 {
@@ -125,29 +128,48 @@ Task VirtualTourPlayerScene::ParthHotspot(int index, PreparedHotspots& out) {
         out.status = PreparedHotspots::Status::Broken;
         co_return;
     }
-    Log::Info(*text);
+    if (text->size() <= kMaxLoggedManifestBytes) {
+        Log::Info(*text);
+    } else {
+        Log::Info(std::string(Utf8::Prefix(*text, kMaxLoggedManifestBytes)) + " ... (" + std::to_string(text->size()) + " bytes)");
+    }
     HotspotManifest manifest = ReadHotspotManifest(*text);
     out.hotspots = std::move(manifest.hotspots);
+    if (out.hotspots.size() > kMaxShownHotspots) {
+        Log::Info("VirtualTourPlayerScene: " + SafeName::Quote(*out.jsonName) + " has " +
+                  std::to_string(out.hotspots.size()) + " hotspots: the first " + std::to_string(kMaxShownHotspots) +
+                  " are placed, the rest dropped");
+        out.hotspots.resize(kMaxShownHotspots);
+    }
     if (!manifest.Complete()) {
         Log::Info("VirtualTourPlayerScene: " + SafeName::Quote(*out.jsonName) + " stops here: " + manifest.error);
         out.status = PreparedHotspots::Status::Broken;
         co_return;
     }
     out.status = PreparedHotspots::Status::Ready;
-    // All icons decode at once; they are taken in order, up to the first that fails.
+    // All icons decode at once, each file once; they are taken in order, up to the first that fails.
     std::vector<JobResult<DecodedPhoto>> jobs;
+    std::map<std::filesystem::path, std::size_t> jobOfFile;
+    std::vector<std::size_t> jobOfHotspot;
     for (const HotspotDto& hotspot : out.hotspots) {
         std::optional<std::filesystem::path> icon = PackageFile(PackageDir(), hotspot.HotspotFilename(), "hotspot icon");
         if (!icon) break;
-        jobs.push_back(StartPhotoDecode(*icon, PhotoMaxSide()));
+        auto [it, fresh] = jobOfFile.try_emplace(*icon, jobs.size());
+        if (fresh) jobs.push_back(StartPhotoDecode(*icon, PhotoMaxSide()));
+        jobOfHotspot.push_back(it->second);
     }
-    for (JobResult<DecodedPhoto>& job : jobs) {
-        co_await job;
-        if (!job.Succeeded() || !job.Value().image) {
-            Log::Info("VirtualTourPlayerScene: hotspot icon: " + (job.Succeeded() ? job.Value().error : job.Error()));
-            co_return;
+    std::vector<std::shared_ptr<const PixelImage>> decoded(jobs.size());
+    for (std::size_t job : jobOfHotspot) {
+        if (!decoded[job]) {
+            JobResult<DecodedPhoto>& result = jobs[job];
+            co_await result;
+            if (!result.Succeeded() || !result.Value().image) {
+                Log::Info("VirtualTourPlayerScene: hotspot icon: " + (result.Succeeded() ? result.Value().error : result.Error()));
+                co_return;
+            }
+            decoded[job] = std::make_shared<const PixelImage>(std::move(*result.Value().image));
         }
-        out.icons.push_back(std::move(*job.Value().image));
+        out.icons.push_back(decoded[job]);
     }
 }
 
@@ -177,7 +199,7 @@ MeshPtr VirtualTourPlayerScene::MirroredMesh(const MeshPtr& mesh) {
     return mMirrored;
 }
 
-void VirtualTourPlayerScene::PutHotspot(std::vector<PixelImage> icons) {
+void VirtualTourPlayerScene::PutHotspot(std::vector<std::shared_ptr<const PixelImage>> icons) {
     SceneObject* prefab = mHotspotPrefabs.Get();
     SceneObject* container = mHotspotContainer.Get();
     SceneObject* sphere = mSphere.Get();
@@ -189,10 +211,15 @@ void VirtualTourPlayerScene::PutHotspot(std::vector<PixelImage> icons) {
     const float radius = sphereRenderer->GetBounds().Size().x * 0.5f;
     Transform& pivot = container->GetTransform();
     ComponentRef<VirtualTourPlayerScene> self(this);
+    std::map<const PixelImage*, TexturePtr> iconTextures;
     for (std::size_t k = 0; k < icons.size(); ++k) {
         const HotspotDto& h = mHotspotArray[k];
-        TexturePtr icon = Texture::Create(200, 200);
-        icon->SetImage(std::move(icons[k]));
+        // Hotspots with the same icon file share its texture.
+        TexturePtr& icon = iconTextures[icons[k].get()];
+        if (!icon) {
+            icon = Texture::Create(200, 200);
+            icon->SetImage(*icons[k]);
+        }
         if (auto* templateButton = prefab->GetComponent<VRButton>()) {
             // Wired before the instance is made: instances subscribe to the timer when they wake.
             if (!(templateButton->m_CameraFade == mCameraFade)) {

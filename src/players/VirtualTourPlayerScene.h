@@ -16,8 +16,15 @@
 // read, nothing changes; a target the slideshow manifest does not list (or whose order number is
 // past the end of the list), the photo changes and the old hotspots stay.
 //
+// Limits against a hostile package: a photo shows at most kMaxShownHotspots (the first ones;
+// the rest are dropped with a log line), each icon file is decoded once however many hotspots
+// use it, and the manifest's text goes to the log cut to its first kMaxLoggedManifestBytes,
+// with its size.
+//
 // Threads: main thread only.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +32,8 @@
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/ScreenFade.h"
 #include "engine/render/Mesh.h"
+#include "package/HotspotDto.h"
 #include "players/BasePlayerScene.h"
-#include "players/HotspotDto.h"
 #include "vr/VrModeControllerCustom.h"
 
 namespace vr360 {
@@ -36,6 +43,7 @@ class VirtualTourPlayerScene : public BasePlayerScene {
 public:
     static constexpr const char* kHotspotTag = "Hotspot";
     static constexpr const char* kHotspotShader = "Unlit/Hotspot";
+    static constexpr std::size_t kMaxLoggedManifestBytes = 64 * 1024;
 
     VirtualTourPlayerScene() { mHoldFirstPhoto = true; }
 
@@ -76,7 +84,7 @@ private:
         Status status = Status::NoManifest;
         std::optional<std::string> jsonName;
         std::vector<HotspotDto> hotspots;
-        std::vector<PixelImage> icons;  // fewer than hotspots: the next icon could not be read
+        std::vector<std::shared_ptr<const PixelImage>> icons;  // one a hotspot, shared by hotspots of one icon file; fewer than hotspots: the next icon could not be read
     };
     Task ShowFirstPhotoWithHotspots();
     Task MoveTo(std::string target);
@@ -85,7 +93,7 @@ private:
     // Places what ParthHotspot prepared; true when nothing failed (no manifest counts as
     // nothing failed, the old hotspots then go).
     bool PlaceHotspots(PreparedHotspots prepared);
-    void PutHotspot(std::vector<PixelImage> icons);
+    void PutHotspot(std::vector<std::shared_ptr<const PixelImage>> icons);
     void Leave();
     MeshPtr MirroredMesh(const MeshPtr& mesh);
 

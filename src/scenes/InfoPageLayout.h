@@ -17,7 +17,7 @@
 
 #include "engine/ui/Ui.h"
 #include "engine/scene/Component.h"
-#include "scenes/PageText.h"
+#include "menus/PageText.h"
 
 namespace vr360 {
 

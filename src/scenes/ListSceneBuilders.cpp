@@ -1,5 +1,7 @@
 #include "scenes/ListSceneBuilders.h"
 
+#include "catalogue/FitListView.h"
+
 #include "catalogue/ChannelListScene.h"
 #include "catalogue/ContentListScene.h"
 #include "core/AppObject.h"
@@ -72,8 +74,12 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
                                     IconMaterial(IconTexture(Icon::Next, kAccent), "Next"));
     script.mPreviousBtn = prev->GetSceneObject();
     script.mNextBtn = next->GetSceneObject();
+    // Its block, 0.6 wide from its left edge, centres "2 / 3" (of any length) between the arrows,
+    // also where the viewer's script moves the text's left edge.
     TextMesh* pageText = MakeText3D(scene, paging, "PageText", {-0.3f, kPagingY, kControlsZ}, 0.22f, "",
                                     TextAnchor::MiddleLeft);
+    pageText->SetMinBlockWidth(0.6f);
+    pageText->SetAlignment(TextAlignment::Center);
     script.mPageText = pageText->GetSceneObject();
 
     // The controls are gazed at through the camera's ring, as the scene editor would wire them;
@@ -89,6 +95,7 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
 
     script.mItemObj = scene.CreateObject("ItemObj");
     script.mAlertObj = scene.CreateObject("AlertObject");
+    camera->GetComponent<FitListView>()->alertLayer = script.mAlertObj;
 
     script.mNetworkAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "NetworkAlertItemPrefab", Icon::WifiOff,
@@ -131,7 +138,7 @@ void BuildContentListScene(Scene& scene) {
     script->WrapWidth = kTitleWidthUnits / (title->GetCharacterSize() * TextMesh::kUnitsPerPixel);
     script->mPlayMaterial = IconMaterial(IconTexture(Icon::Play, kAccent), "Play");
     script->mDownlordMaterial = IconMaterial(IconTexture(Icon::Download, kAccent), "Download");
-    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial);
+    script->mContentListItemPrefab = MakeContentCardTemplate(scene, script->mDownlordMaterial, script->mPlayMaterial);
     script->mDeleteAlertItemPrefab = MakeDeleteAlertTemplate(scene);
     script->mDownloadPopupItemPrefab = MakeDownloadPopupTemplate(scene);
 }

@@ -1,8 +1,10 @@
 #include "scenes/ListSceneKit.h"
 
+#include "catalogue/CardButtonRow.h"
+
 #include "catalogue/ChannelListItem.h"
 #include "catalogue/ContentListItem.h"
-#include "core/AppObject.h"
+#include "catalogue/FitListView.h"
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/GazeTarget.h"
 #include "engine/gaze/RadialTimer.h"
@@ -13,10 +15,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/text/TextMesh.h"
-#include "engine/xr/TrackedCamera.h"
-#include "scenes/FitListView.h"
-#include "vr/CameraRotateGesture.h"
 #include "vr/VRButton.h"
+#include "vr/ViewControls.h"
 #include "vr/WrapTextMesh.h"
 
 namespace vr360::listui {
@@ -54,8 +54,7 @@ SceneObject* MakeListCamera(Scene& scene) {
     cameraObject->AddComponent<RadialTimer>();
     cameraObject->AddComponent<Reticle>();
     cameraObject->AddComponent<ScreenFade>();
-    cameraObject->AddComponent<TrackedCamera>()->SetEnabled(AppObject::isGyroFlg || AppObject::isVRMode);
-    cameraObject->AddComponent<CameraRotateGesture>();
+    AddViewControls(*cameraObject);
     cameraObject->AddComponent<FitListView>();
     return cameraObject;
 }
@@ -138,7 +137,7 @@ SceneObject* MakeChannelCardTemplate(Scene& scene) {
     return card;
 }
 
-SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook) {
+SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook, const MaterialPtr& playLook) {
     SceneObject* card = scene.CreateTemplate("ContentListItemPrefab");
     auto* item = card->AddComponent<ContentListItem>();
     SceneObject* back = scene.CreateObject("ContentListItem", card);
@@ -168,12 +167,16 @@ SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLo
     VRButton* stream = MakeIconButton(scene, front, "StreamingPlayButton", o + glm::vec3(-0.62f, y, kLayer), 0.34f,
                                       IconMaterial(IconTexture(Icon::Stream, kAccent), "Stream"), "Stream");
     VRButton* download = MakeIconButton(scene, front, "ContentDLButton", o + glm::vec3(0.0f, y, kLayer), 0.34f,
-                                        downloadLook, "Get / Play");
+                                        downloadLook, "Download");
     VRButton* remove = MakeIconButton(scene, front, "DeleteButton", o + glm::vec3(0.62f, y, kLayer), 0.34f,
                                       IconMaterial(IconTexture(Icon::Delete, kDanger), "Delete"), "Delete");
     item->mStreamingButtonObj = stream->GetSceneObject();
     item->mDownlordButtonObj = download->GetSceneObject();
     item->mDeleteButton = remove->GetSceneObject();
+    auto* row = front->AddComponent<CardButtonRow>();
+    row->buttons = {stream->GetSceneObject(), download->GetSceneObject(), remove->GetSceneObject()};
+    row->centreX = o.x;
+    row->labels = {{downloadLook, "Download"}, {playLook, "Play"}};
     return card;
 }
 
@@ -260,7 +263,7 @@ SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
     fill->SetColor(kAccent);
     bar->AddComponent<MeshRenderer>(mesh, fill);
     bar->GetTransform().SetLocalScale({0.0001f, 1.0f, 1.0f});
-    MakeText3D(scene, popup, "Percentage", {-0.08f, -0.49f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
+    MakeText3D(scene, popup, "Percentage", {0.0f, -0.49f, kLayer}, 0.16f, "0%", TextAnchor::MiddleCenter);
     VRButton* cancel = MakeIconButton(scene, popup, "DownloarCancelButton", {1.22f, -0.74f, kLayer}, 0.36f,
                                       IconMaterial(IconTexture(Icon::Close, kRaised), "Cancel"));
     MakeText3D(scene, cancel->GetSceneObject(), "DownlaodCancel", {0.0f, -0.22f, kLayer}, 0.11f, "Cancel",

@@ -58,7 +58,7 @@ VRButton* MakeIconButton(Scene& scene, SceneObject* parent, std::string name, gl
 
 // Templates.
 SceneObject* MakeChannelCardTemplate(Scene& scene);
-SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook);
+SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLook, const MaterialPtr& playLook);
 // An alert with a picture, a message (its lines broken by "\n" where it needs them) and one button
 // (`buttonName`, labelled `buttonLabel`).
 SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon picture, const std::string& message,

@@ -1,7 +1,7 @@
 #include "menus/MenuScene.h"
+#include "menus/ReloadOnResize.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
-#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "engine/render/Camera.h"
-#include "engine/text/Font.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
+#include "engine/text/Font.h"
 #include "engine/text/Utf8.h"
-#include "scenes/ActionRow.h"
-#include "scenes/DimWhenDisabled.h"
+#include "menus/ActionRow.h"
+#include "menus/DimWhenDisabled.h"
 #include "vr/BackGroundManager.h"
 #include "vr/SafeAreaBounds.h"
 

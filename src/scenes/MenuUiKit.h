@@ -22,7 +22,7 @@ inline const glm::vec4 kRaisedColor{0.22f, 0.27f, 0.38f, 1.0f};  // a button on 
 inline const glm::vec4 kAccentColor{0.16f, 0.55f, 0.95f, 1.0f};
 inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
 inline const glm::vec4 kDimTextColor{0.70f, 0.74f, 0.82f, 1.0f};
-inline const glm::vec4 kOffOverlayColor{0.05f, 0.06f, 0.09f, 0.62f};
+inline const glm::vec4 kOffOverlayColor{0.05f, 0.06f, 0.09f, 0.3f};
 
 // Material Icons code points.
 inline constexpr char32_t kIconSmartphone = 0xE32C;

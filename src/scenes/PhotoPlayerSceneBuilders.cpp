@@ -34,7 +34,8 @@ void BuildSlideshowPlayerScene(Scene& scene) {
 
     std::vector<MaterialPtr> playLooks{MakeIconMaterial(Icon::Play), MakeIconMaterial(Icon::Pause)};
     std::vector<MaterialPtr> soundLooks{MakeIconMaterial(Icon::SoundOff), MakeIconMaterial(Icon::SoundOn)};
-    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", kBackSlot, kSlideshowSlots, MakeIconMaterial(Icon::Back));
+    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", kBackSlot, kSlideshowSlots,
+                                 MakeIconMaterial(Icon::Back, kButtonDimColor));
     VRButton* before =
         MakeBarButton(scene, bar, camera, "BeforeButton", kBeforeSlot, kSlideshowSlots, MakeIconMaterial(Icon::Before));
     VRButton* play = MakeBarButton(scene, bar, camera, "PlayControlButton", kPlaySlot, kSlideshowSlots, playLooks[0]);
@@ -70,7 +71,7 @@ void BuildVirtualTourPlayerScene(Scene& scene) {
     BottomBar bar = MakeBottomBar(scene, camera, 1);
     MakeAlertHolder(scene);
     MakeController(scene);
-    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", 0, 1, MakeIconMaterial(Icon::Back));
+    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", 0, 1, MakeIconMaterial(Icon::Back, kButtonDimColor));
 
     // The pivot the hotspots are placed by: at the viewer, turned as the placement expects.
     SceneObject* container = scene.CreateObject("HotspotContainer");

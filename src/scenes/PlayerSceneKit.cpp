@@ -24,12 +24,11 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
-#include "engine/xr/TrackedCamera.h"
-#include "scenes/BarFitsView.h"
+#include "vr/BarFitsView.h"
 #include "vr/BottomControl.h"
-#include "vr/CameraRotateGesture.h"
 #include "vr/DesktopViewControls.h"
 #include "vr/VRButton.h"
+#include "vr/ViewControls.h"
 #include "vr/VrModeControllerCustom.h"
 
 namespace vr360::playerkit {
@@ -95,10 +94,10 @@ std::vector<Shape> IconShapes(Icon icon) {
                     [](vec2 p) { return Arc(p, {66, 64}, 14, 4, 0.9f); },
                     [](vec2 p) { return Arc(p, {66, 64}, 26, 4, 0.9f); }};
         case Icon::SoundOff:
-            // The speaker alone: the sound button is off, which is not "muted". The play button
-            // plays the same music on its own, and a crossed speaker would then deny what is heard.
+            // The speaker struck through: the sound button shows off exactly when no music sounds.
             return {[](vec2 p) { return Box(p, {50, 64}, {8, 11}); },
-                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); }};
+                    [](vec2 p) { return Triangle(p, {46, 64}, {72, 40}, {72, 88}); },
+                    [](vec2 p) { return Segment(p, {36, 36}, {92, 92}, 5); }};
     }
     return {};
 }
@@ -165,18 +164,6 @@ public:
     }
 };
 
-// The camera follows the head tracking in the motion-following and stereo modes; in the
-// finger-drag mode CameraRotateGesture turns it. Decided when the scene wakes, like the tilt.
-class FollowHeadInMotionModes : public Component {
-    VR360_CLONEABLE(FollowHeadInMotionModes)
-public:
-    void Awake() override {
-        if (auto* tracked = GetSceneObject()->GetComponent<TrackedCamera>()) {
-            tracked->SetEnabled(AppObject::isGyroFlg || AppObject::isVRMode);
-        }
-    }
-};
-
 MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color) {
     auto material = Material::Create("Unlit/Transparent");
     material->SetMainTexture(RoundedPlateTexture(width / height));
@@ -192,13 +179,13 @@ PlayerCamera MakePlayerCamera(Scene& scene) {
     result.object->SetTag("MainCamera");
     result.camera = result.object->AddComponent<Camera>();
     result.camera->backgroundColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    // An upright phone shows the photo at the scale it has held sideways, not zoomed in.
+    result.camera->fieldOfViewOnShorterSide = true;
     result.raycaster = result.object->AddComponent<EyeRaycaster>();
     result.timer = result.object->AddComponent<RadialTimer>();
     result.fade = result.object->AddComponent<ScreenFade>();
-    result.object->AddComponent<CameraRotateGesture>();
+    AddViewControls(*result.object);
     result.object->AddComponent<DesktopViewControls>();
-    result.object->AddComponent<TrackedCamera>()->SetEnabled(false);
-    result.object->AddComponent<FollowHeadInMotionModes>();
     SceneObject* ui = scene.CreateObject("VRCameraUI", result.object);
     result.reticleObject = scene.CreateObject("GUIReticle", ui);
     result.reticle = result.reticleObject->AddComponent<Reticle>();

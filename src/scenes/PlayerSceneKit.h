@@ -61,6 +61,7 @@ inline constexpr int kWidestBarSlots = 5;
 
 inline const glm::vec4 kPlateColor{0.07f, 0.09f, 0.14f, 0.78f};
 inline const glm::vec4 kButtonColor{0.16f, 0.55f, 0.95f, 1.0f};
+// Back in every player, like the lists' navigation buttons; actions wear kButtonColor.
 inline const glm::vec4 kButtonDimColor{0.22f, 0.27f, 0.38f, 1.0f};
 inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
 

@@ -1,5 +1,6 @@
 #include "scenes/SceneBuilders.h"
 
+#include <cassert>
 #include <functional>
 #include <map>
 
@@ -29,7 +30,7 @@ void BuildBareScene(Scene& scene) {
 }
 
 void RegisterAllScenes(SceneManager& scenes) {
-    // Scenes whose assembly has its own builder are listed here; the rest are bare for now.
+    // The builder of every scene of the build list (the player scenes are those of the play types).
     const std::map<std::string, std::function<void(Scene&)>> builders = {
         {Constants::SCENE_NAME_MENU, BuildMenuScene},
         {Constants::SCENE_NAME_SELECT_GYRO, BuildSelectGyroScene},
@@ -44,7 +45,8 @@ void RegisterAllScenes(SceneManager& scenes) {
     };
     for (const std::string& name : BuildSceneList()) {
         auto it = builders.find(name);
-        scenes.Register(name, it != builders.end() ? it->second : BuildBareScene);
+        assert(it != builders.end() && "a scene of the build list has no builder");
+        if (it != builders.end()) scenes.Register(name, it->second);
     }
 }
 

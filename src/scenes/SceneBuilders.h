@@ -16,7 +16,8 @@ void RegisterAllScenes(SceneManager& scenes);
 // themselves, so any scene can be the first one a test or script loads.
 SceneObject* AddAppObject(Scene& scene);
 
-// A scene that is only a camera: the stand-in for scenes whose content is not assembled yet.
+// A scene that is only the AppObject and a camera: a neutral place to start from (tests and
+// scripts load it before the scene they look at).
 void BuildBareScene(Scene& scene);
 
 }  // namespace vr360

@@ -1,8 +1,8 @@
+#include "menus/ReloadOnResize.h"
 #include "menus/SelectGyroScript.h"
 #include "menus/SelectVRScript.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"
-#include "scenes/ReloadOnResize.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {

@@ -1,15 +1,18 @@
 #include "service/CatalogueManager.h"
 
-#include <mutex>
-
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 namespace vr360 {
 namespace {
 
-std::mutex gSettingsMutex;  // guards gSettings and gDelivery
-BackendConfig gSettings;
-ReplyDelivery gDelivery;
+// The current engine's settings and delivery of new service objects.
+struct ServiceSettings {
+    BackendConfig settings;
+    ReplyDelivery delivery;
+};
+
+ServiceSettings& Current() { return Engine::Current().Owned<ServiceSettings>(); }
 
 }  // namespace
 
@@ -17,24 +20,15 @@ ReplyDelivery InlineDelivery() {
     return [](std::function<void()> step) { step(); };
 }
 
-void CatalogueManager::SetSettings(BackendConfig settings) {
-    std::lock_guard lock(gSettingsMutex);
-    gSettings = std::move(settings);
-}
+void CatalogueManager::SetSettings(BackendConfig settings) { Current().settings = std::move(settings); }
 
-BackendConfig CatalogueManager::Settings() {
-    std::lock_guard lock(gSettingsMutex);
-    return gSettings;
-}
+BackendConfig CatalogueManager::Settings() { return Current().settings; }
 
-void CatalogueManager::SetDelivery(ReplyDelivery delivery) {
-    std::lock_guard lock(gSettingsMutex);
-    gDelivery = std::move(delivery);
-}
+void CatalogueManager::SetDelivery(ReplyDelivery delivery) { Current().delivery = std::move(delivery); }
 
 ReplyDelivery CatalogueManager::Delivery() {
-    std::lock_guard lock(gSettingsMutex);
-    return gDelivery ? gDelivery : InlineDelivery();
+    const ReplyDelivery& delivery = Current().delivery;
+    return delivery ? delivery : InlineDelivery();
 }
 
 std::shared_ptr<CatalogueManager> CatalogueManager::GetInstance() { return GetInstance(Settings()); }

@@ -68,17 +68,18 @@ public:
     // Why a token request failed (transport text, HTTP status, or what was wrong with the reply).
     using onGetContentTokenFailed = std::function<void(const std::string& reason)>;
 
-    // The process-wide AppURL / AppKey that GetInstance() uses; set once at start-up.
+    // The current engine's AppURL / AppKey that GetInstance() uses; set once at start-up. These
+    // four are main-thread calls (they reach the engine).
     static void SetSettings(BackendConfig settings);
     static BackendConfig Settings();
-    // The process-wide delivery of new service objects (inline until the app sets the engine's
-    // queue); an empty one means inline.
+    // The current engine's delivery of new service objects (inline until the app sets the
+    // engine's queue); an empty one means inline.
     static void SetDelivery(ReplyDelivery delivery);
     static ReplyDelivery Delivery();
 
     // A new service object with its own client on the current settings and delivery.
     static std::shared_ptr<CatalogueManager> GetInstance();
-    // A new service object on the given settings; an empty delivery takes the process-wide one.
+    // A new service object on the given settings; an empty delivery takes the engine's one.
     static std::shared_ptr<CatalogueManager> GetInstance(const BackendConfig& settings, ReplyDelivery delivery = {});
 
     CatalogueManager(Tag, const BackendConfig& settings, ReplyDelivery delivery);

@@ -12,6 +12,10 @@ bool CameraRotateGesture::isYAxisRotate(float eulerAnglesX, float eulerAnglesY, 
     return !(eulerAnglesX > 85.0f && eulerAnglesX < 275.0f && std::fabs(preEulerAnglesY - eulerAnglesY) > 90.0f);
 }
 
+float CameraRotateGesture::DragStepSeconds(const Clock& clock) {
+    return clock.IsFixedStep() ? clock.DeltaTime() : static_cast<float>(Clock::kFixedStepSeconds);
+}
+
 void CameraRotateGesture::Start() { SetEnabled(!AppObject::isGyroFlg); }
 
 void CameraRotateGesture::Update() {
@@ -22,7 +26,7 @@ void CameraRotateGesture::Update() {
     if (touch.phase != TouchPhase::Moved) return;
     const float dx = touch.deltaPosition.x;
     const float dy = touch.deltaPosition.y;
-    const float dt = engine.GetClock().DeltaTime();
+    const float dt = DragStepSeconds(engine.GetClock());
 
     Transform& transform = GetTransform();
     transform.Rotate(glm::vec3(dy * kDegreesPerPixelSecond * dt, -dx * kDegreesPerPixelSecond * dt, 0.0f), Space::Self);

@@ -9,6 +9,34 @@
 
 namespace vr360 {
 
+namespace {
+// What is under a pointer, cast once a frame for each pointer event and handed to every button
+// that asks: each button casting its own ray against every collider made a tap cost the square
+// of the buttons (3,000 hotspots: minutes). A button that acts may change the scene, so its
+// action forgets the hit and the next button that asks casts again.
+struct PointerHit {
+    bool known = false;
+    std::uint64_t frame = 0;
+    const Scene* scene = nullptr;
+    const Camera* camera = nullptr;
+    glm::vec2 pixel{0.0f};
+    const SceneObject* object = nullptr;
+};
+PointerHit sPointerHit;
+
+const SceneObject* ObjectUnderScreenPoint(const Camera& camera, const glm::vec2& screenPixel) {
+    Engine& engine = Engine::Current();
+    const std::uint64_t frame = engine.GetClock().FrameCount();
+    const Scene* scene = &engine.GetScene();
+    PointerHit& hit = sPointerHit;
+    if (hit.known && hit.frame == frame && hit.scene == scene && hit.camera == &camera && hit.pixel == screenPixel)
+        return hit.object;
+    const auto cast = Physics::Raycast(camera.ScreenPointToRay(screenPixel));
+    hit = PointerHit{true, frame, scene, &camera, screenPixel, cast && cast->collider ? cast->collider->GetSceneObject() : nullptr};
+    return hit.object;
+}
+}  // namespace
+
 void VRButton::OnEnable() {
     // Taking the button away cleared the flag; a copy of a gazed button starts without it too.
     m_GazeOver = false;
@@ -87,6 +115,7 @@ void VRButton::HandleTap() {
     if (callbackOnSelectComplete) {
         const OnSelectCompleteDelegate callback = callbackOnSelectComplete.Get();
         callback(GetSceneObject());
+        sPointerHit.known = false;
     }
 }
 
@@ -123,8 +152,7 @@ void VRButton::Update() {
 bool VRButton::IsUnderScreenPoint(const glm::vec2& screenPixel) const {
     const Camera* camera = Camera::Main();
     if (!camera) return false;
-    const auto hit = Physics::Raycast(camera->ScreenPointToRay(screenPixel));
-    return hit && hit->collider && hit->collider->GetSceneObject() == GetSceneObject();
+    return ObjectUnderScreenPoint(*camera, screenPixel) == GetSceneObject();
 }
 
 void VRButton::UpdateTap() {

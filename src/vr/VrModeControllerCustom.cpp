@@ -10,18 +10,18 @@ namespace vr360 {
 void VrModeControllerCustom::Start() {
     ScreenPower::SetSleepTimeout(ScreenPower::kNeverSleep);
     ScreenPower::SetBrightness(1.0f);
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     if (!display.HasViewerProfile()) display.ScanViewerProfile();
 }
 
 void VrModeControllerCustom::PressedButton() {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     if (AppObject::isVRMode && display.IsSettingsButtonPressed()) display.ScanViewerProfile();
     display.UpdateScreenParameters();
 }
 
 void VrModeControllerCustom::PressedButtonAction(const std::function<void()>& callback) {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     if (AppObject::isVRMode && display.IsSettingsButtonPressed()) {
         if (callback) callback();
         display.ScanViewerProfile();
@@ -30,14 +30,14 @@ void VrModeControllerCustom::PressedButtonAction(const std::function<void()>& ca
 }
 
 void VrModeControllerCustom::EnterVR() {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     if (display.HasNewViewerProfile()) display.ReloadViewerProfile();
 }
 
 Task VrModeControllerCustom::StartXR() {
     // Touches only the process-wide display layer, never the controller, so the task may
     // outlive a controller that was a plain object of its scene script.
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     Log::Info("Initializing XR...");
     co_await display.InitializeLoader();
     if (display.ActiveLoader() == nullptr) {
@@ -53,7 +53,7 @@ Task VrModeControllerCustom::StartXR() {
 void VrModeControllerCustom::ExitVR() { StopXR(); }
 
 void VrModeControllerCustom::StopXR() {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     Log::Info("Stopping XR...");
     display.StopSubsystems();
     Log::Info("XR stopped.");

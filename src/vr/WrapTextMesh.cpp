@@ -1,85 +1,76 @@
 #include "vr/WrapTextMesh.h"
 
+#include <vector>
+
 #include "engine/Log.h"
 #include "engine/text/TextMesh.h"
+#include "engine/text/Utf8.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vr360 {
 namespace {
 
-std::u32string DecodeUtf8(const std::string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            out.push_back(U'\uFFFD');  // a broken byte stands for one unknown character
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
+// Where a line may break inside English-like text. Text without spaces (Japanese) has none, so
+// it keeps breaking at the character that overflows.
+bool IsBreakSpace(char32_t c) { return c == U' '; }
 
 }  // namespace
 
 std::string WrapTextMesh::WrapText(const std::string& text, float maxWidth, int lineNum, const AdvanceLookup& advance) {
-    std::u32string s = DecodeUtf8(text);
+    std::u32string s = Utf8::Decode(text);
+    std::vector<float> widths;  // of each character of s, as measured (none for a break made here)
+    widths.reserve(s.size() + 4);
+    std::size_t lineStart = 0;  // the first character of the line being filled
     int line = 1;
     float sum = 0.0f;
+    // The last line ends at the overflowing character, whatever it is, and gets "…".
+    const auto cutAt = [&s](std::size_t i) {
+        s.erase(i);
+        s.push_back(U'\u2026');
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto width = advance ? advance(s[i]) : std::nullopt;
         if (!width) Log::Info("GetCharacterInfo Error");
-        sum += width.value_or(0.0f);
-        if (sum >= maxWidth) {
-            if (line >= lineNum) {
-                s.erase(i);
-                s.push_back(U'\u2026');
+        widths.push_back(width.value_or(0.0f));
+        sum += widths.back();
+        if (s[i] == U'\n') lineStart = i + 1;
+        if (sum < maxWidth) continue;
+        if (line >= lineNum) {
+            cutAt(i);
+            break;
+        }
+        // A word does not begin on one line and end on the next: the line breaks at its last
+        // space (the overflowing character included), which the break replaces. The characters
+        // after that space move to the new line and count for it.
+        std::size_t space = i + 1;
+        for (std::size_t k = i + 1; k-- > lineStart + 1;) {
+            if (IsBreakSpace(s[k])) {
+                space = k;
                 break;
             }
-            // The break goes before this character, which then counts for the new line.
-            s.insert(i, 1, U'\n');
-            ++line;
-            sum = 0.0f;
         }
+        if (space <= i) {
+            s[space] = U'\n';
+            widths[space] = 0.0f;
+            sum = 0.0f;
+            for (std::size_t k = space + 1; k <= i; ++k) sum += widths[k];
+            lineStart = space + 1;
+            ++line;
+            if (sum < maxWidth) continue;
+            if (line >= lineNum) {
+                cutAt(i);
+                break;
+            }
+        }
+        // No space to break at (or the word alone is wider than a line): the break goes before
+        // this character, which then counts for the new line.
+        s.insert(i, 1, U'\n');
+        widths.back() = 0.0f;  // the break's; the character is measured again at the next index
+        lineStart = i + 1;
+        ++line;
+        sum = 0.0f;
     }
-    return EncodeUtf8(s);
+    return Utf8::Encode(s);
 }
 
 void WrapTextMesh::Start() {

@@ -1,7 +1,10 @@
 #pragma once
 // WrapTextMesh: breaks the text of the 3D text mesh on its object into lines of a width, and cuts
 // it with "…" (U+2026) after LineNum lines. The walk is over Unicode characters (code points);
-// advance widths come from the mesh's font at the mesh's size and style.
+// advance widths come from the mesh's font at the mesh's size and style. A line that overflows
+// breaks at its last space, which the break replaces, so English words stay whole; a line
+// without one (Japanese, or a word wider than the whole line) breaks before the overflowing
+// character. The last line is cut at the overflowing character.
 //
 // Threads: main thread only.
 

@@ -12,17 +12,14 @@ namespace vr360::test {
 
 void PlayerSceneTest::SetUp() {
     EngineTest::SetUp();
-    XrDisplay::Get().ResetForTests();
-    HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
+    HeadTracking::Current().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
     RegisterAllScenes(E().Scenes());
     E().Scenes().Register("TestStart", BuildBareScene);
     LoadAndRun("TestStart");
 }
 
 void PlayerSceneTest::TearDown() {
-    HeadTracking::Get().Hold(std::nullopt);
     EngineTest::TearDown();
-    XrDisplay::Get().ResetForTests();
 }
 
 }  // namespace vr360::test

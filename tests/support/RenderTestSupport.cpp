@@ -31,8 +31,6 @@ Window& SharedOffscreenWindow(int width, int height) {
 
 void RenderTest::SetUp() {
     EngineTest::SetUp();
-    Screen::OverrideSize(std::nullopt);
-    Screen::OverrideSafeArea(std::nullopt);
     mWindow = &SharedOffscreenWindow(kWidth, kHeight);
     MakeGraphics();
 }
@@ -45,8 +43,6 @@ void RenderTest::MakeGraphics() {
 
 void RenderTest::TearDown() {
     mGraphics.reset();
-    Screen::OverrideSize(std::nullopt);
-    Screen::OverrideSafeArea(std::nullopt);
     EngineTest::TearDown();
 }
 

@@ -16,20 +16,28 @@ std::filesystem::path BuildArtifact(const std::string& relative) {
     return std::filesystem::path(dir && *dir ? dir : VR360_DEFAULT_BUILD_DIR) / relative;
 }
 
-ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         int timeoutSeconds) {
+namespace {
+
+ProcessResult Run(const std::filesystem::path& program, const std::vector<std::string>& args, int timeoutSeconds,
+                  bool separate) {
     ProcessResult result;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    int outFds[2];
+    int errFds[2] = {-1, -1};
+    if (pipe2(outFds, O_CLOEXEC) != 0) return result;
+    if (separate && pipe2(errFds, O_CLOEXEC) != 0) {
+        close(outFds[0]);
+        close(outFds[1]);
+        return result;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        for (int fd : {outFds[0], outFds[1], errFds[0], errFds[1]})
+            if (fd >= 0) close(fd);
         return result;
     }
     if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
+        dup2(outFds[1], STDOUT_FILENO);
+        dup2(separate ? errFds[1] : outFds[1], STDERR_FILENO);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, STDIN_FILENO);
         std::vector<char*> argv;
@@ -41,27 +49,51 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
         execv(programText.c_str(), argv.data());
         _exit(127);
     }
-    close(pipeFds[1]);
+    close(outFds[1]);
+    if (separate) close(errFds[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buffer[4096];
-    while (true) {
+    // Read both pipes until each has ended.
+    pollfd fds[2] = {{outFds[0], POLLIN, 0}, {separate ? errFds[0] : -1, POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errors};
+    int pending = separate ? 2 : 1;
+    while (pending > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             result.output += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
             break;
         }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.output.append(buffer, static_cast<std::size_t>(n));
+        if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                fds[k].fd = -1;
+                --pending;
+                continue;
+            }
+            sinks[k]->append(buffer, static_cast<std::size_t>(n));
+        }
     }
-    close(pipeFds[0]);
+    close(outFds[0]);
+    if (separate) close(errFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         int timeoutSeconds) {
+    return Run(program, args, timeoutSeconds, false);
+}
+
+ProcessResult RunProcessSeparated(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                  int timeoutSeconds) {
+    return Run(program, args, timeoutSeconds, true);
 }
 
 }  // namespace vr360::test

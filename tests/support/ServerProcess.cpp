@@ -132,8 +132,10 @@ bool ServerProcess::Start(const std::filesystem::path& directory, const std::vec
         line.append(buffer, static_cast<std::size_t>(n));
     }
     close(pipeFds[0]);
-    const std::string marker = "listening on http://127.0.0.1:";
-    const auto at = line.find(marker);
+    // "listening on http://127.0.0.1:PORT/", or https with a certificate.
+    std::string marker = "listening on http://127.0.0.1:";
+    auto at = line.find(marker);
+    if (at == std::string::npos) at = line.find(marker = "listening on https://127.0.0.1:");
     if (at == std::string::npos) {
         mError = "no listening line; stderr: " + StderrText();
         Stop();

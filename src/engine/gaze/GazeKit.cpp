@@ -9,41 +9,25 @@
 namespace vr360 {
 namespace {
 
-struct Attachment {
-    Engine* engine;
-    int hookId;
-    int users;
+// An engine's late hook of the kit, while some raycaster or timer uses it.
+struct GazeAttachment {
+    int hookId = 0;
+    int users = 0;
 };
-
-std::vector<Attachment>& Attachments() {
-    static std::vector<Attachment> attachments;
-    return attachments;
-}
 
 }  // namespace
 
 void GazeKit::Retain(Engine& engine) {
-    for (auto& a : Attachments()) {
-        if (a.engine == &engine) {
-            ++a.users;
-            return;
-        }
-    }
+    GazeAttachment& attachment = engine.Owned<GazeAttachment>();
+    if (attachment.users++ > 0) return;
     Engine* target = &engine;
-    const int id = engine.AddFrameHook(FramePhase::Late, [target] { Step(*target); });
-    Attachments().push_back(Attachment{target, id, 1});
+    attachment.hookId = engine.AddFrameHook(FramePhase::Late, [target] { Step(*target); });
 }
 
 void GazeKit::Release(Engine& engine) {
-    auto& all = Attachments();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (it->engine != &engine) continue;
-        if (--it->users == 0) {
-            engine.RemoveFrameHook(it->hookId);
-            all.erase(it);
-        }
-        return;
-    }
+    GazeAttachment* attachment = engine.FindOwned<GazeAttachment>();
+    if (!attachment || attachment->users == 0) return;
+    if (--attachment->users == 0) engine.RemoveFrameHook(attachment->hookId);
 }
 
 void GazeKit::Step(Engine& engine) {

@@ -7,7 +7,8 @@
 //
 // The late hook is added while at least one raycaster or timer is active on an engine, and
 // removed again with the last one (components call Retain in OnEnable and Release in
-// OnDisable), so an engine that is torn down leaves no hook behind.
+// OnDisable), so an engine that is torn down leaves no hook behind. The count of users is the
+// engine's own (Engine::Owned), so two engines never see each other's.
 //
 // Threads: main thread only.
 

@@ -32,11 +32,23 @@ std::string SystemCaFile() {
 
 void* GetProcAddress(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
 
-std::atomic<bool> gMemoryFramesOnSoftwareGl{true};
+// The desktop's movie backend: a libmpv session a movie.
+class MpvBackend : public MovieBackend {
+public:
+    std::unique_ptr<MovieSession> Create(bool draw, bool audio, std::string& error) override {
+        return MpvSession::Create(draw, audio, mMemoryFrames, error);
+    }
+    void SetMemoryFramesOnSoftwareGl(bool allowed) override { mMemoryFrames = allowed; }
+
+private:
+    bool mMemoryFrames = true;
+};
 
 }  // namespace
 
-std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::string& error) {
+std::unique_ptr<MovieBackend> MakeMovieBackend() { return std::make_unique<MpvBackend>(); }
+
+std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memoryFrames, std::string& error) {
     std::unique_ptr<MpvSession> session(new MpvSession());
     session->mMpv = mpv_create();
     if (!session->mMpv) {
@@ -88,7 +100,7 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
     mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
 
-    if (draw && gMemoryFramesOnSoftwareGl.load() && IsSoftwareGl()) {
+    if (draw && memoryFrames && IsSoftwareGl()) {
         // On a software rasteriser mpv's GL conversion pass over every pixel of a 4K frame is
         // the whole cost of playback; mpv's own software renderer converts in SIMD code for a
         // fraction of it, and the frame is then uploaded into the texture (RenderIfNew).
@@ -124,8 +136,6 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, std::strin
     }
     return session;
 }
-
-void MpvSession::SetMemoryFramesOnSoftwareGl(bool allowed) { gMemoryFramesOnSoftwareGl.store(allowed); }
 
 MpvSession::~MpvSession() {
     ReleaseRenderer();
@@ -201,22 +211,22 @@ bool MpvSession::HasVideo() const {
     return has;
 }
 
-std::vector<MpvNotice> MpvSession::TakeNotices() {
-    std::vector<MpvNotice> notices;
+std::vector<MovieNotice> MpvSession::TakeNotices() {
+    std::vector<MovieNotice> notices;
     if (!mEventsPending.exchange(false, std::memory_order_acq_rel)) return notices;
     while (true) {
         mpv_event* event = mpv_wait_event(mMpv, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         switch (event->event_id) {
-            case MPV_EVENT_START_FILE: notices.emplace_back(MpvNotice::Kind::StartedLoading); break;
-            case MPV_EVENT_FILE_LOADED: notices.emplace_back(MpvNotice::Kind::Loaded); break;
-            case MPV_EVENT_PLAYBACK_RESTART: notices.emplace_back(MpvNotice::Kind::Restarted); break;
+            case MPV_EVENT_START_FILE: notices.emplace_back(MovieNotice::Kind::StartedLoading); break;
+            case MPV_EVENT_FILE_LOADED: notices.emplace_back(MovieNotice::Kind::Loaded); break;
+            case MPV_EVENT_PLAYBACK_RESTART: notices.emplace_back(MovieNotice::Kind::Restarted); break;
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
                 if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                    notices.emplace_back(MpvNotice::Kind::Error, mpv_error_string(end->error));
+                    notices.emplace_back(MovieNotice::Kind::Error, mpv_error_string(end->error));
                 } else if (end->reason == MPV_END_FILE_REASON_EOF) {
-                    notices.emplace_back(MpvNotice::Kind::Ended);
+                    notices.emplace_back(MovieNotice::Kind::Ended);
                 }
                 break;
             }
@@ -224,14 +234,14 @@ std::vector<MpvNotice> MpvSession::TakeNotices() {
                 const auto* property = static_cast<mpv_event_property*>(event->data);
                 if (property->format == MPV_FORMAT_NONE || !property->data) {
                     if (event->reply_userdata == kWidth || event->reply_userdata == kHeight) {
-                        notices.emplace_back(MpvNotice::Kind::Size);
+                        notices.emplace_back(MovieNotice::Kind::Size);
                     }
                     break;
                 }
                 switch (event->reply_userdata) {
                     case kWidth:
                     case kHeight: {
-                        MpvNotice notice(MpvNotice::Kind::Size);
+                        MovieNotice notice(MovieNotice::Kind::Size);
                         std::int64_t w = 0, h = 0;
                         mpv_get_property(mMpv, "dwidth", MPV_FORMAT_INT64, &w);
                         mpv_get_property(mMpv, "dheight", MPV_FORMAT_INT64, &h);
@@ -241,10 +251,10 @@ std::vector<MpvNotice> MpvSession::TakeNotices() {
                         break;
                     }
                     case kEofReached:
-                        notices.emplace_back(MpvNotice::Kind::EofReached).flag = *static_cast<int*>(property->data) != 0;
+                        notices.emplace_back(MovieNotice::Kind::EofReached).flag = *static_cast<int*>(property->data) != 0;
                         break;
                     case kPlaybackTime: {
-                        MpvNotice notice(MpvNotice::Kind::Time);
+                        MovieNotice notice(MovieNotice::Kind::Time);
                         notice.seconds = *static_cast<double*>(property->data);
                         notices.push_back(notice);
                         break;

@@ -1,6 +1,7 @@
 #pragma once
-// MpvSession: one libmpv player (client handle, and with a GL context a render context that
-// draws into the frame texture). VideoPlayer drives it; nothing else should.
+// MpvSession: the desktop's movie session (MovieBackend.h), one libmpv player (client handle,
+// and with a GL context a render context that draws into the frame texture). VideoPlayer drives
+// it through the MovieSession interface; nothing else should.
 //
 // Drawing: on a GPU mpv draws each frame through GL into the texture's framebuffer. On a
 // software rasteriser (Mesa's llvmpipe and the like) mpv's GL conversion pass over every pixel
@@ -35,66 +36,46 @@
 #include <thread>
 #include <vector>
 
+#include "engine/media/MovieBackend.h"
+
 struct mpv_handle;
 struct mpv_render_context;
 
 namespace vr360 {
 
-struct MpvNotice {
-    enum class Kind {
-        StartedLoading,  // a file is being opened
-        Loaded,          // the file is open and playback starts
-        Error,           // the file could not be opened or played; `text` says why
-        Ended,           // the file ended and was unloaded (not with keep-open)
-        EofReached,      // `flag`: playback stands at the end of the file
-        Size,            // the display size of the video: `width` x `height`
-        Time,            // the playback position: `seconds`
-        Restarted,       // playback (re)started after a load or seek
-    };
-    explicit MpvNotice(Kind what, std::string why = {}) : kind(what), text(std::move(why)) {}
-    Kind kind;
-    std::string text;
-    bool flag = false;
-    int width = 0;
-    int height = 0;
-    double seconds = 0.0;
-};
-
-class MpvSession {
+class MpvSession : public MovieSession {
 public:
     // `draw`: with a render context (a GL context must be current); otherwise video is decoded
     // but not drawn. `audio`: play the sound on the system's output, or discard it.
-    static std::unique_ptr<MpvSession> Create(bool draw, bool audio, std::string& error);
-    ~MpvSession();
+    // `memoryFrames`: on a software rasteriser, convert frames in memory (see the top).
+    static std::unique_ptr<MpvSession> Create(bool draw, bool audio, bool memoryFrames, std::string& error);
+    ~MpvSession() override;
     MpvSession(const MpvSession&) = delete;
     MpvSession& operator=(const MpvSession&) = delete;
 
-    bool Draws() const { return mRender != nullptr; }
-    // On a software rasteriser frames are converted in memory by default (see Create); off,
-    // sessions created later draw through GL there too (to test the GL path without a GPU).
-    static void SetMemoryFramesOnSoftwareGl(bool allowed);
+    bool Draws() const override { return mRender != nullptr; }
 
     // Opens `target` (a local path or an http(s) URL) and plays it; `paused` opens it paused.
     // `protocols` is the list of FFmpeg protocols the demuxer may open for it.
     // mpv's log lines show the target as `shown` (without credentials).
-    void Load(const std::string& target, const std::string& protocols, const std::string& shown);
-    void Stop();
-    void SetPaused(bool paused);
-    void SeekTo(double seconds);
+    void Load(const std::string& target, const std::string& protocols, const std::string& shown) override;
+    void Stop() override;
+    void SetPaused(bool paused) override;
+    void SeekTo(double seconds) override;
     // After Loaded: whether the open file has a video track that plays.
-    bool HasVideo() const;
+    bool HasVideo() const override;
 
     // mpv's events since the last call, in order.
-    std::vector<MpvNotice> TakeNotices();
+    std::vector<MovieNotice> TakeNotices() override;
 
     // Draws the newest frame into framebuffer `fbo`, whose colour is `texture` (of `width` x
     // `height`), when mpv has one that was not drawn yet; true when it drew. On a software
     // rasteriser mpv converts the frame in memory and it is uploaded into `texture` instead.
     // Restores the GL bindings and viewport it found.
-    bool RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width, int height);
+    bool RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width, int height) override;
     // mpv converts frames in memory (software GL), not through GL.
-    bool RendersInMemory() const { return mSoftware; }
-    void ReleaseRenderer();
+    bool RendersInMemory() const override { return mSoftware; }
+    void ReleaseRenderer() override;
 
 private:
     MpvSession() = default;

@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/media/AudioDevice.h"
-#include "engine/media/MpvSession.h"
+#include "engine/media/MovieBackend.h"
 #include "engine/media/VideoSource.h"
 #include "engine/render/GpuContext.h"
 
@@ -78,7 +78,7 @@ void VideoPlayer::Open() {
     if (!check.accepted) return Fail(check.error);
     if (!mSession) {
         std::string error;
-        mSession = MpvSession::Create(GpuContext::IsAlive(), AudioDevice::OutputsSound(), error);
+        mSession = Movies().Create(GpuContext::IsAlive(), AudioDevice::OutputsSound(), error);
         if (!mSession) return Fail(error);
         ListenForContextEnd();
     }
@@ -97,8 +97,8 @@ void VideoPlayer::Update() {
         OnError.Raise(*this, reason);
     }
     if (!mSession) return;
-    MpvSession* session = mSession.get();
-    for (const MpvNotice& notice : session->TakeNotices()) {
+    MovieSession* session = mSession.get();
+    for (const MovieNotice& notice : session->TakeNotices()) {
         Handle(notice);
         // A handler may have closed the session (a scene change destroying this player).
         if (mSession.get() != session) return;
@@ -106,21 +106,21 @@ void VideoPlayer::Update() {
     DrawFrame();
 }
 
-void VideoPlayer::Handle(const MpvNotice& notice) {
+void VideoPlayer::Handle(const MovieNotice& notice) {
     switch (notice.kind) {
-        case MpvNotice::Kind::StartedLoading: break;
-        case MpvNotice::Kind::Loaded:
+        case MovieNotice::Kind::StartedLoading: break;
+        case MovieNotice::Kind::Loaded:
             if (mState != State::Opening) break;
             if (!mSession->HasVideo()) return Fail("it has no video that can be decoded");
             mLoaded = true;
             mState = State::Playing;
             break;
-        case MpvNotice::Kind::Error:
+        case MovieNotice::Kind::Error:
             if (mState == State::Opening || IsPrepared()) Fail(notice.text);
             break;
-        case MpvNotice::Kind::Ended:
-        case MpvNotice::Kind::EofReached: {
-            const bool atEnd = notice.kind == MpvNotice::Kind::Ended || notice.flag;
+        case MovieNotice::Kind::Ended:
+        case MovieNotice::Kind::EofReached: {
+            const bool atEnd = notice.kind == MovieNotice::Kind::Ended || notice.flag;
             if (!atEnd) {
                 mAtEnd = false;
                 break;
@@ -134,7 +134,7 @@ void VideoPlayer::Handle(const MpvNotice& notice) {
             }
             if (isLooping && IsPrepared() && mAtEnd) {
                 mAtEnd = false;
-                if (notice.kind == MpvNotice::Kind::Ended) {
+                if (notice.kind == MovieNotice::Kind::Ended) {
                     Open();
                 } else {
                     mSession->SeekTo(0.0);
@@ -143,14 +143,14 @@ void VideoPlayer::Handle(const MpvNotice& notice) {
             }
             break;
         }
-        case MpvNotice::Kind::Size:
+        case MovieNotice::Kind::Size:
             mVideoWidth = notice.width;
             mVideoHeight = notice.height;
             break;
-        case MpvNotice::Kind::Time:
+        case MovieNotice::Kind::Time:
             if (IsPrepared()) mTime = notice.seconds;
             break;
-        case MpvNotice::Kind::Restarted:
+        case MovieNotice::Kind::Restarted:
             // Headless there is nothing to draw: playback running is the first frame.
             if (!mSession->Draws() && mLoaded && !mFirstFrameShown) ShowFirstFrame();
             break;

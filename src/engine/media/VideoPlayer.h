@@ -48,8 +48,8 @@
 
 namespace vr360 {
 
-class MpvSession;
-struct MpvNotice;
+class MovieSession;
+struct MovieNotice;
 
 class VideoPlayer : public Component {
     VR360_CLONEABLE(VideoPlayer)
@@ -103,7 +103,7 @@ public:
 private:
     enum class State { Idle, Opening, Playing, Paused, Failed };
     void Open();
-    void Handle(const MpvNotice& notice);
+    void Handle(const MovieNotice& notice);
     void DrawFrame();
     void ShowFirstFrame();
     void Fail(std::string reason);
@@ -113,7 +113,7 @@ private:
     std::string mSource;
     std::string mShownSource;  // the source without credentials, for logs and errors
     State mState = State::Idle;
-    std::unique_ptr<MpvSession> mSession;
+    std::unique_ptr<MovieSession> mSession;
     VideoFrameTarget mTarget;
     bool mStarted = false;
     bool mLoaded = false;         // mpv opened the file

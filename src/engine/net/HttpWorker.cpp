@@ -91,30 +91,11 @@ Origin OriginOf(CURLU* url) {
                   UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
-// Checks a redirect of a transfer that must stay on its origin. Returns the error text when the
-// redirect leaves it (naming the target without its query, which may carry a token).
-std::string CheckRedirect(CURL* easy, std::string_view location) {
-    char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-    CURLU* url = curl_url();
-    if (!url) return "redirect refused: out of memory";
-    std::string error;
-    const std::string target(location);
-    if (!current || curl_url_set(url, CURLUPART_URL, current, 0) != CURLUE_OK) {
-        error = "redirect refused: the request's own URL does not parse";
-    } else {
-        const Origin from = OriginOf(url);
-        if (curl_url_set(url, CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-            error = "redirect to \"" + target + "\" refused: not a URL";
-        } else if (!(OriginOf(url) == from)) {
-            const Origin to = OriginOf(url);
-            error = "redirect to " + to.scheme + "://" + to.host + ":" + to.port + UrlPart(url, CURLUPART_PATH) +
-                    " refused: a request that carries the application key or a token follows redirects only "
-                    "to its own scheme, host and port";
-        }
-    }
-    curl_url_cleanup(url);
-    return error;
+// The text of a refused redirect: its target without the query (which may carry a token).
+std::string Refused(CURLU* to, const char* why) {
+    const Origin origin = OriginOf(to);
+    return "redirect to " + origin.scheme + "://" + origin.host + ":" + origin.port + UrlPart(to, CURLUPART_PATH) +
+           " refused: " + why;
 }
 
 size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -132,9 +113,11 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
     const TransferLimits& limits = job->transfer.Limits;
-    if (job->transfer.SameOriginRedirectsOnly && job->lineStatus >= 300 && job->lineStatus <= 399 &&
+    if (job->transfer.Redirects != RedirectRule::AnyOrigin && job->lineStatus >= 300 && job->lineStatus <= 399 &&
         EqualsNoCase(name, "location")) {
-        job->ownError = CheckRedirect(job->easy, value);
+        char* current = nullptr;
+        curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &current);
+        job->ownError = RedirectRefusal(current ? current : "", std::string(value), job->transfer.Redirects);
         if (!job->ownError.empty()) return 0;
     } else if (limits.MaxBodyBytes > 0 && job->lineStatus >= 200 && job->lineStatus <= 299 &&
                EqualsNoCase(name, "content-length")) {
@@ -171,12 +154,34 @@ int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_
 
 }  // namespace
 
+std::string RedirectRefusal(const std::string& from, const std::string& location, RedirectRule rule) {
+    if (rule == RedirectRule::AnyOrigin) return {};
+    CURLU* url = curl_url();
+    if (!url) return "redirect refused: out of memory";
+    std::string error;
+    if (curl_url_set(url, CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) {
+        error = "redirect refused: the request's own URL does not parse";
+    } else {
+        const Origin origin = OriginOf(url);
+        if (curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+            error = "redirect to \"" + location + "\" refused: not a URL";
+        } else if (rule == RedirectRule::SameOrigin && !(OriginOf(url) == origin)) {
+            error = Refused(url, "a request that carries the application key is redirected only to its own scheme, "
+                                 "host and port");
+        } else if (rule == RedirectRule::KeepHttps && EqualsNoCase(origin.scheme, "https") &&
+                   !EqualsNoCase(OriginOf(url).scheme, "https")) {
+            error = Refused(url, "a download over https is never continued over http (a downgrade)");
+        }
+    }
+    curl_url_cleanup(url);
+    return error;
+}
 
 struct HttpWorker::Impl {
-    std::mutex mutex;                            // guards pending and stopping
+    std::mutex mutex;                            // guards pending, stopping and the thread's start
     std::vector<std::unique_ptr<Job>> pending;
     bool stopping = false;
-    CURLM* multi = nullptr;
+    CURLM* multi = nullptr;                      // made and freed with the Impl
     std::unordered_map<CURL*, std::unique_ptr<Job>> active;  // worker thread only
     std::thread thread;
 
@@ -286,6 +291,10 @@ struct HttpWorker::Impl {
         }
     }
 
+    ~Impl() {
+        if (multi) curl_multi_cleanup(multi);
+    }
+
     void Run() {
         for (;;) {
             {
@@ -307,32 +316,52 @@ struct HttpWorker::Impl {
     }
 };
 
-HttpWorker& HttpWorker::Instance() {
-    static HttpWorker worker;
-    return worker;
+namespace {
+// libcurl's process-wide set-up, once, before any multi handle exists; never undone (a later
+// engine's worker needs it again, and curl_global_cleanup is not safe while another runs).
+void InitCurlOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
 }
+}  // namespace
 
-HttpWorker::HttpWorker() : mImpl(std::make_unique<Impl>()) {
-    // Completions may log while the worker shuts down at exit, so the log must outlive it:
-    // touching it here constructs it first, and statics are destroyed in reverse order.
+std::shared_ptr<HttpBackend> MakeHttpBackend() { return std::make_shared<HttpWorker>(); }
+
+HttpWorker::HttpWorker() : mImpl(std::make_shared<Impl>()) {
+    // Completions may log while the worker shuts down, so the log must outlive it: touching it
+    // here constructs it first, and statics are destroyed in reverse order.
     (void)Log::Contains("");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    InitCurlOnce();
     mImpl->multi = curl_multi_init();
-    mImpl->thread = std::thread([this] { mImpl->Run(); });
 }
 
 HttpWorker::~HttpWorker() {
+    std::thread thread;
     {
         std::lock_guard lock(mImpl->mutex);
         mImpl->stopping = true;
+        thread = std::move(mImpl->thread);
     }
-    Wake();
-    if (mImpl->thread.joinable()) mImpl->thread.join();
-    curl_multi_cleanup(mImpl->multi);
+    curl_multi_wakeup(mImpl->multi);
+    // The last reference may go in a transfer's completion, on the worker thread: joining it
+    // from itself throws (and ended the process); it finishes the rest as "shutting down" and
+    // ends on its own.
+    if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+    } else if (thread.joinable()) {
+        thread.join();
+    }
+    // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
 }
 
 std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
-    auto handle = std::make_shared<HttpTransferHandle>();
+    std::weak_ptr<Impl> weak = mImpl;
+    auto handle = std::make_shared<HttpTransferHandle>([weak] {
+        if (auto impl = weak.lock()) curl_multi_wakeup(impl->multi);
+    });
     auto job = std::make_unique<Job>();
     job->transfer = std::move(transfer);
     job->handle = handle;
@@ -343,21 +372,19 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
             accepted = false;
         } else {
             mImpl->pending.push_back(std::move(job));
+            if (!mImpl->thread.joinable()) {
+                // The thread keeps the Impl: the worker may go inside a completion, on the thread
+                // itself, which then cannot be joined and ends after it.
+                mImpl->thread = std::thread([impl = mImpl] { impl->Run(); });
+            }
         }
     }
     if (!accepted) {
         job->Finish(0, "shutting down");
         return handle;
     }
-    Wake();
+    curl_multi_wakeup(mImpl->multi);
     return handle;
-}
-
-void HttpWorker::Wake() { curl_multi_wakeup(mImpl->multi); }
-
-void HttpTransferHandle::Abort() {
-    if (mAborted.exchange(true, std::memory_order_acq_rel)) return;
-    HttpWorker::Instance().Wake();
 }
 
 }  // namespace vr360

@@ -77,7 +77,11 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error, int max
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const typename Json::parse_error& e) {
+        // What is wrong, without the library's "[json.exception.parse_error.101] parse error at
+        // line 3, column 24: " (the caller says where, in its own words).
         error = e.what();
+        if (const auto at = error.find("parse error"); at != std::string::npos)
+            if (const auto colon = error.find(": ", at); colon != std::string::npos) error.erase(0, colon + 2);
         if (errorByte) *errorByte = e.byte;
     } catch (const std::exception& e) {
         error = e.what();

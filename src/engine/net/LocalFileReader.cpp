@@ -105,13 +105,8 @@ struct LocalFileReader::Impl {
     }
 };
 
-LocalFileReader& LocalFileReader::Instance() {
-    static LocalFileReader reader;
-    return reader;
-}
-
 LocalFileReader::LocalFileReader() : mImpl(std::make_unique<Impl>()) {
-    (void)Log::Contains("");  // the log outlives the reader (see HttpWorker)
+    (void)Log::Contains("");  // the log outlives the reader (see HttpWorker.cpp)
     mImpl->thread = std::thread([this] { mImpl->Run(); });
 }
 

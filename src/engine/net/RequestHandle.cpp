@@ -1,6 +1,6 @@
 #include "engine/net/RequestHandle.h"
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 
 namespace vr360 {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 
 namespace vr360 {
 
@@ -67,34 +67,17 @@ std::string RestClient::BuildUrl(const std::string& resource) const {
     return base + "/" + resource.substr(start);
 }
 
-namespace {
+TransferLimits RestTransferLimits() { return Network().restLimits; }
 
-TransferLimits BuiltInRestLimits() {
-    TransferLimits limits;
-    limits.TotalTimeoutMs = kRestTotalTimeoutMs;
-    limits.MaxBodyBytes = kRestMaxReplyBytes;
-    return limits;
-}
+void SetRestTransferLimits(const TransferLimits& limits) { Network().restLimits = limits; }
 
-std::mutex gRestLimitsMutex;
-TransferLimits gRestLimits = BuiltInRestLimits();
-
-}  // namespace
-
-TransferLimits RestTransferLimits() {
-    std::lock_guard lock(gRestLimitsMutex);
-    return gRestLimits;
-}
-
-void SetRestTransferLimits(const TransferLimits& limits) {
-    std::lock_guard lock(gRestLimitsMutex);
-    gRestLimits = limits;
-}
+RestClient::RestClient(std::string baseUrl)
+    : mBaseUrl(std::move(baseUrl)), mLimits(RestTransferLimits()), mHttp(Network().http) {}
 
 RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
     transfer.Limits = mLimits;
-    transfer.SameOriginRedirectsOnly = true;
+    transfer.Redirects = RedirectRule::SameOrigin;
     transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
     bool hasContentType = false;
@@ -142,7 +125,7 @@ RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback call
             if (callback) callback(std::move(response));
         });
     };
-    state->SetTransfer(HttpWorker::Instance().Submit(std::move(transfer)));
+    state->SetTransfer(mHttp->Submit(std::move(transfer)));
     return RequestHandle(state);
 }
 

@@ -21,11 +21,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 #include "engine/net/RequestHandle.h"
 
 namespace vr360 {
@@ -74,7 +75,8 @@ private:
 inline constexpr long kRestTotalTimeoutMs = 60000;
 inline constexpr std::uint64_t kRestMaxReplyBytes = 16u * 1024 * 1024;
 // The limits new clients start from: the two above by default. SetRestTransferLimits changes
-// them for clients made afterwards (a program or a test that needs shorter ones); any thread.
+// them for clients made afterwards on the current engine (a program or a test that needs
+// shorter ones); main thread.
 TransferLimits RestTransferLimits();
 void SetRestTransferLimits(const TransferLimits& limits);
 
@@ -83,7 +85,10 @@ public:
     // Receives the response by value, so a receiver may keep the body without a copy.
     using Callback = std::function<void(RestResponse)>;
 
-    explicit RestClient(std::string baseUrl) : mBaseUrl(std::move(baseUrl)) {}
+    // Main thread: the client sends through the current engine's HTTP backend, which it keeps
+    // (so ExecuteAsync may then be called from any thread, also after the engine has gone: its
+    // requests then end "shutting down").
+    explicit RestClient(std::string baseUrl);
     virtual ~RestClient() = default;
 
     const std::string& BaseUrl() const { return mBaseUrl; }
@@ -101,7 +106,8 @@ public:
 
 private:
     std::string mBaseUrl;
-    TransferLimits mLimits = RestTransferLimits();
+    TransferLimits mLimits;
+    std::shared_ptr<HttpBackend> mHttp;
 };
 
 // Form encoding of one value (RFC 3986 unreserved characters kept, everything else %XX).

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 #include "engine/net/LocalFileReader.h"
 #include "engine/storage/KillPoint.h"
 
@@ -28,20 +27,9 @@ struct WebRequest::State {
     std::atomic<bool> failed{false};
 };
 
-namespace {
-std::mutex gDefaultLimitsMutex;
-TransferLimits gDefaultLimits;
-}  // namespace
+void WebRequest::SetDefaultLimits(const TransferLimits& limits) { Network().webLimits = limits; }
 
-void WebRequest::SetDefaultLimits(const TransferLimits& limits) {
-    std::lock_guard lock(gDefaultLimitsMutex);
-    gDefaultLimits = limits;
-}
-
-TransferLimits WebRequest::DefaultLimits() {
-    std::lock_guard lock(gDefaultLimitsMutex);
-    return gDefaultLimits;
-}
+TransferLimits WebRequest::DefaultLimits() { return Network().webLimits; }
 
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url, std::uint64_t maxBytes) {
     auto request = std::unique_ptr<WebRequest>(new WebRequest(std::move(url), {}));
@@ -55,6 +43,10 @@ std::unique_ptr<WebRequest> WebRequest::GetToFile(std::string url, std::string f
 
 WebRequest::WebRequest(std::string url, std::string filePath)
     : mUrl(std::move(url)), mFilePath(std::move(filePath)), mLimits(DefaultLimits()), mState(std::make_shared<State>()) {
+    // The backend that will run it, kept from now: a file:// URL is read from disk, any other
+    // is fetched.
+    NetworkContext& network = Network();
+    mBackend = LocalFileReader::IsFileUrl(mUrl) ? network.Files() : network.http;
     mState->toFile = !mFilePath.empty();
     mState->filePath = mFilePath;
 }
@@ -68,6 +60,7 @@ void WebRequest::Send() {
     HttpTransfer transfer;
     transfer.Url = mUrl;
     transfer.Limits = mLimits;
+    transfer.Redirects = mRedirects;
     std::shared_ptr<State> state = mState;
     transfer.OnHeaders = [state](long status, std::int64_t length) {
         state->status = status;
@@ -124,8 +117,7 @@ void WebRequest::Send() {
         state->failed.store(failed, std::memory_order_relaxed);
         state->done.store(true, std::memory_order_release);
     };
-    mHandle = LocalFileReader::IsFileUrl(mUrl) ? LocalFileReader::Instance().Submit(std::move(transfer))
-                                               : HttpWorker::Instance().Submit(std::move(transfer));
+    mHandle = mBackend->Submit(std::move(transfer));
 }
 
 void WebRequest::Abort() {

@@ -5,7 +5,8 @@
 // and error interface; curl itself fetches only http and https.
 //
 // Threads: made, started, polled, aborted and destroyed on one thread (the main thread); the
-// transfer runs on the HTTP worker (or the file reader). Progress(), IsDone() and
+// transfer runs on the current engine's HTTP backend (or its file reader), which the request
+// keeps from the moment it is made. Progress(), IsDone() and
 // ReceivedBytes() are atomics the frame reads without blocking. Error(), ResponseCode(), Data()
 // and Text() are valid once IsDone() has returned true (the worker publishes them before the
 // done flag, release/acquire).
@@ -16,7 +17,8 @@
 // limit (a package may take long on a slow line, as long as it moves); a body kept in memory may
 // be given a size limit (Get's maxBytes: thumbnails pass kThumbnailMaxBytes). Redirects are
 // followed (at most 5, http and https only) also to other hosts, as CDNs answer: these GETs
-// carry no credentials beyond what their URL already holds.
+// carry no credentials beyond what their URL already holds. A request may narrow that
+// (SetRedirectRule: a package keeps to https once it is on https).
 //
 // Failure: an HTTP status outside 200..299 is an error with the text "HTTP error <status>";
 // a transport failure carries curl's text (which names a time-out or a stalled transfer); a
@@ -30,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/HttpWorker.h"
+#include "engine/net/HttpBackend.h"
 
 namespace vr360 {
 
@@ -46,9 +48,9 @@ public:
     // response starts).
     static std::unique_ptr<WebRequest> GetToFile(std::string url, std::string filePath);
 
-    // The limits every new request starts from (the ones above by default). A program or a test
-    // that needs shorter ones sets them once, before it makes requests; Get's maxBytes still
-    // applies on top. Any thread.
+    // The limits every new request of the current engine starts from (the ones above by
+    // default). A program or a test that needs shorter ones sets them once, before it makes
+    // requests; Get's maxBytes still applies on top. Main thread.
     static void SetDefaultLimits(const TransferLimits& limits);
     static TransferLimits DefaultLimits();
 
@@ -59,6 +61,8 @@ public:
     // The transfer's limits (see the top of this file); set before Send().
     void SetLimits(const TransferLimits& limits) { mLimits = limits; }
     const TransferLimits& Limits() const { return mLimits; }
+    // Where redirects may lead (see RedirectRule; any server by default); set before Send().
+    void SetRedirectRule(RedirectRule rule) { mRedirects = rule; }
 
     // Starts the transfer; a second call does nothing.
     void Send();
@@ -89,7 +93,9 @@ private:
     std::string mUrl;
     std::string mFilePath;
     TransferLimits mLimits;
+    RedirectRule mRedirects = RedirectRule::AnyOrigin;
     std::shared_ptr<State> mState;
+    std::shared_ptr<HttpBackend> mBackend;
     std::shared_ptr<HttpTransferHandle> mHandle;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -30,9 +31,15 @@ glm::mat4 Camera::GetViewMatrix() const {
     return glm::inverse(world);
 }
 
+float Camera::VerticalFieldOfView() const {
+    const float aspect = GetAspect();
+    if (!fieldOfViewOnShorterSide || aspect >= 1.0f || aspect <= 0.0f) return fieldOfView;
+    return 2.0f * glm::degrees(std::atan(std::tan(glm::radians(fieldOfView * 0.5f)) / aspect));
+}
+
 glm::mat4 Camera::GetProjectionMatrix() const {
     // Left-handed camera space (+z forward) straight into GL's clip space: no mirroring.
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), GetAspect(), nearClipPlane, farClipPlane);
+    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView()), GetAspect(), nearClipPlane, farClipPlane);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {

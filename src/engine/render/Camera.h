@@ -39,7 +39,11 @@ enum class CameraClearFlags { SolidColor, Depth, Nothing };
 class Camera : public Component {
     VR360_CLONEABLE(Camera)
 public:
-    float fieldOfView = 60.0f;  // vertical, degrees
+    float fieldOfView = 60.0f;  // vertical, degrees (the shorter side's, see below)
+    // When set, `fieldOfView` spans the viewport's shorter side: on a screen taller than wide it
+    // is the horizontal angle, so a phone turned upright shows its view at the same scale as
+    // held sideways rather than zoomed in. Off: always the vertical angle.
+    bool fieldOfViewOnShorterSide = false;
     float nearClipPlane = 0.1f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;
@@ -52,6 +56,8 @@ public:
     // The viewport in screen pixels.
     Rect GetPixelRect() const;
     float GetAspect() const;
+    // The vertical angle the projection spans, in degrees.
+    float VerticalFieldOfView() const;
 
     glm::mat4 GetViewMatrix() const;        // world → camera
     glm::mat4 GetProjectionMatrix() const;  // camera → clip

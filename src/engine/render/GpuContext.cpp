@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/Engine.h"
+
 namespace vr360 {
+namespace {
+
+// An engine's lower limit of the texture side (tests).
+struct TextureSideOverride {
+    int side = 0;
+};
+
+}  // namespace
 
 std::uint64_t GpuContext::Begin(int maxTextureSize) {
     sAlive = true;
@@ -27,7 +37,10 @@ void GpuContext::End() {
 }
 
 int GpuContext::MaxTextureSize() {
-    if (sOverrideMaxTextureSize > 0) return sOverrideMaxTextureSize;
+    if (Engine::HasCurrent()) {
+        if (const auto* override = Engine::Current().FindOwned<TextureSideOverride>(); override && override->side > 0)
+            return override->side;
+    }
     if (sAlive && sGpuMaxTextureSize > 0) return std::min(sGpuMaxTextureSize, kTextureSideCap);
     return kTextureSideCap;
 }
@@ -40,6 +53,6 @@ int GpuContext::AddEndingListener(std::function<void()> release) {
 
 void GpuContext::RemoveEndingListener(int id) { sEndingListeners.erase(id); }
 
-void GpuContext::OverrideMaxTextureSize(int side) { sOverrideMaxTextureSize = side; }
+void GpuContext::OverrideMaxTextureSize(int side) { Engine::Current().Owned<TextureSideOverride>().side = side; }
 
 }  // namespace vr360

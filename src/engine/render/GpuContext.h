@@ -11,6 +11,12 @@
 // framebuffer) listen for the context's end: End() tells them first, while the context is still
 // current, so they release what they hold in the context that made it.
 //
+// This mirrors GL's own state: a context is current on a thread, whichever engine draws with it,
+// so the window that made the context current (Begin) and ends it (End) owns this state, not an
+// engine (a test program's one offscreen window serves the engines of all its tests). Generations
+// are unique in the process, so an object made in one context never takes another's ids as its
+// own.
+//
 // Threads: main thread only (GL is bound to it).
 
 #include <cstdint>
@@ -38,7 +44,7 @@ public:
 
     // The longest texture side: the GPU's limit capped at kTextureSideCap (a photo of 16384
     // pixels would take half a gigabyte of GPU memory on a phone), or the cap without a context.
-    // Tests may lower it.
+    // Tests may lower it for the current engine.
     static constexpr int kTextureSideCap = 8192;
     static int MaxTextureSize();
     static void OverrideMaxTextureSize(int side);  // 0: back to the platform's
@@ -47,7 +53,6 @@ private:
     static inline bool sAlive = false;
     static inline std::uint64_t sGeneration = 0;
     static inline int sGpuMaxTextureSize = 0;
-    static inline int sOverrideMaxTextureSize = 0;
     static inline std::map<int, std::function<void()>> sEndingListeners;
     static inline int sNextListenerId = 1;
 };

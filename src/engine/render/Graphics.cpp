@@ -19,12 +19,16 @@
 
 namespace vr360 {
 namespace {
-Graphics* gCurrent = nullptr;
+// An engine's current Graphics (the latest alive of those made on it).
+struct CurrentGraphics {
+    Graphics* graphics = nullptr;
+};
 
 }  // namespace
 
-Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(window), mPrevious(gCurrent) {
-    gCurrent = this;
+Graphics::Graphics(Engine& engine, Window* window)
+    : mEngine(engine), mWindow(window), mPrevious(engine.Owned<CurrentGraphics>().graphics) {
+    engine.Owned<CurrentGraphics>().graphics = this;
     if (mWindow) {
         mHooks.push_back(mEngine.AddFrameHook(FramePhase::Input, [this] {
             Input& input = mEngine.GetInput();
@@ -41,10 +45,15 @@ Graphics::Graphics(Engine& engine, Window* window) : mEngine(engine), mWindow(wi
 
 Graphics::~Graphics() {
     for (int id : mHooks) mEngine.RemoveFrameHook(id);
-    if (gCurrent == this) gCurrent = mPrevious;
+    if (CurrentGraphics* current = mEngine.FindOwned<CurrentGraphics>(); current && current->graphics == this)
+        current->graphics = mPrevious;
 }
 
-Graphics* Graphics::Current() { return gCurrent; }
+Graphics* Graphics::Current() {
+    if (!Engine::HasCurrent()) return nullptr;
+    CurrentGraphics* current = Engine::Current().FindOwned<CurrentGraphics>();
+    return current ? current->graphics : nullptr;
+}
 
 void Graphics::OnRenderPhase() {
     UpdateVisibility();
@@ -209,7 +218,7 @@ bool Graphics::DrawPrepared() {
 }
 
 void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
-                            const Rect& viewport) {
+                            const Rect& viewport, Eye eye) {
     if (!mWindow || viewport.width <= 0 || viewport.height <= 0) return;
     const GLint x = static_cast<GLint>(viewport.x), y = static_cast<GLint>(viewport.y);
     const GLsizei w = static_cast<GLsizei>(viewport.width + 0.5f), h = static_cast<GLsizei>(viewport.height + 0.5f);
@@ -232,14 +241,15 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         std::size_t order;
     };
     const glm::mat4 viewProjection = projection * view;
-    const glm::vec3 eye(glm::inverse(view)[3]);
+    const glm::vec3 eyePosition(glm::inverse(view)[3]);
     std::vector<Item> items;
     for (Drawable* r : mEngine.GetScene().FindComponents<Drawable>()) {
         if (!r->AsComponent().IsActiveAndEnabled() || !r->GetSharedMaterial() || !r->GetDrawMesh()) continue;
         const Bounds bounds = r->GetBounds();
         // Culled by the matrices drawn with: a stereo eye sees past the camera's own frustum.
         if (!BoundsInFrustum(viewProjection, bounds)) continue;
-        items.push_back({r, DrawState::For(*r->GetSharedMaterial()), glm::length(bounds.Center() - eye), items.size()});
+        items.push_back(
+            {r, DrawState::For(*r->GetSharedMaterial()), glm::length(bounds.Center() - eyePosition), items.size()});
     }
     // Opaque first in tree order, then blended ones far to near; sorting orders win within a queue.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -257,7 +267,7 @@ void Graphics::RenderCamera(const Camera& camera, const glm::mat4& view, const g
         ApplyDrawState(item.state);
         const glm::mat4 model = item.renderer->AsComponent().GetTransform().LocalToWorldMatrix();
         const glm::vec4 color = shader.UsesColor() ? material.GetColor() : glm::vec4(1.0f);
-        shader.Use(viewProjection * model, color);
+        shader.Use(viewProjection * model, color, material.GetMainTextureRegion(eye));
         if (shader.UsesTexture()) {
             TexturePtr texture = material.GetMainTexture();
             (texture ? texture : Texture::White())->Bind();

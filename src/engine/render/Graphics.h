@@ -20,7 +20,8 @@
 // Scripted and offscreen runs leave this off and draw every frame.
 //
 // Threads: main thread only. Graphics does not own the window or the engine; it must go before
-// either of them. At most one Graphics is current (Graphics::Current()), the latest alive.
+// either of them. At most one Graphics of an engine is current (Graphics::Current(): the current
+// engine's latest alive); its window is the engine's screen (Screen.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -32,17 +33,19 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/Engine.h"
+#include "engine/ObjectId.h"
+#include "engine/render/Eye.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
 #include "engine/render/ShaderWarmUp.h"
-#include "engine/scene/Object.h"
 
 namespace vr360 {
 
 class Camera;
+class Engine;
 class FrameSignature;
 class Window;
+enum class FramePhase;
 
 // Where a draw layer sits among the others; equal orders draw in the order they were added.
 namespace DrawOrder {
@@ -66,9 +69,10 @@ public:
 
     // Draws the scene as it is now into the back buffer (no swap). False headless.
     bool Render();
-    // Draws one camera into `viewportPixels` with its own or the given matrices (stereo eyes).
+    // Draws one camera into `viewportPixels` with its own or the given matrices (stereo eyes), as
+    // seen by `eye`: each material shows that eye's region of its texture.
     void RenderCamera(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
-                      const Rect& viewportPixels);
+                      const Rect& viewportPixels, Eye eye = Eye::Mono);
     // The views a camera is really drawn with when they are not its own (the two eyes of the
     // stereo display), as view-projection matrices; an empty list means its own view. What a
     // camera sees, for the visibility notices, is what any of these views sees. A camera with

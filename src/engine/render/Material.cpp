@@ -33,6 +33,11 @@ void Material::SetColor(std::string_view property, const Color& color) {
     ++mVersion;
 }
 
+void Material::SetMainTextureRegion(Eye eye, const glm::vec4& region) {
+    mRegions[static_cast<int>(eye)] = region;
+    ++mVersion;
+}
+
 Color Material::GetColor(std::string_view property) const {
     auto it = mColors.find(property);
     return it == mColors.end() ? Color(1.0f) : it->second;

@@ -7,6 +7,7 @@
 // asks for its own copy (Renderer::GetMaterial), so a tint stays on one object.
 // Threads: main thread only.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/render/Eye.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 
@@ -50,6 +52,12 @@ public:
     Color GetColor() const { return GetColor("_Color"); }
     void SetColor(const Color& color) { SetColor("_Color", color); }
 
+    // The part of "_MainTex" that `eye` sees, as (u, v, width, height) in texture coordinates:
+    // the whole texture for every eye unless set. A stereo picture holds both eyes' pictures in
+    // one texture; each eye's region picks its own.
+    glm::vec4 GetMainTextureRegion(Eye eye) const { return mRegions[static_cast<int>(eye)]; }
+    void SetMainTextureRegion(Eye eye, const glm::vec4& region);
+
     int GetRenderQueue() const { return mRenderQueue >= 0 ? mRenderQueue : mShader->Queue(); }
     void SetRenderQueue(int queue) {
         mRenderQueue = queue;
@@ -58,13 +66,15 @@ public:
 
     std::string name;
 
-    // Moves on with every change of shader, texture, colour or queue (a window redraws then).
+    // Moves on with every change of shader, texture, colour, region or queue (a window redraws then).
     std::uint64_t Version() const { return mVersion; }
 
 private:
+    static constexpr glm::vec4 kWholeTexture{0.0f, 0.0f, 1.0f, 1.0f};
     const Shader* mShader;
     std::map<std::string, TexturePtr, std::less<>> mTextures;
     std::map<std::string, Color, std::less<>> mColors;
+    std::array<glm::vec4, 3> mRegions{kWholeTexture, kWholeTexture, kWholeTexture};  // by Eye
     int mRenderQueue = -1;
     std::uint64_t mVersion = 1;
 };

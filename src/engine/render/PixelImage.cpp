@@ -17,6 +17,34 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+std::string SizeText(long long width, long long height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// The reason a picture of this size is not decoded, for a decoder that would hold `width` by
+// `height` pixels; none when it may.
+std::optional<std::string> OverLimit(const char* format, int width, int height, long long heldWidth, long long heldHeight) {
+    if (heldWidth * heldHeight <= kMaxDecodedPixels) return std::nullopt;
+    return std::string("a ") + format + " of " + SizeText(width, height) + " pixels is over the " +
+           SizeText(8192, 8192) + " (67 Mpx) that is decoded: not shown";
+}
+
+// The JPEG decoder's smallest scaling factor (1/8 in TurboJPEG).
+tjscalingfactor SmallestJpegScale() {
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor smallest{1, 1};
+    for (int i = 0; factors && i < count; ++i) {
+        if (static_cast<double>(factors[i].num) / factors[i].denom < static_cast<double>(smallest.num) / smallest.denom)
+            smallest = factors[i];
+    }
+    return smallest;
+}
+
+std::optional<std::string> JpegOverLimit(int width, int height) {
+    const tjscalingfactor f = SmallestJpegScale();
+    return OverLimit("JPEG", width, height, TJSCALED(width, f), TJSCALED(height, f));
+}
+std::optional<std::string> PngOverLimit(int width, int height) { return OverLimit("PNG", width, height, width, height); }
+
 std::optional<PixelImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
     tjhandle handle = tjInitDecompress();
     if (!handle) {
@@ -52,6 +80,11 @@ std::optional<PixelImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int ma
             }
         }
     }
+    if (auto over = OverLimit("JPEG", width, height, bestWidth, bestHeight)) {
+        SetError(error, *over);
+        tjDestroy(handle);
+        return std::nullopt;
+    }
     PixelImage image;
     image.width = bestWidth;
     image.height = bestHeight;
@@ -73,6 +106,11 @@ std::optional<PixelImage> DecodePng(std::span<const std::uint8_t> bytes, int max
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         SetError(error, std::string("bad PNG: ") + png.message);
+        return std::nullopt;
+    }
+    if (auto over = PngOverLimit(static_cast<int>(png.width), static_cast<int>(png.height))) {
+        SetError(error, *over);
+        png_image_free(&png);
         return std::nullopt;
     }
     png.format = PNG_FORMAT_RGBA;
@@ -97,6 +135,43 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
     }
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ImageFormat::Jpeg;
     return ImageFormat::Unknown;
+}
+
+std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes) {
+    switch (DetectImageFormat(bytes)) {
+        case ImageFormat::Jpeg: {
+            tjhandle handle = tjInitDecompress();
+            if (!handle) return std::nullopt;
+            int width = 0, height = 0, subsampling = 0, colorspace = 0;
+            const bool ok = tjDecompressHeader3(handle, const_cast<unsigned char*>(bytes.data()),
+                                                static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                                                &colorspace) == 0;
+            tjDestroy(handle);
+            if (!ok || width <= 0 || height <= 0) return std::nullopt;
+            return ImageSize{width, height};
+        }
+        case ImageFormat::Png: {
+            png_image png;
+            std::memset(&png, 0, sizeof png);
+            png.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+            const ImageSize size{static_cast<int>(png.width), static_cast<int>(png.height)};
+            png_image_free(&png);
+            return size;
+        }
+        case ImageFormat::Unknown: break;
+    }
+    return std::nullopt;
+}
+
+bool IsOverDecodeLimit(std::span<const std::uint8_t> bytes, std::string* why) {
+    const std::optional<ImageSize> size = ReadImageSize(bytes);
+    if (!size) return false;
+    const std::optional<std::string> over = DetectImageFormat(bytes) == ImageFormat::Jpeg
+                                                ? JpegOverLimit(size->width, size->height)
+                                                : PngOverLimit(size->width, size->height);
+    if (over) SetError(why, *over);
+    return over.has_value();
 }
 
 std::optional<PixelImage> DecodeImage(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {

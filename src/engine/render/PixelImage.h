@@ -3,9 +3,11 @@
 // files into images and back: JPEG through TurboJPEG, PNG through libpng.
 //
 // Decoding takes a limit on the longest side: a larger image is scaled down (keeping its aspect)
-// so that it fits, never rejected. JPEG is scaled while it is decoded where the codec can, so a
-// 16384×8192 photo never needs its full size in memory. Decoders write straight into the image's
-// uninitialised storage (PixelBuffer).
+// so that it fits. JPEG is scaled while it is decoded where the codec can (down to 1/8), so a
+// 16384×8192 photo never needs its full size in memory. What the decoder would have to hold is
+// read from the header first: more than kMaxDecodedPixels (a PNG over 8192×8192, which libpng
+// decodes whole; a 30000×30000 one of a few megabytes would need 3.6 GB) is refused before any
+// pixel is decoded. Decoders write straight into the image's uninitialised storage (PixelBuffer).
 //
 // Pure functions; any thread. Results are owned by the caller.
 
@@ -32,8 +34,22 @@ struct PixelImage {
 enum class ImageFormat { Unknown, Jpeg, Png };
 ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 
+// The most pixels a decoder holds at once (256 MiB of RGBA): 8192×8192.
+inline constexpr long long kMaxDecodedPixels = 8192LL * 8192LL;
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+// Width and height as the JPEG or PNG header gives them, decoding no pixel; none for bytes
+// that are neither or whose header is broken.
+std::optional<ImageSize> ReadImageSize(std::span<const std::uint8_t> bytes);
+// Whether DecodeImage refuses `bytes` for their size alone (and the reason, in `why`).
+bool IsOverDecodeLimit(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+
 // Decodes JPEG or PNG bytes. Images whose longer side exceeds `maxSide` are scaled down to fit.
-// Bytes that are no decodable image give none, with the reason in `error`.
+// Bytes that are no decodable image, and pictures over the decode limit, give none, with the
+// reason in `error`.
 std::optional<PixelImage> DecodeImage(std::span<const std::uint8_t> bytes, int maxSide, std::string* error = nullptr);
 
 // Scales `image` down by area averaging so that both sides fit in `maxSide`; smaller images are

@@ -2,12 +2,13 @@
 // Screen: the size of the screen (the window's drawable area) and its safe area, in pixels with
 // the origin at the bottom left.
 //
-// The window reports its size here when it opens and whenever it is resized. Without a window
-// (headless runs) the screen is kDefaultWidth × kDefaultHeight. On the desktop the safe area is
-// the whole screen. Tests may override both; an override wins over what the window reports until
-// it is cleared.
+// The screen is the window of the current engine's Graphics, at the size the window last
+// reported (when it opened and whenever it was resized). Without a window (headless runs, or no
+// engine) the screen is kDefaultWidth × kDefaultHeight. On the desktop the safe area is the
+// whole screen. Tests may override both for the current engine; an override wins over what the
+// window reports until it is cleared or the engine goes.
 //
-// Threads: main thread only. Plain process-wide state.
+// Threads: main thread only.
 
 #include <optional>
 
@@ -31,10 +32,8 @@ public:
     static int Height();
     static Rect SafeArea();
 
-    // The window: its current drawable size (none: no window).
-    static void SetPlatformSize(std::optional<glm::ivec2> size);
-
-    // Tests: a fixed screen size and safe area (none: back to the platform's).
+    // Tests: a fixed screen size and safe area of the current engine (none: back to the
+    // window's).
     static void OverrideSize(std::optional<glm::ivec2> size);
     static void OverrideSafeArea(std::optional<Rect> safeArea);
 };

@@ -18,10 +18,11 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uMvp;
+uniform vec4 uTexRegion;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    vUv = aUv;
+    vUv = uTexRegion.xy + aUv * uTexRegion.zw;
     vColor = aColor;
     gl_Position = uMvp * vec4(aPosition, 1.0);
 }
@@ -91,15 +92,17 @@ void Shader::Compile() const {
     mMvpLocation = glGetUniformLocation(program, "uMvp");
     mColorLocation = glGetUniformLocation(program, "uColor");
     mTextureLocation = glGetUniformLocation(program, "uMainTex");
+    mRegionLocation = glGetUniformLocation(program, "uTexRegion");
 }
 
-void Shader::Use(const glm::mat4& mvp, const glm::vec4& color) const {
+void Shader::Use(const glm::mat4& mvp, const glm::vec4& color, const glm::vec4& textureRegion) const {
     if (!GpuContext::IsAlive()) return;
     if (!GpuContext::Owns(mGeneration)) Compile();
     glUseProgram(mProgram);
     glUniformMatrix4fv(mMvpLocation, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4fv(mColorLocation, 1, glm::value_ptr(color));
     if (mTextureLocation >= 0) glUniform1i(mTextureLocation, 0);
+    if (mRegionLocation >= 0) glUniform4fv(mRegionLocation, 1, glm::value_ptr(textureRegion));
 }
 
 }  // namespace vr360

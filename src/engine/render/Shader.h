@@ -42,8 +42,11 @@ public:
     bool DepthTest() const { return mDepthTest; }
     int Queue() const { return mQueue; }
 
-    // Renderer: makes the program current and sets the per-draw uniforms.
-    void Use(const glm::mat4& mvp, const glm::vec4& color) const;
+    // Renderer: makes the program current and sets the per-draw uniforms. `textureRegion` is the
+    // part of the texture the draw shows, (u, v, width, height): the mesh's texture coordinates
+    // are mapped into it (Material::GetMainTextureRegion of the eye drawn).
+    void Use(const glm::mat4& mvp, const glm::vec4& color,
+             const glm::vec4& textureRegion = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f)) const;
 
     Shader(std::string name, bool texture, bool color, bool blend, bool depthTest, int queue)
         : mName(std::move(name)), mTexture(texture), mColor(color), mBlend(blend), mDepthTest(depthTest), mQueue(queue) {}
@@ -55,7 +58,7 @@ private:
     int mQueue;
     mutable std::uint32_t mProgram = 0;
     mutable std::uint64_t mGeneration = 0;
-    mutable int mMvpLocation = -1, mColorLocation = -1, mTextureLocation = -1;
+    mutable int mMvpLocation = -1, mColorLocation = -1, mTextureLocation = -1, mRegionLocation = -1;
 };
 
 }  // namespace vr360

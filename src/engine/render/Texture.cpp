@@ -150,12 +150,14 @@ void Texture::Bind() {
     }
     glBindTexture(GL_TEXTURE_2D, mGlTexture);
     const bool hasPixels = mImage.width == mWidth && mImage.height == mHeight && !mImage.rgba.empty();
-    if (mNeedsUpload && mGpuAllocated && mKeepCpu && !mMipmaps && hasPixels && mDirtyBottom > mDirtyTop) {
-        // Only the band of rows that changed (a glyph atlas gaining a few glyphs).
+    if (mNeedsUpload && mGpuAllocated && mKeepCpu && mLevels.empty() && hasPixels && mDirtyBottom > mDirtyTop) {
+        // Only the band of rows that changed (a glyph atlas gaining a few glyphs); the smaller
+        // levels are made again from it on the GPU.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const int top = std::clamp(mDirtyTop, 0, mHeight), bottom = std::clamp(mDirtyBottom, 0, mHeight);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, mWidth, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
                         mImage.rgba.data() + static_cast<std::size_t>(top) * mWidth * 4);
+        if (mMipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         ++mPartialUploads;
         mNeedsUpload = false;
         mDirtyTop = mDirtyBottom = 0;

@@ -128,7 +128,6 @@ Window::~Window() {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
     }
     if (mWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(mWindow));
-    Screen::SetPlatformSize(std::nullopt);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -184,7 +183,7 @@ void Window::ToggleFullScreen() {
     UpdateScreenSize();
 }
 
-void Window::UpdateScreenSize() { Screen::SetPlatformSize(DrawableSize()); }
+void Window::UpdateScreenSize() { mScreenSize = DrawableSize(); }
 
 void Window::MakeCurrent() {
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(mWindow), static_cast<SDL_GLContext>(mContext));

@@ -50,6 +50,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     glm::ivec2 DrawableSize() const;
+    // The drawable size as of the window's opening or its last resize (what Screen reports).
+    glm::ivec2 ScreenSize() const { return mScreenSize; }
     void SetSize(int width, int height);
     bool IsOffscreen() const { return mOffscreen; }
     int MaxTextureSize() const { return mMaxTextureSize; }
@@ -89,6 +91,7 @@ private:
     void* mContext = nullptr;  // SDL_GLContext
     bool mOffscreen = false;
     int mMaxTextureSize = 0;
+    glm::ivec2 mScreenSize{0, 0};
     std::deque<void*> mFrameFences;  // GLsync of the frames not known to be finished, oldest first
     std::map<long long, Finger> mFingers;
     bool mReportedTouches = false;

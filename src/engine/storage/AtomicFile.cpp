@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
+#include <thread>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -66,6 +69,27 @@ int LockTemporary(int fd, const fs::path& temp) {
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
+// Creates "<file>.tmp-" and six fresh letters or digits with `mode` less the umask (the kernel
+// applies it, as to any open; mkstemp would give 0600 whatever was asked). The descriptor, or
+// -1 with errno set.
+int CreateTemporary(const fs::path& file, mode_t mode, fs::path& temp) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^
+                                        static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()))};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = file.string() + kTemporaryInfix;
+        for (std::size_t i = 0; i < kRandomChars; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            temp = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 std::error_code WriteAll(int fd, const char* at, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, at, left);
@@ -79,7 +103,7 @@ std::error_code WriteAll(int fd, const char* at, std::size_t left) {
     return {};
 }
 
-std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t size) {
+std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t size, mode_t mode) {
     if (file.empty() || !file.has_filename()) {
         return Fail(file, "write", std::make_error_code(std::errc::invalid_argument));
     }
@@ -90,10 +114,8 @@ std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t s
     int lockFd = -1;
     // A sweep may take the fresh file before it is locked (see the header): then a new name.
     for (int attempt = 0; attempt < kCreateAttempts && lockFd < 0; ++attempt) {
-        std::string pattern = file.string() + kTemporaryInfix + "XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        fd = CreateTemporary(file, mode, temp);
         if (fd < 0) return Fail(file, "create a temporary file", LastError());
-        temp = pattern;
         lockFd = LockTemporary(fd, temp);
         if (lockFd < 0) ::close(fd);
     }
@@ -134,12 +156,12 @@ std::error_code WriteBytes(const fs::path& file, const char* data, std::size_t s
 
 }  // namespace
 
-std::error_code AtomicFile::Write(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    return WriteBytes(file, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::error_code AtomicFile::Write(const fs::path& file, std::span<const std::uint8_t> bytes, mode_t mode) {
+    return WriteBytes(file, reinterpret_cast<const char*>(bytes.data()), bytes.size(), mode);
 }
 
-std::error_code AtomicFile::Write(const fs::path& file, std::string_view text) {
-    return WriteBytes(file, text.data(), text.size());
+std::error_code AtomicFile::Write(const fs::path& file, std::string_view text, mode_t mode) {
+    return WriteBytes(file, text.data(), text.size(), mode);
 }
 
 namespace {

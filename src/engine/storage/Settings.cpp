@@ -1,5 +1,10 @@
 #include "engine/storage/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,6 +17,42 @@
 namespace vr360 {
 namespace fs = std::filesystem;
 
+namespace {
+// Reads the settings file into `text`. Only a regular file up to Settings::kMaxFileBytes is
+// read, and opening never waits (a FIFO in its place would block the start for ever): anything
+// else sets `problem`, and the file is treated as corrupt. False with `problem` empty when the
+// file cannot be opened or read at all.
+bool ReadSettingsFile(const fs::path& file, std::string& text, std::string& problem) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (ok && static_cast<std::uintmax_t>(info.st_size) > Settings::kMaxFileBytes) {
+        problem = "larger than " + std::to_string(Settings::kMaxFileBytes) + " bytes";
+    } else if (ok) {
+        char buffer[64 * 1024];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > Settings::kMaxFileBytes) {  // grew while being read
+                problem = "larger than " + std::to_string(Settings::kMaxFileBytes) + " bytes";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok && problem.empty();
+}
+}  // namespace
+
 bool Settings::Load() {
     mInts.clear();
     mStrings.clear();
@@ -20,19 +61,20 @@ bool Settings::Load() {
     std::error_code ec;
     if (!fs::exists(mFile, ec)) return false;
 
-    std::ifstream in(mFile, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        Log::Error("Settings: cannot read " + mFile.string() + "; using defaults");
-        return false;
+    std::string text;
+    std::string problem;
+    if (!ReadSettingsFile(mFile, text, problem)) {
+        if (problem.empty()) {
+            Log::Error("Settings: cannot read " + mFile.string() + "; using defaults");
+            return false;
+        }
     }
 
     std::map<std::string, std::int32_t> ints;
     std::map<std::string, std::string> strings;
-    std::string problem;
     try {
-        const nlohmann::json doc = nlohmann::json::parse(buffer.str());
+        if (!problem.empty()) throw std::runtime_error(problem);
+        const nlohmann::json doc = nlohmann::json::parse(text);
         if (!doc.is_object()) throw std::runtime_error("top level is not an object");
         for (const auto& [section, target] : {std::pair{"int", 0}, std::pair{"string", 1}}) {
             auto it = doc.find(section);
@@ -83,10 +125,12 @@ bool Settings::Save() const {
     AtomicFile::SweepTemporaries(mFile);
     // Bytes that are no UTF-8 are written as U+FFFD rather than throwing out of Save.
     const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (AtomicFile::Write(mFile, text)) {
+    // Private to the user, as the settings have always been.
+    if (AtomicFile::Write(mFile, text, 0600)) {
         Log::Error("Settings: cannot save " + mFile.string());
         return false;
     }
+    if (mAfterSave) mAfterSave();
     return true;
 }
 

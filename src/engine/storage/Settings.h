@@ -5,15 +5,21 @@
 // temporary file in the same directory, fsync, rename, fsync of the directory), so a crash or a
 // full disk leaves the old file or the new one, never a mix. Strings that are no valid UTF-8
 // are saved with U+FFFD in place of the bad bytes. Load() reads the file: a missing file gives
-// an empty store (every Get returns its default); a file that is corrupt or cut short is
-// logged, moved aside as "<file>.corrupt", and the store starts empty. Neither ever throws.
+// an empty store (every Get returns its default); a file that is corrupt or cut short, larger
+// than kMaxFileBytes, or no regular file (a FIFO, a device, a directory: opened without
+// waiting, never read) is logged, moved aside as "<file>.corrupt", and the store starts empty.
+// Neither ever throws.
 // Both first sweep the temporary files that a save killed before its rename left beside the
 // file (AtomicFile::SweepTemporaries: never one that a running save holds).
+//
+// After a save that succeeded, the store calls its after-save hook (the engine's: the storage
+// backend persists the file, StorageBackend.h).
 //
 // Threads: main thread only.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,11 +27,15 @@ namespace vr360 {
 
 class Settings {
 public:
+    // A few keys take a few hundred bytes; a megabyte is no settings file.
+    static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+
     Settings() = default;
     explicit Settings(std::filesystem::path file) : mFile(std::move(file)) {}
 
     const std::filesystem::path& GetFile() const { return mFile; }
     void SetFile(std::filesystem::path file) { mFile = std::move(file); }
+    void SetAfterSave(std::function<void()> afterSave) { mAfterSave = std::move(afterSave); }
 
     // Replaces the values in memory with those of the file (see above). True when a file was read.
     bool Load();
@@ -42,6 +52,7 @@ public:
 
 private:
     std::filesystem::path mFile;
+    std::function<void()> mAfterSave;
     std::map<std::string, std::int32_t> mInts;
     std::map<std::string, std::string> mStrings;
 };

@@ -144,6 +144,8 @@ private:
         }
         std::map<std::string, Taken> taken;  // folded name -> who took it
         zip_uint64_t declaredTotal = 0;
+        zip_uint64_t compressedTotal = 0;  // of the files whose compressed size is known
+        zip_uint64_t ratedTotal = 0;       // their declared sizes
         std::uint64_t roomNeeded = 0;
         for (zip_int64_t i = 0; i < count; ++i) {
             Planned entry;
@@ -163,6 +165,10 @@ private:
                                   "declared sizes exceed the cap of " + std::to_string(*mOptions.maxTotalBytes) + " bytes");
                 }
                 roomNeeded += WholeBlocks(entry.declaredSize, mOptions.blockBytes);
+                if (entry.hasCompressedSize) {
+                    compressedTotal += entry.compressedSize;
+                    ratedTotal += entry.declaredSize;
+                }
             }
             if (!Take(taken, entry.relative, entry.isDirectory, entry.name, roomNeeded)) return false;
             for (std::size_t slash = entry.relative.find('/'); slash != std::string::npos;
@@ -170,6 +176,13 @@ private:
                 if (!Take(taken, entry.relative.substr(0, slash), true, entry.name, roomNeeded)) return false;
             }
             mPlan.push_back(std::move(entry));
+        }
+        if (mOptions.maxCompressionRatio && mOptions.archiveRatioFloorBytes && ratedTotal > *mOptions.archiveRatioFloorBytes &&
+            static_cast<double>(ratedTotal) >
+                *mOptions.maxCompressionRatio * static_cast<double>(std::max<zip_uint64_t>(compressedTotal, 1))) {
+            return Refuse({}, ZipFailure::CompressionRatio,
+                          "the entries together declare a compression ratio over " + RatioText() + " (" +
+                              std::to_string(ratedTotal) + " bytes from " + std::to_string(compressedTotal) + ")");
         }
         if (mOptions.roomBytes && roomNeeded > *mOptions.roomBytes) {
             return Refuse({}, ZipFailure::NoRoom, "not enough free space: the entries need " + std::to_string(roomNeeded) +

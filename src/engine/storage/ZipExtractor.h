@@ -9,7 +9,8 @@
 // a plain file or a directory (no symbolic link, device, FIFO or socket in its Unix
 // attributes), not encrypted, stored with a compression method libzip can decode, and not a
 // file where another entry needs a directory. The options add limits: the number of entries,
-// the size of one entry and of all together, the compression ratio of an entry, and the room
+// the size of one entry and of all together, the compression ratio of an entry and of all
+// together, and the room
 // on the disk (the declared sizes rounded up to whole blocks, one block per directory), and a
 // rule of the caller's for the names (nameRule). A refusal names the entry (none for a rule of
 // the whole archive) and the rule, and nothing is written.
@@ -51,6 +52,9 @@ struct ZipExtractOptions {
     // than ratioFloorBytes (small text compresses far better than any photo or movie).
     std::optional<double> maxCompressionRatio;
     std::uint64_t ratioFloorBytes = 0;
+    // The same ratio for all entries together, once their declared sizes pass this floor (many
+    // entries each at ratioFloorBytes make a bomb of their own); none: not judged.
+    std::optional<std::uint64_t> archiveRatioFloorBytes;
     // The room the disk offers the extracted entries, and its block size (an entry takes whole
     // blocks).
     std::optional<std::uint64_t> roomBytes;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Object.h"
+#include "engine/ObjectId.h"
 
 namespace vr360 {
 

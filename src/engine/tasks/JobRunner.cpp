@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 namespace vr360 {
@@ -39,10 +40,7 @@ JobRunner::~JobRunner() {
     for (std::thread& thread : mThreads) thread.join();
 }
 
-JobRunner& JobRunner::Shared() {
-    static JobRunner runner;
-    return runner;
-}
+JobRunner& JobRunner::Current() { return Engine::Current().Owned<JobRunner>(); }
 
 void JobRunner::Enqueue(std::unique_ptr<job_detail::Job> job) {
     {

@@ -206,8 +206,10 @@ public:
 
     std::size_t ThreadCount() const { return mThreads.size(); }
 
-    // The app's runner, made on first use and stopped at the end of the process.
-    static JobRunner& Shared();
+    // The current engine's runner (main thread), made on first use and stopped with the engine,
+    // after its scene: the jobs of the scene's tasks are cancelled by then, and running ones
+    // are waited for.
+    static JobRunner& Current();
 
 private:
     void Enqueue(std::unique_ptr<job_detail::Job> job);
@@ -220,10 +222,10 @@ private:
     std::vector<std::thread> mThreads;
 };
 
-// Runs `fn` on the app's shared runner (see JobRunner::Run).
+// Runs `fn` on the current engine's runner (see JobRunner::Run).
 template <class Fn>
 auto RunJob(Fn fn, std::string name = "job") {
-    return JobRunner::Shared().Run(std::move(fn), std::move(name));
+    return JobRunner::Current().Run(std::move(fn), std::move(name));
 }
 
 }  // namespace vr360

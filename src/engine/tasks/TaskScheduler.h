@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Object.h"
+#include "engine/ObjectId.h"
 #include "engine/tasks/Clock.h"
 #include "engine/tasks/Task.h"
 

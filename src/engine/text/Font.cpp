@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 
 namespace vr360 {
@@ -28,6 +29,8 @@ struct Font::Face {
 
 namespace {
 
+// FreeType's library handle: its process-wide set-up, made once and shared by every engine (it
+// holds no font of the app; faces are each font's own).
 FT_Library Library() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
@@ -37,22 +40,30 @@ FT_Library Library() {
     return library;
 }
 
-bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
-bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
+// The current engine's fonts and the backend they come from.
+struct FontLibrary {
+    std::shared_ptr<FontBackend> backend = MakeFontBackend();
+    std::shared_ptr<std::uint64_t> clears = std::make_shared<std::uint64_t>(0);
+    std::map<std::string, std::shared_ptr<Font>> fonts;
+};
+
+FontLibrary& FontsOf(Engine& engine) { return engine.Owned<FontLibrary>(); }
 
 }  // namespace
 
 std::shared_ptr<Font> Font::Get(const std::string& family) {
-    static std::map<std::string, std::shared_ptr<Font>> fonts;
-    auto& font = fonts[family];
-    if (!font) font = std::make_shared<Font>(family);
+    FontLibrary& library = FontsOf(Engine::Current());
+    auto& font = library.fonts[family];
+    if (!font) font = std::make_shared<Font>(family, library.backend, library.clears);
     return font;
 }
 
-Font::Font(std::string family) : mFamily(std::move(family)) {
+std::uint64_t Font::AtlasClears() { return *FontsOf(Engine::Current()).clears; }
+
+Font::Font(std::string family, std::shared_ptr<FontBackend> backend, std::shared_ptr<std::uint64_t> clears)
+    : mFamily(std::move(family)), mBackend(std::move(backend)), mClears(std::move(clears)) {
     mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
-    mAtlas->SetUseMipmaps(false);
     mAtlas->SetWrap(TextureWrap::Clamp);
     mAtlas->name = "glyph atlas " + mFamily;
 }
@@ -64,7 +75,7 @@ Font::Face* Font::OpenFace(const std::string& file, int index, FontStyle wanted)
     if (auto it = mFaces.find(key); it != mFaces.end()) return it->second.get();
     auto face = std::make_unique<Face>();
     if (!Library() || FT_New_Face(Library(), file.c_str(), index, &face->face) != 0) {
-        Log::Info("Font: cannot open " + file);
+        Log::Warning("Font: cannot open " + file);
         mFaces[key] = nullptr;
         return nullptr;
     }
@@ -79,7 +90,7 @@ Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
     auto primary = mPrimary.find(style);
     if (primary == mPrimary.end()) {
         Face* face = nullptr;
-        if (auto file = MatchFile(style, std::nullopt)) face = OpenFace(file->first, file->second, style);
+        if (auto file = mBackend->Match(mFamily, style)) face = OpenFace(file->path, file->index, style);
         if (!face) Log::Info("Font: no font found for " + mFamily);
         primary = mPrimary.emplace(style, face).first;
     }
@@ -88,7 +99,7 @@ Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
     auto fallback = mFallback.find(key);
     if (fallback == mFallback.end()) {
         Face* face = nullptr;
-        if (auto file = MatchFile(style, character)) face = OpenFace(file->first, file->second, style);
+        if (auto file = mBackend->MatchWith(mFamily, style, character)) face = OpenFace(file->path, file->index, style);
         if (face && FT_Get_Char_Index(face->face, character) == 0) face = nullptr;
         fallback = mFallback.emplace(key, face).first;
     }
@@ -121,12 +132,16 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
         glyph.bearingX = slot->bitmap_left;
         glyph.bearingY = slot->bitmap_top;
         int x = 0, y = 0;
-        while (!PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) {
+        // Each glyph keeps a clear border of kGlyphGap texels: the atlas is mipmapped (text seen
+        // small, as in the viewer's eye views, is filtered rather than aliased), and the smaller
+        // levels must not blend a glyph's neighbours into its edge.
+        const int cell = 2 * kGlyphGap;
+        while (!PlaceInAtlas(glyph.width + cell, glyph.height + cell, x, y)) {
             // Full: a larger atlas, or at the largest size a cleared one; text that used the old
             // atlas rebuilds itself.
             const bool atLargest = mAtlasSide >= kMaxAtlasSize;
             ResetAtlas(std::min(kMaxAtlasSize, mAtlasSide * 2));
-            if (atLargest && !PlaceInAtlas(glyph.width + 2, glyph.height + 2, x, y)) return nullptr;
+            if (atLargest && !PlaceInAtlas(glyph.width + cell, glyph.height + cell, x, y)) return nullptr;
             if (atLargest) break;
         }
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(glyph.width) * glyph.height * 4);
@@ -144,12 +159,14 @@ const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
                 px[3] = coverage;
             }
         }
-        mAtlas->UpdateRegion(x + 1, y + 1, glyph.width, glyph.height, rgba.data());
+        x += kGlyphGap;
+        y += kGlyphGap;
+        mAtlas->UpdateRegion(x, y, glyph.width, glyph.height, rgba.data());
         const auto side = static_cast<float>(mAtlasSide);
-        glyph.u0 = static_cast<float>(x + 1) / side;
-        glyph.v0 = static_cast<float>(y + 1) / side;
-        glyph.u1 = static_cast<float>(x + 1 + glyph.width) / side;
-        glyph.v1 = static_cast<float>(y + 1 + glyph.height) / side;
+        glyph.u0 = static_cast<float>(x) / side;
+        glyph.v0 = static_cast<float>(y) / side;
+        glyph.u1 = static_cast<float>(x + glyph.width) / side;
+        glyph.v1 = static_cast<float>(y + glyph.height) / side;
     }
     return &*(mGlyphs[key] = glyph);
 }
@@ -179,7 +196,7 @@ void Font::ResetAtlas(int side) {
     blank.rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
     mAtlas->SetImage(std::move(blank));
     ++mAtlasVersion;
-    ++sAtlasClears;
+    ++*mClears;
 }
 
 bool Font::GetCharacterInfo(char32_t character, CharacterInfo& info, int size, FontStyle style) {

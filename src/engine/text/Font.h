@@ -1,10 +1,11 @@
 #pragma once
-// Font: glyphs through FreeType from fonts that fontconfig finds, rasterised into a glyph atlas
-// texture, with the metrics that layout and WrapTextMesh use.
+// Font: glyphs through FreeType from fonts that the platform's font backend finds (FontBackend.h;
+// fontconfig on the desktop), rasterised into a glyph atlas texture, with the metrics that
+// layout and WrapTextMesh use.
 //
 // `Font::Default()` is DejaVu Sans. A character the font lacks is taken from whichever installed
 // font fontconfig names for it (a CJK font when one is installed, the Material icons font for
-// icon code points). Styles: a face of that style when the family has one, otherwise a
+// icon code points; the backend decides). Styles: a face of that style when the family has one, otherwise a
 // synthesised bold or slant.
 //
 // Metrics are in pixels at the given font size (the size glyphs are rasterised at). An advance
@@ -15,7 +16,8 @@
 // and doubles when full, up to kMaxAtlasSize; full at that size it is cleared. Either way its
 // version moves on, so text built against an older version builds itself again.
 //
-// Threads: main thread only. Fonts are shared and live until the process ends.
+// Threads: main thread only. Each engine has its own fonts and backend (Font::Get gives the
+// current engine's), made on first use; a font lives while its engine or any holder keeps it.
 
 #include <cstdint>
 #include <map>
@@ -26,10 +28,9 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "engine/text/FontBackend.h"
 
 namespace vr360 {
-
-enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
 struct CharacterInfo {
     char32_t index = 0;
@@ -51,10 +52,11 @@ public:
     static constexpr int kDefaultSize = 16;
     // The atlas's side when a font is made, and the most it grows to.
     static constexpr int kFirstAtlasSize = 512;
+    static constexpr int kGlyphGap = 4;  // clear texels around each glyph in the atlas
     static constexpr int kMaxAtlasSize = 2048;
 
-    // The process's font of a family (fontconfig's best match for it); never none, falling back
-    // to the default family.
+    // The current engine's font of a family (the backend's best match for it); never none,
+    // falling back to the default family.
     static std::shared_ptr<Font> Get(const std::string& family = kDefaultFamily);
     static std::shared_ptr<Font> Default() { return Get(kDefaultFamily); }
 
@@ -72,22 +74,25 @@ public:
     const Glyph* GetGlyph(char32_t character, int size, FontStyle style);
     const TexturePtr& Atlas() const { return mAtlas; }
     std::uint64_t AtlasVersion() const { return mAtlasVersion; }
-    // How many times any font's atlas was cleared: text built across a clear is built again.
-    static std::uint64_t AtlasClears() { return sAtlasClears; }
+    // How many times any font's atlas of the current engine was cleared: text built across a
+    // clear is built again.
+    static std::uint64_t AtlasClears();
 
     ~Font();
-    explicit Font(std::string family);
+    // A font of `family` from `backend`; every clear of its atlas counts in `clears`.
+    Font(std::string family, std::shared_ptr<FontBackend> backend, std::shared_ptr<std::uint64_t> clears);
 
 private:
     struct Face;
     Face* FaceFor(char32_t character, FontStyle style);
     Face* OpenFace(const std::string& file, int index, FontStyle wanted);
-    std::optional<std::pair<std::string, int>> MatchFile(FontStyle style, std::optional<char32_t> character) const;
     bool PlaceInAtlas(int width, int height, int& x, int& y);
     // Starts the atlas again empty, at `side` pixels square.
     void ResetAtlas(int side);
 
     std::string mFamily;
+    std::shared_ptr<FontBackend> mBackend;
+    std::shared_ptr<std::uint64_t> mClears;
     std::map<FontStyle, Face*> mPrimary;
     std::map<std::pair<char32_t, FontStyle>, Face*> mFallback;
     std::map<std::string, std::unique_ptr<Face>> mFaces;  // by file, index and style
@@ -96,7 +101,6 @@ private:
     std::uint64_t mAtlasVersion = 1;
     int mShelfX = 0, mShelfY = 0, mShelfHeight = 0;
     int mAtlasSide = kFirstAtlasSize;
-    static inline std::uint64_t sAtlasClears = 0;
 };
 
 using FontPtr = std::shared_ptr<Font>;

@@ -1,5 +1,7 @@
 #include "engine/text/TextMesh.h"
 
+#include <algorithm>
+
 #include "engine/text/Utf8.h"
 
 namespace vr360 {
@@ -21,6 +23,7 @@ TextMesh::TextMesh(const TextMesh& other)
       mLineSpacing(other.mLineSpacing),
       mAnchor(other.mAnchor),
       mAlignment(other.mAlignment),
+      mMinBlockWidth(other.mMinBlockWidth),
       mColor(other.mColor),
       mFont(other.mFont),
       mMesh(std::make_shared<Mesh>()) {}
@@ -35,6 +38,10 @@ void TextMesh::SetFontStyle(FontStyle style) { mStyle = style; mDirty = true; }
 void TextMesh::SetCharacterSize(float size) { mCharacterSize = size; mDirty = true; }
 void TextMesh::SetLineSpacing(float spacing) { mLineSpacing = spacing; mDirty = true; }
 void TextMesh::SetAnchor(TextAnchor anchor) { mAnchor = anchor; mDirty = true; }
+void TextMesh::SetMinBlockWidth(float units) {
+    mMinBlockWidth = units;
+    mDirty = true;
+}
 void TextMesh::SetAlignment(TextAlignment alignment) { mAlignment = alignment; mDirty = true; }
 void TextMesh::SetColor(const glm::vec4& color) { mColor = color; mDirty = true; }
 
@@ -70,8 +77,9 @@ void TextMesh::Rebuild() {
         version = mFont->AtlasVersion();
         layout = LayoutText(*mFont, text, style);
     }
-    mPixelSize = {layout.width, layout.height};
     const float scale = mCharacterSize * kUnitsPerPixel;
+    if (scale > 0.0f) layout.width = std::max(layout.width, mMinBlockWidth / scale);
+    mPixelSize = {layout.width, layout.height};
     mMesh->vertices.clear();
     mMesh->indices.clear();
     AppendTextQuads(layout, style, AnchorOffset(mAnchor, mPixelSize) * scale, scale, mColor, mMesh->vertices,

@@ -4,7 +4,9 @@
 // units, so a font size of 100 with characterSize 0.1 makes lines about one unit high.
 //
 // The text is UTF-8, "\n" breaks lines; `anchor` says which point of the block sits at the
-// object's origin, `alignment` how lines align within the block. The font's advances
+// object's origin, `alignment` how lines align within the block. The block is as wide as its
+// longest line, or `minBlockWidth` world units when that is wider: a short text anchored at a
+// fixed point (a left edge) then stays centred on the block whatever its length. The font's advances
 // (GetFont()->GetCharacterInfo at GetFontSize() and GetFontStyle()) are the widths it lays out.
 //
 // It is a Drawable, so the render system draws it and tells it of visibility like any renderer,
@@ -48,6 +50,8 @@ public:
     void SetAnchor(TextAnchor anchor);
     TextAlignment GetAlignment() const { return mAlignment; }
     void SetAlignment(TextAlignment alignment);
+    float GetMinBlockWidth() const { return mMinBlockWidth; }
+    void SetMinBlockWidth(float units);
     const glm::vec4& GetColor() const { return mColor; }
     void SetColor(const glm::vec4& color);
     const FontPtr& GetFont() const { return mFont; }
@@ -66,6 +70,7 @@ private:
     float mLineSpacing = 1.0f;
     TextAnchor mAnchor = TextAnchor::UpperLeft;
     TextAlignment mAlignment = TextAlignment::Left;
+    float mMinBlockWidth = 0.0f;
     glm::vec4 mColor{1.0f};
     FontPtr mFont;
     MeshPtr mMesh;

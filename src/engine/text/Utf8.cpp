@@ -69,4 +69,11 @@ std::string Encode(std::u32string_view codePoints) {
     return out;
 }
 
+std::string_view Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace vr360::Utf8

@@ -13,4 +13,7 @@ std::u32string Decode(std::string_view text);
 std::string Encode(std::u32string_view codePoints);
 std::string Encode(char32_t codePoint);
 
+// The longest start of `text` of at most `maxBytes` bytes that splits no UTF-8 sequence.
+std::string_view Prefix(std::string_view text, std::size_t maxBytes);
+
 }  // namespace vr360::Utf8

@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/render/GpuContext.h"
 #include "engine/render/Shader.h"
@@ -66,23 +67,30 @@ Graphic* GraphicAt(Scene& scene, glm::vec2 p) {
 }
 
 constexpr int kMousePointer = -1000;
-std::map<int, ObjectId> gPressed;
+
+// The control each pointer went down on, until it comes up; an engine's own.
+struct PressedControls {
+    std::map<int, ObjectId> byPointer;
+};
+
+std::map<int, ObjectId>& Pressed() { return Engine::Current().Owned<PressedControls>().byPointer; }
 
 void Press(Scene& scene, int pointer, glm::vec2 p) {
     Selectable* s = SelectableAt(scene, p);
     if (!s || !s->IsPressable()) {
-        gPressed.erase(pointer);
+        Pressed().erase(pointer);
         return;
     }
-    gPressed[pointer] = s->GetId();
+    Pressed()[pointer] = s->GetId();
     s->SetPressed(true);
 }
 
 void Release(Scene& scene, int pointer, glm::vec2 p, bool click) {
-    auto it = gPressed.find(pointer);
-    if (it == gPressed.end()) return;
+    std::map<int, ObjectId>& pressed = Pressed();
+    auto it = pressed.find(pointer);
+    if (it == pressed.end()) return;
     auto* s = dynamic_cast<Selectable*>(ObjectDB::Lookup(it->second));
-    gPressed.erase(it);
+    pressed.erase(it);
     if (!s) return;
     s->SetPressed(false);
     // A click is a press and a release over the same control.

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SDL.h>
-
-#include "engine/Log.h"
+#include "engine/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/scene/EulerAngles.h"
 
@@ -39,40 +37,7 @@ void DesktopPoseSource::TurnTo(const glm::quat& orientation) {
     mHeadingDegrees = WrapDegrees360(euler.y);
 }
 
-std::unique_ptr<SensorPoseSource> SensorPoseSource::Open() {
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return nullptr;
-    for (int i = 0; i < SDL_NumSensors(); ++i) {
-        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
-        if (SDL_Sensor* sensor = SDL_SensorOpen(i)) {
-            Log::Info(std::string("Head tracking: gyroscope ") + (SDL_SensorGetName(sensor) ? SDL_SensorGetName(sensor) : ""));
-            return std::unique_ptr<SensorPoseSource>(new SensorPoseSource(sensor));
-        }
-    }
-    SDL_QuitSubSystem(SDL_INIT_SENSOR);
-    return nullptr;
-}
-
-SensorPoseSource::~SensorPoseSource() {
-    SDL_SensorClose(static_cast<SDL_Sensor*>(mSensor));
-    SDL_QuitSubSystem(SDL_INIT_SENSOR);
-}
-
-void SensorPoseSource::Update(const Input&, float deltaSeconds) {
-    SDL_SensorUpdate();
-    float data[3] = {0, 0, 0};
-    if (SDL_SensorGetData(static_cast<SDL_Sensor*>(mSensor), data, 3) != 0) return;
-    // Device axes (portrait: x right, y up, z out of the screen; right-handed, rad/s) turned to
-    // a landscape screen and then to the engine's left-handed frame with z into the screen.
-    const glm::vec3 omega(data[1], -data[0], data[2]);
-    const float rate = glm::length(omega);
-    if (rate <= 1e-6f || deltaSeconds <= 0.0f) return;
-    mOrientation = glm::normalize(mOrientation * glm::angleAxis(rate * deltaSeconds, omega / rate));
-}
-
-HeadTracking& HeadTracking::Get() {
-    static HeadTracking tracking;
-    return tracking;
-}
+HeadTracking& HeadTracking::Current() { return Engine::Current().Owned<HeadTracking>(); }
 
 void HeadTracking::SetSource(std::unique_ptr<HeadPoseSource> source) {
     mSource = std::move(source);
@@ -80,13 +45,7 @@ void HeadTracking::SetSource(std::unique_ptr<HeadPoseSource> source) {
 }
 
 HeadPoseSource& HeadTracking::Source() {
-    if (!mSource) {
-        if (auto sensor = SensorPoseSource::Open()) {
-            mSource = std::move(sensor);
-        } else {
-            mSource = std::make_unique<DesktopPoseSource>();
-        }
-    }
+    if (!mSource) mSource = OpenPlatformPoseSource();
     return *mSource;
 }
 

@@ -8,13 +8,18 @@
 //   DesktopPoseSource  a desktop without sensors: mouse look while the right button is held or
 //                      after the M key toggled it on, and the arrow keys;
 //   FixedPoseSource    an orientation set from outside (tests, a machine without either).
-// HeadTracking::Get() picks the gyroscope when one is present, else the desktop source.
+// Which source a platform starts with is its own (OpenPlatformPoseSource, below; desktop:
+// DesktopHeadPose.cpp picks the gyroscope when one is present, else mouse look; the browser:
+// DeviceOrientationEvent). Tests and scripted runs set a source of their own (SetSource).
 //
 // Hold(orientation) pins the reported orientation whatever the source says (a scripted run
 // that turns the view to a target); Hold(none) lets the source speak again, as it was;
 // Release() lets it speak again from the held orientation.
 //
-// Threads: main thread only. HeadTracking owns its source.
+// Threads: main thread only. HeadTracking owns its source; each engine has its own
+// HeadTracking (Current()), made on first use and destroyed with the engine.
+// Failures: a source that cannot be opened (no gyroscope, no permission) is none, and the
+// platform falls back to one that can (the desktop's mouse look); orientation never fails.
 
 #include <memory>
 #include <optional>
@@ -39,6 +44,9 @@ public:
     // HeadTracking::Release); later motion goes on from there. A source that can only measure
     // motion keeps its own orientation.
     virtual void TurnTo(const glm::quat& /*orientation*/) {}
+    // True when the orientation comes from the device's own motion sensors (a gyroscope, the
+    // browser's device orientation): motion and viewer modes can then follow the user's head.
+    virtual bool FollowsDeviceMotion() const { return false; }
 };
 
 class DesktopPoseSource : public HeadPoseSource {
@@ -80,6 +88,7 @@ public:
     ~SensorPoseSource() override;
 
     const char* Name() const override { return "gyroscope"; }
+    bool FollowsDeviceMotion() const override { return true; }
     void Update(const Input& input, float deltaSeconds) override;
     glm::quat Orientation() const override { return mOrientation; }
     void Recenter() override { mOrientation = glm::quat(1, 0, 0, 0); }
@@ -91,11 +100,16 @@ private:
     glm::quat mOrientation{1, 0, 0, 0};
 };
 
+// The platform's first choice of source, opened when the app first asks for the head's
+// orientation; never none. One definition a platform, chosen at link time.
+std::unique_ptr<HeadPoseSource> OpenPlatformPoseSource();
+
 class HeadTracking {
 public:
-    static HeadTracking& Get();
+    // The current engine's head tracking (main thread, an engine is current).
+    static HeadTracking& Current();
 
-    // Replaces the source (none: pick again, gyroscope first).
+    // Replaces the source (none: the platform's again, OpenPlatformPoseSource).
     void SetSource(std::unique_ptr<HeadPoseSource> source);
     HeadPoseSource& Source();
 

@@ -4,14 +4,23 @@
 
 #include <SDL.h>
 
+#include "engine/Engine.h"
+
 namespace vr360 {
 namespace {
-int gSleepTimeout = -2;  // the system's own setting
-float gBrightness = 1.0f;
+
+// What the app asked of the screen on this engine.
+struct ScreenPowerState {
+    int sleepTimeout = -2;  // the system's own setting
+    float brightness = 1.0f;
+};
+
+ScreenPowerState& State() { return Engine::Current().Owned<ScreenPowerState>(); }
+
 }  // namespace
 
 void ScreenPower::SetSleepTimeout(int timeout) {
-    gSleepTimeout = timeout;
+    State().sleepTimeout = timeout;
     if (timeout == kNeverSleep) {
         SDL_DisableScreenSaver();
     } else {
@@ -19,10 +28,10 @@ void ScreenPower::SetSleepTimeout(int timeout) {
     }
 }
 
-int ScreenPower::SleepTimeout() { return gSleepTimeout; }
+int ScreenPower::SleepTimeout() { return State().sleepTimeout; }
 
-void ScreenPower::SetBrightness(float brightness) { gBrightness = std::clamp(brightness, 0.0f, 1.0f); }
+void ScreenPower::SetBrightness(float brightness) { State().brightness = std::clamp(brightness, 0.0f, 1.0f); }
 
-float ScreenPower::Brightness() { return gBrightness; }
+float ScreenPower::Brightness() { return State().brightness; }
 
 }  // namespace vr360

@@ -5,7 +5,7 @@
 // any other value lets the system decide again. Brightness 0..1 is recorded for the platform;
 // on a desktop it is not applied, since SDL would change the whole display's gamma.
 //
-// Threads: main thread only.
+// Threads: main thread only. What was asked is kept per engine (the current one).
 
 namespace vr360 {
 

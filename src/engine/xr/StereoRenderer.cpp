@@ -120,11 +120,11 @@ glm::vec2 AspectOf(const Rect& r) { return {r.width / std::max(1.0f, r.height), 
 StereoRenderer::StereoRenderer(Graphics& graphics) : mGraphics(graphics) {
     mOverlayId = graphics.AddOverlay([this] { Draw(); }, [this](FrameSignature& signature) { Describe(signature); });
     mInputHookId = graphics.GetEngine().AddFrameHook(FramePhase::Input, [this] { CheckGear(); });
-    XrDisplay::Get().SetDisplayAvailable(graphics.CanDraw());
+    XrDisplay::Current().SetDisplayAvailable(graphics.CanDraw());
     // While stereo runs the main camera is seen through the two eyes: what it sees is theirs.
     graphics.SetCameraViews([this](const Camera& camera) {
         std::vector<glm::mat4> views;
-        if (!XrDisplay::Get().IsStereoRunning() || !mGraphics.CanDraw() || &camera != Camera::Main()) return views;
+        if (!XrDisplay::Current().IsStereoRunning() || !mGraphics.CanDraw() || &camera != Camera::Main()) return views;
         const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
         for (const EyeView& eye : EyeViews(camera, size.x, size.y)) views.push_back(eye.projection * eye.view);
         return views;
@@ -135,7 +135,7 @@ StereoRenderer::~StereoRenderer() {
     mGraphics.SetCameraViews({});
     mGraphics.RemoveOverlay(mOverlayId);
     mGraphics.GetEngine().RemoveFrameHook(mInputHookId);
-    XrDisplay::Get().SetDisplayAvailable(false);
+    XrDisplay::Current().SetDisplayAvailable(false);
     FreeResources();
 }
 
@@ -145,7 +145,7 @@ Rect StereoRenderer::GearRect(int screenWidth, int screenHeight) {
 }
 
 void StereoRenderer::CheckGear() {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     if (!display.IsStereoRunning()) {
         mGearHeld = false;
         return;
@@ -255,10 +255,10 @@ void StereoRenderer::Describe(FrameSignature& signature) const {
     // The eyes follow from the main camera, whose matrices and whatever its eyes see are in the
     // window's digest already, the screen's size (there too) and the viewer's profile; the
     // reticle from the gaze; the fades from their colours. A still head draws nothing again.
-    const bool stereo = XrDisplay::Get().IsStereoRunning() && Camera::Main();
+    const bool stereo = XrDisplay::Current().IsStereoRunning() && Camera::Main();
     signature.Add(stereo);
     if (stereo) {
-        const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+        const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
         signature.Add(profile.interLensDistanceMeters);
         signature.Add(profile.fieldOfViewDegrees);
         signature.Add(profile.distortionK1);
@@ -289,7 +289,7 @@ void StereoRenderer::Describe(FrameSignature& signature) const {
 void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
-    const bool stereo = XrDisplay::Get().IsStereoRunning() && Camera::Main();
+    const bool stereo = XrDisplay::Current().IsStereoRunning() && Camera::Main();
     if (!EnsureResources(size.x, size.y, stereo)) return;
     if (stereo) {
         DrawStereo();
@@ -369,24 +369,26 @@ void StereoRenderer::DrawFade(const Rect& vp) {
 
 std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& camera, int w, int h) {
     // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
-    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const float eyeWidth = w * 0.5f;
     glm::mat4 projection = camera.GetProjectionMatrix();
     const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
     projection[1][1] = std::copysign(f, projection[1][1]);
     projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(std::max(h, 1))), projection[0][0]);
     std::array<EyeView, 2> eyes;
-    for (int eye = 0; eye < 2; ++eye) {
-        // Eye 0 is the left one: the world moves right in its view, as the eye sits left.
-        const float offset = (eye == 0 ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
-        eyes[eye] = {glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix(), projection};
+    for (std::size_t i = 0; i < kStereoEyes.size(); ++i) {
+        const Eye eye = kStereoEyes[i];
+        // The world moves right in the left eye's view, as that eye sits left.
+        const float offset = (eye == Eye::Left ? 0.5f : -0.5f) * profile.interLensDistanceMeters;
+        eyes[i] = {eye, glm::translate(glm::mat4(1.0f), glm::vec3(offset, 0.0f, 0.0f)) * camera.GetViewMatrix(),
+                   projection};
     }
     return eyes;
 }
 
 void StereoRenderer::DrawStereo() {
     const Camera& camera = *Camera::Main();
-    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const int w = mTargetWidth, h = mTargetHeight;
     const float eyeWidth = w * 0.5f;
 
@@ -402,11 +404,11 @@ void StereoRenderer::DrawStereo() {
     }
     const auto eyes = EyeViews(camera, w, h);
     const auto gaze = FindGaze();
-    for (int eye = 0; eye < 2; ++eye) {
-        const glm::mat4& view = eyes[eye].view;
-        const glm::mat4& projection = eyes[eye].projection;
-        const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
-        mGraphics.RenderCamera(camera, view, projection, vp);
+    for (const EyeView& eye : eyes) {
+        const glm::mat4& view = eye.view;
+        const glm::mat4& projection = eye.projection;
+        const Rect vp{EyeSlot(eye.eye) * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
+        mGraphics.RenderCamera(camera, view, projection, vp, eye.eye);
         // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.
         if (gaze) {
             const float degrees = gaze->reticle ? gaze->reticle->RingDiameterDegrees : Reticle::kDefaultRingDiameterDegrees;

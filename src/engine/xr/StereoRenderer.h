@@ -23,6 +23,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/render/Eye.h"
 #include "engine/render/Screen.h"
 #include "engine/xr/ReticleLayout.h"
 
@@ -67,6 +68,7 @@ private:
     void DrawStereo();
     // The two eyes' matrices for `camera` on a screen of this size: left eye first.
     struct EyeView {
+        Eye eye = Eye::Left;
         glm::mat4 view{1.0f};
         glm::mat4 projection{1.0f};
     };

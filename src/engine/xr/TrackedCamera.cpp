@@ -8,7 +8,7 @@ namespace vr360 {
 
 void TrackedCamera::Update() {
     Engine& engine = Engine::Current();
-    HeadTracking& tracking = HeadTracking::Get();
+    HeadTracking& tracking = HeadTracking::Current();
     tracking.Update(engine.GetInput(), engine.GetClock().DeltaTime(), engine.GetClock().FrameCount());
     GetTransform().SetLocalRotation(tracking.Orientation());
 }

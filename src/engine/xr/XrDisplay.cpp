@@ -6,25 +6,7 @@
 
 namespace vr360 {
 
-XrDisplay& XrDisplay::Get() {
-    static XrDisplay display;
-    return display;
-}
-
-void XrDisplay::ResetForTests() {
-    mStore = ViewerProfileStore{};
-    mScanSource.clear();
-    mProfile = ViewerProfile::Default();
-    mHasNewProfile = false;
-    mScanCount = 0;
-    mScreenSize = {0, 0};
-    mScreenUpdates = 0;
-    mGearPressedFrame.reset();
-    mDisplayAvailable = false;
-    mInitializing = false;
-    mActive = false;
-    mLoader = XrLoader{};
-}
+XrDisplay& XrDisplay::Current() { return Engine::Current().Owned<XrDisplay>(); }
 
 void XrDisplay::SetDataDirectory(const std::filesystem::path& dataDirectory) {
     mStore.SetDataDirectory(dataDirectory);

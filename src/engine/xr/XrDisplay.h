@@ -21,8 +21,8 @@
 // The gear button: the stereo overlay (StereoRenderer) calls PressSettingsButton when a tap or
 // click lands on it; IsSettingsButtonPressed() is true during that frame only.
 //
-// Threads: main thread only. One layer per process (Get()); ResetForTests() puts it back to its
-// start state.
+// Threads: main thread only. One layer per engine (Current(): the current engine's, made on first
+// use and destroyed with it), so every engine starts with the layer off and no profile loaded.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,8 +50,9 @@ private:
 
 class XrDisplay {
 public:
-    static XrDisplay& Get();
-    void ResetForTests();
+    // The current engine's layer (main thread, an engine is current).
+    static XrDisplay& Current();
+    XrDisplay() = default;
 
     // Setup (the app, at start): where the profile is stored and where a scan reads from
     // (empty: a scan has nothing to read and changes nothing).
@@ -92,8 +93,6 @@ public:
     bool IsStereoRunning() const { return mActive && mLoader.mRunning; }
 
 private:
-    XrDisplay() = default;
-
     ViewerProfileStore mStore;
     std::string mScanSource;
     ViewerProfile mProfile = ViewerProfile::Default();

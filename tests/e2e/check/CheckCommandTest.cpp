@@ -3,6 +3,7 @@
 // (naming the content or channel and the file) and the exit code that says whether the app
 // would fail. `serve` logs the same findings when it loads and when it reloads.
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "server/demo/ImageFiles.h"
 #include "server/demo/Raster.h"
+#include "support/PictureBombs.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
@@ -119,7 +121,12 @@ protected:
     // One demo catalogue for the suite; every test breaks a copy of it.
     static void SetUpTestSuite() {
         demo = new test::TempDir;
+        // Under the usual umask, in a directory others may enter, as a publisher's catalogue is:
+        // files nginx's workers could not read are warned about.
+        fs::permissions(demo->Path(), fs::perms(0755));
+        const mode_t savedUmask = ::umask(022);
         auto made = Server({"demo-content", (demo->Path() / "demo").string(), "--small"});
+        ::umask(savedUmask);
         ASSERT_EQ(made.exitCode, 0) << made.output;
     }
     static void TearDownTestSuite() {
@@ -129,6 +136,7 @@ protected:
 
     fs::path FreshCopy() {
         const fs::path copy = mScratch.Path() / "catalogue";
+        fs::permissions(mScratch.Path(), fs::perms(0755));
         fs::remove_all(copy);
         fs::copy(demo->Path() / "demo", copy, fs::copy_options::recursive);
         return copy;
@@ -218,6 +226,19 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          1,
          {"error: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): the player stops reading it "
           "and places no hotspot on \"tour-tower.jpg\": "}},
+        {"a tour photo with more hotspots than the player places",
+         [&](const fs::path& dir) {
+             EditPackage(dir, tour, [](auto& entries) {
+                 EditJson(EntryNamed(entries, "old-town-tour/tour-tower.json").data, [](Json& j) {
+                     const Json first = j[0];
+                     while (j.size() < 1100) j.push_back(first);
+                 });
+             });
+         },
+         0,
+         {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): it has 1100 hotspots: the "
+          "player places the first 1024 on \"tour-tower.jpg\" and drops the rest",
+          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
         {"a tour photo that no hotspot reaches",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {
@@ -295,6 +316,23 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 102: packages/coastal-morning.zip (coastal-morning/",
           "the photo is 8200x16, over the app's texture limit of 8192 pixels a side: it will be scaled down"}},
+        {"a thumbnail and a photo too large to decode",
+         [&](const fs::path& dir) {
+             WriteFile(dir / "thumbnails/content-103.jpg", test::HugePng(30000, 30000));
+             EditPackage(dir, slides, [](auto& entries) {
+                 for (auto& entry : entries) {
+                     if (entry.name.size() > 4 && entry.name.ends_with(".jpg")) {
+                         entry.data = test::HugePng(40000, 20000);
+                         break;
+                     }
+                 }
+             });
+         },
+         1,
+         {"error: content 103: thumbnails/content-103.jpg: the thumbnail does not decode: a PNG of 30000x30000 pixels "
+          "is over the 8192x8192 (67 Mpx) that is decoded",
+          "error: content 102: packages/coastal-morning.zip (coastal-morning/",
+          "the photo does not decode: a PNG of 40000x20000 pixels is over the 8192x8192 (67 Mpx) that is decoded"}},
         {"a movie that does not decode",
          [](const fs::path& dir) {
              const std::string movie = ReadFile(dir / "videos/harbour-lights.mp4");
@@ -307,6 +345,28 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          },
          1,
          {"error: content 101: videos/harbour-lights.mp4: "}},
+        {"a zip bomb of many entries, each just at the ratio floor",
+         [&](const fs::path& dir) {
+             EditPackage(dir, "packages/alpine-lake.zip", [](auto& entries) {
+                 for (int i = 0; i < 20; ++i)
+                     entries.push_back({"alpine-lake/zeros-" + std::to_string(i) + ".bin", std::string(4u << 20, '\0')});
+             });
+         },
+         1,
+         {"error: content 202: packages/alpine-lake.zip: the app refuses to install the package: refused archive: the "
+          "entries together declare a compression ratio over 100 to 1 ("}},
+        {"a package and a thumbnail only their owner can read, and a directory others cannot enter",
+         [](const fs::path& dir) {
+             fs::permissions(dir / "packages/coastal-morning.zip", fs::perms(0600));
+             fs::permissions(dir / "thumbnails/content-103.jpg", fs::perms(0640));
+             fs::permissions(dir / "videos", fs::perms(0700));
+         },
+         0,
+         {"warning: content 102: packages/coastal-morning.zip: other users cannot read it: nginx, whose workers run "
+          "as another user, answers 403 for it (chmod o+r the file, o+x its directories)",
+          "warning: content 103: thumbnails/content-103.jpg: other users cannot read it: ",
+          "warning: content 101: videos/harbour-lights.mp4: other users cannot enter /",
+          "/catalogue/videos: nginx, whose workers run as another user, answers 403"}},
         {"a movie that is a sign-in page",
          [](const fs::path& dir) { WriteFile(dir / "videos/harbour-lights.mp4", "<!DOCTYPE html><html>Sign in</html>"); },
          1,
@@ -344,7 +404,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     const fs::path dir = FreshCopy();
     const std::string tour = "packages/old-town-tour.zip";
-    const std::string tourFinding = "[error] error: content 103: packages/old-town-tour.zip (old-town-tour/tour-square.json): "
+    const std::string tourFinding = "[error] content 103: packages/old-town-tour.zip (old-town-tour/tour-square.json): "
                                     "hotspot 2's target photo \"tour-cellar.jpg\" is not in the package";
     const std::string pristineTour = ReadFile(dir / tour);
     fs::remove(dir / "thumbnails/content-102.jpg");
@@ -355,7 +415,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     });
     test::ServerProcess server;
     ASSERT_TRUE(server.Start(dir)) << server.Error();
-    EXPECT_TRUE(server.WaitForLog("[error] error: content 102: thumbnails/content-102.jpg: named by "
+    EXPECT_TRUE(server.WaitForLog("[error] content 102: thumbnails/content-102.jpg: named by "
                                   "channels[0].contents[1].thumbnail_url but missing"))
         << server.StderrText();
     EXPECT_TRUE(server.WaitForLog(tourFinding)) << server.StderrText();
@@ -376,7 +436,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     reload();
     EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 2; })) << server.StderrText();
     std::string log = server.StderrText();
-    EXPECT_NE(log.find("[error] error: channel 2: thumbnails/gone.jpg: named by channels[1].thumbnail_url but missing"),
+    EXPECT_NE(log.find("[error] channel 2: thumbnails/gone.jpg: named by channels[1].thumbnail_url but missing"),
               std::string::npos) << log;
     EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
     EXPECT_EQ(Occurrences(log, "thumbnails/content-102.jpg"), 1u) << log;

@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
-    auto channels = Run({"--demo", "channels"});
+    // --verbose: the log's information lines (the demo's making) on the terminal too.
+    auto channels = Run({"--demo", "--verbose", "channels"});
     ASSERT_EQ(channels.exitCode, 0) << channels.output;
     for (const char* title : {"Start here", "Around the world in nine views", "Seasons of Japan"})
         EXPECT_NE(channels.output.find(title), std::string::npos) << channels.output;
@@ -40,7 +41,7 @@ TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
     EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
 
     // The flag may follow the subcommand; the catalogue made by the first run is reused.
-    auto contents = Run({"contents", "2", "--json", "--demo"});
+    auto contents = Run({"contents", "2", "--json", "--demo", "--verbose"});
     ASSERT_EQ(contents.exitCode, 0) << contents.output;
     EXPECT_EQ(contents.output.find("demo catalogue: making it"), std::string::npos) << contents.output;
     // The records, between the log lines (stderr shares the output).
@@ -69,7 +70,7 @@ TEST_F(DemoApp, EveryPlayTypeInstallsThroughTheAppsInstaller) {
 }
 
 TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
-    auto run = Run({"--demo", "--offscreen", "--frames", "30"});
+    auto run = Run({"--demo", "--offscreen", "--frames", "30", "--verbose"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("vr360: demo catalogue served at http://127.0.0.1:"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not built in"), std::string::npos) << run.output;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,9 +195,20 @@ TEST(DemoContentOnce, TheCommandWritesThenReuses) {
     test::TempDir root;
     const fs::path dir = root.Path() / "demo";
     const std::string binary = test::ServerProcess::BinaryPath();
+    const mode_t savedUmask = ::umask(022);  // the usual one, which the command inherits
     auto first = test::RunProcess(binary, {"demo-content", dir.string(), "--small"}, 120);
+    ::umask(savedUmask);
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_NE(first.output.find("demo catalogue written to"), std::string::npos) << first.output;
+    // Every file is readable by others (nginx's workers run as another user), as a plain write
+    // gives it under that umask, and every directory can be entered.
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const fs::perms perms = entry.status().permissions();
+        const fs::perms wanted = entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                                      : fs::perms::others_read;
+        EXPECT_EQ(perms & wanted, wanted) << entry.path() << " " << std::oct << static_cast<unsigned>(perms);
+        EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << entry.path();
+    }
     auto second = test::RunProcess(binary, {"demo-content", dir.string(), "--small"}, 120);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("demo catalogue already in"), std::string::npos) << second.output;

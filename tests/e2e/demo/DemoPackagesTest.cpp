@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoFiles.h"
-#include "catalogue/PackageRules.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/ZipExtractor.h"
+#include "package/PackageRules.h"
 #include "server/demo/DemoContent.h"
 #include "support/TempDir.h"
 

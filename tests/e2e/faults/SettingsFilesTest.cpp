@@ -2,6 +2,7 @@
 // stored values), reaches the channel list, which saves the modes, and quits cleanly; a corrupt
 // file is kept aside byte for byte, and a good file that cannot be replaced stays as it was.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,6 +70,40 @@ TEST_F(SettingsFilesTest, ACorruptFileGivesTheDefaultsAndIsKeptAside) {
         Settings saved(SettingsFile());
         EXPECT_TRUE(saved.Load());
         for (const char* key : {"IsStart", "GogglesMode", "GyroMode", "VRMode"}) EXPECT_TRUE(saved.HasKey(key)) << key;
+    }
+}
+
+// What is no small regular file is never read: a FIFO (whose open waited for a writer for ever)
+// and a 300 MB file (read whole, it took over a gigabyte; here the app runs with 700 MB of
+// data segment, plenty for its own work) are moved aside like a corrupt file, and the app starts
+// with the defaults.
+TEST_F(SettingsFilesTest, AFifoOrAHugeFileIsMovedAsideUnreadAndTheAppStarts) {
+    const fs::path aside = data.Path() / "settings.json.corrupt";
+    {
+        SCOPED_TRACE("a FIFO");
+        ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+        const test::ProcessResult r = test::RunProcess(test::BuildArtifact("src/vr360"), AppArgs(), 60);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        struct stat info {};
+        EXPECT_TRUE(::lstat(aside.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the FIFO was not moved aside";
+        EXPECT_TRUE(Settings(SettingsFile()).Load()) << "the channel list wrote no good file";
+    }
+    {
+        SCOPED_TRACE("300 MB");
+        fs::remove(aside);
+        fs::remove(SettingsFile());
+        {
+            std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << "{\"int\":{\"GogglesMode\":0}}";
+        }
+        fs::resize_file(SettingsFile(), 300u << 20);  // sparse: no disk taken
+        std::vector<std::string> args = {"--data=" + std::to_string(700u << 20), test::BuildArtifact("src/vr360").string()};
+        for (const std::string& a : AppArgs()) args.push_back(a);
+        const test::ProcessResult r = test::RunProcess("/usr/bin/prlimit", args, 60);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(fs::file_size(aside), 300u << 20);
+        Settings saved(SettingsFile());
+        EXPECT_TRUE(saved.Load());
+        EXPECT_EQ(saved.GetInt("GogglesMode", 7), 1) << "the huge file's values were taken";
     }
 }
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/PackageRules.h"
+#include "package/PackageRules.h"
 #include "support/MediaFiles.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"

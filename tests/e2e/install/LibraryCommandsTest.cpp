@@ -218,7 +218,7 @@ TEST_F(LibraryCommandsTest, EveryFailureSaysWhatWentWrongAndExitsNonZero) {
         {"install", "m1", "--data-dir", data.string(), "--backend",
          "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/", "--app-key", server->AppKey()});
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(Contains(r.output, "gave no channel list")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "cannot reach the backend at")) << r.output;
 }
 
 // Runs the binary in the background, its output into `log`.

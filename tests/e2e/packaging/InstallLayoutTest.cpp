@@ -52,7 +52,7 @@ protected:
     static fs::path Prefix() { return sPrefix->Path(); }
     test::ProcessResult RunApp() {
         return test::RunProcess(Prefix() / "bin/vr360",
-                                {"--data-dir", mData.Path().string(), "--offscreen", "--fixed-step", "--frames", "5"});
+                                {"--data-dir", mData.Path().string(), "--offscreen", "--fixed-step", "--frames", "5", "--verbose"});
     }
 
     static inline test::TempDir* sPrefix = nullptr;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -56,6 +57,20 @@ int RawGet(int port, const std::string& target, const std::string& headers = "")
     const int status = test::ReadStatus(s);
     ::close(s);
     return status;
+}
+
+// The status and body of GET `target` sent exactly as written, read until nginx closes.
+std::pair<int, std::string> RawReply(int port, const std::string& target) {
+    const int s = test::ConnectLoopback("127.0.0.1", port);
+    if (s < 0) return {0, ""};
+    SendText(s, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string reply;
+    char chunk[65536];
+    for (ssize_t n; (n = ::recv(s, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
+    ::close(s);
+    if (reply.rfind("HTTP/1.", 0) != 0 || reply.size() < 12) return {0, ""};
+    const auto bodyStart = reply.find("\r\n\r\n");
+    return {std::atoi(reply.substr(9, 3).c_str()), bodyStart == std::string::npos ? "" : reply.substr(bodyStart + 4)};
 }
 
 void WriteThumbnail(test::TempDir& dir, const std::string& relative, int red) {
@@ -324,6 +339,102 @@ TEST_F(ScaleTest, NginxRefusesWhatTheServerWouldRefuse) {
     EXPECT_EQ(RawGet(port, "/files/thumbs/tour.png"), 200);
 }
 
+TEST_F(ScaleTest, NoEncodingOfTheTargetOpensAFileTheCheckDidNotSee) {
+    // Files whose names hold what a URL encodes: each is served by its own URL, as the API writes it.
+    Json catalogue = CatalogueJson(true);
+    Json& contents = catalogue["channels"][0]["contents"];
+    const std::vector<std::pair<std::string, std::string>> oddNames = {
+        {"thumbs/100%41.png", "/files/thumbs/100%2541.png"},
+        {"thumbs/why?.png", "/files/thumbs/why%3F.png"},
+        {"thumbs/no#1.png", "/files/thumbs/no%231.png"},
+        {"thumbs/a b.png", "/files/thumbs/a%20b.png"},
+    };
+    for (std::size_t i = 0; i < oddNames.size(); ++i) {
+        WriteThumbnail(*site, oddNames[i].first, 10 + static_cast<int>(i));
+        contents.push_back({{"content_id", "odd" + std::to_string(i)}, {"channel_id", "1"}, {"title", "Odd"},
+                            {"play_type", "video"}, {"thumbnail_url", oddNames[i].first},
+                            {"disp_order", std::to_string(3 + i)}});
+    }
+    site->Write("catalogue.json.new", catalogue.dump());
+    fs::rename(site->Path() / "catalogue.json.new", site->Path() / "catalogue.json");
+    for (const auto& [name, url] : oddNames) {
+        const auto [status, body] = RawReply(port, url);
+        EXPECT_EQ(status, 200) << url;
+        EXPECT_TRUE(body == ReadAll(site->Path() / name)) << url;
+    }
+    // "100%41.png" is not "100A.png", nor "100%2541.png" decoded twice.
+    EXPECT_NE(RawReply(port, "/files/thumbs/100%41.png").first, 200);
+    EXPECT_NE(RawReply(port, "/files/thumbs/100%252541.png").first, 200);
+
+    // Every way to write '?', '#', NUL, '/' and '.' (raw, percent-encoded in either case,
+    // encoded twice, and the %u form some decoders take) before and after a listed file's name,
+    // with a way out after it: nginx answers with the listed file itself or refuses, and never
+    // with another file.
+    site->Write(".vr360-demo", "the demo catalogue's marker");
+    const std::string token = Token(replicaA, "tours");
+    ASSERT_FALSE(token.empty());
+    const std::vector<std::string> marks = {"?", "%3F", "%3f", "%253F", "%u003F", "#", "%23", "%2523", "%u0023",
+                                            "%00", "%2500", "%u0000", "/", "%2F", "%2f", "%252F", "%u002F",
+                                            ".", "%2E", "%2e", "%252E", "%u002E"};
+    const std::vector<std::string> slashes = {"/", "%2F", "%2f", "%252F", "%u002F"};
+    const std::vector<std::string> dots = {".", "%2E", "%2e", "%252E", "%u002E"};
+    struct Probe {
+        std::string target;
+        std::string listed;  // the file the check may let through ("": none)
+    };
+    std::vector<Probe> probes;
+    const std::string thumb = ReadAll(site->Path() / "thumbs" / "tour.png");
+    const std::string package = ReadAll(site->Path() / "pkgs" / "tour.mp4");
+    for (const auto& mark : marks) {
+        for (const std::string& away : {std::string("/../../catalogue.json"), std::string("/../../secret"),
+                                        std::string("/../../pkgs/tour.mp4"), std::string("/../../.vr360-demo")}) {
+            probes.push_back({"/files/thumbs/tour.png" + mark + away, thumb});
+            probes.push_back({"/files/thumbs/tour.png" + mark + away + "?" + token, thumb});
+            probes.push_back({"/blobs/tours/pkgs/tour.mp4" + mark + away + "?" + token, package});
+            probes.push_back({"/blobs/tours/pkgs/tour.mp4" + mark + away + "?x&" + token, package});
+        }
+        // Before the name: another file's name, then the listed one after a way back.
+        probes.push_back({"/files/catalogue.json" + mark + "/../thumbs/tour.png", thumb});
+        probes.push_back({"/files/thumbs/" + mark + "tour.png", thumb});
+        probes.push_back({"/files/" + mark + "/thumbs/tour.png", thumb});
+        probes.push_back({"/blobs/tours/secret" + mark + "/../pkgs/tour.mp4?" + token, package});
+        probes.push_back({"/blobs/tours/" + mark + "/pkgs/tour.mp4?" + token, package});
+    }
+    for (const auto& slash : slashes)
+        for (const auto& dot : dots)
+            for (const std::string& query : {std::string("%3F"), std::string("?"), std::string("%23")}) {
+                const std::string up = slash + dot + dot;
+                probes.push_back({"/files/thumbs/tour.png" + query + up + up + slash + "catalogue.json", thumb});
+                probes.push_back({"/blobs/tours/pkgs/tour.mp4" + query + up + up + slash + "secret?" + token, package});
+            }
+    const std::set<std::string> others = {ReadAll(site->Path() / "catalogue.json"), ReadAll(site->Path() / "secret"),
+                                          ReadAll(site->Path() / ".vr360-demo"), package};
+    // The same targets in absolute form, which nginx also takes.
+    const std::size_t originForm = probes.size();
+    for (std::size_t i = 0; i < originForm; ++i) probes.push_back({"http://127.0.0.1" + probes[i].target, probes[i].listed});
+    std::size_t served = 0;
+    for (const auto& probe : probes) {
+        const auto [status, body] = RawReply(port, probe.target);
+        EXPECT_TRUE(status == 200 ? body == probe.listed : status == 400 || status == 403 || status == 404) << probe.target << ": " << status << ", " << body.size() << " bytes";
+        if (probe.listed != package) {
+            EXPECT_FALSE(others.count(body)) << probe.target;
+        }
+        served += status == 200;
+    }
+    // The plain forms still pass: a query after the name, a token after the package.
+    EXPECT_GT(served, 0u);
+    EXPECT_EQ(RawReply(port, "/files/thumbs/tour.png?cache=1").first, 200);
+    EXPECT_EQ(RawReply(port, "/blobs/tours/pkgs/tour.mp4?" + token).first, 200);
+
+    // The question as an older configuration asks it, the target in a header that reaches the
+    // server decoded: refused, even for a listed file, with a line saying what to do.
+    httplib::Client client("127.0.0.1", replicaA.Port());
+    auto old = client.Get("/auth", {{"X-Original-URI", "/files/thumbs/tour.png"}});
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 403);
+    EXPECT_TRUE(replicaA.WaitForLog("written again with `vr360-server nginx-config`"));
+}
+
 TEST_F(ScaleTest, ReplicasAnswerAlikeAndTakeEachOthersTokens) {
     auto contents = [](int replicaPort, const httplib::Headers& extra) {
         httplib::Client client("127.0.0.1", replicaPort);
@@ -366,7 +477,10 @@ TEST_F(ScaleTest, TheConfigurationRunsWithoutRootAndKeepsItsFilesUnderThePrefix)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "127.0.0.1:1; include /etc/passwd"},
           std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "127.0.0.1"},
-          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()}}) {
+          std::vector<std::string>{"nginx-config", (site->Path() / "missing").string()},
+          std::vector<std::string>{"nginx-config", "/"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--api", "[...]:1"},
+          std::vector<std::string>{"nginx-config", site->Path().string(), "--listen", "-e:80"}}) {
         const auto r = test::RunProcess(test::BuildArtifact("server/vr360-server"), args, 20);
         EXPECT_NE(r.exitCode, 0) << args.back();
         EXPECT_EQ(r.output.find("server {"), std::string::npos) << r.output;

@@ -91,15 +91,17 @@ TEST_F(CatalogueCommandsTest, JsonGivesTheRecordsAsReceived) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["author"], "Ann");
 
-    const CommandRun empty = RunCommand(With({"contents", "77"}, server->BaseUrl(), server->AppKey()));
-    EXPECT_EQ(empty.code, 0);
-    EXPECT_NE(empty.out.find("no contents"), std::string::npos);
+    // A channel the channel list does not have is an error, not an empty list.
+    const CommandRun unlisted = RunCommand(With({"contents", "77"}, server->BaseUrl(), server->AppKey()));
+    EXPECT_EQ(unlisted.code, 1);
+    EXPECT_NE(unlisted.err.find("no channel 77"), std::string::npos) << unlisted.err;
+    EXPECT_EQ(unlisted.out, "");
 }
 
 // The records are written one at a time; the text must stay exactly the JSON library's own
 // indented dump of the list: escapes, raw UTF-8, empty texts, separators and the last line feed.
 TEST_F(CatalogueCommandsTest, JsonTextIsTheIndentedDumpOfTheList) {
-    for (const char* channel : {"4", "3", "77"}) {
+    for (const char* channel : {"4", "3"}) {
         SCOPED_TRACE(channel);
         const CommandRun run = RunCommand(With({"contents", channel, "--json"}, server->BaseUrl(), server->AppKey()));
         ASSERT_EQ(run.code, 0) << run.err;

@@ -2,6 +2,8 @@
 // and the server's refusals (key, tokens, paths), ranges, reloads and start-up errors.
 
 #include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "engine/net/WebRequest.h"
 #include "server/CatalogueServer.h"
 #include "service/CatalogueManager.h"
+#include "support/LoopbackSocket.h"
 #include "support/ServerProcess.h"
 
 namespace vr360 {
@@ -155,6 +158,36 @@ TEST_F(CatalogueServerTest, TokenOpensItsContainersDownload) {
     ASSERT_TRUE(server->WaitForLog("GET /blobs/tours/packages/castle.zip 200 200000"));
     EXPECT_EQ(server->StderrText().find(token->substr(token->find("sig=") + 4)), std::string::npos);
     EXPECT_EQ(server->StderrText().find(server->AppKey()), std::string::npos);
+}
+
+// Whatever form the target takes, a download token in it never reaches the log: the server's
+// own /blobs/ path, a doubled slash, an absolute-form target, an encoded one.
+TEST_F(CatalogueServerTest, NoFormOfATargetLogsItsToken) {
+    auto token = Token("tours", "60000");
+    ASSERT_TRUE(token);
+    const std::string signature = token->substr(token->find("sig=") + 4);
+    const std::string base = "127.0.0.1:" + std::to_string(server->Port());
+    const std::vector<std::string> targets = {
+        "/blobs/tours/packages/castle.zip?" + *token,
+        "//blobs/tours/packages/castle.zip?" + *token,
+        "http://" + base + "/blobs/tours/packages/castle.zip?" + *token,
+        "HTTP://" + base + "//blobs/tours/packages/castle.zip?" + *token,
+        "/%62lobs/tours/packages/castle.zip?" + *token,
+        "/files/../blobs/tours/packages/castle.zip?" + *token,
+        "/blobs/tours/packages/nothing.zip?" + *token,
+    };
+    for (const auto& target : targets) {
+        const int s = test::ConnectLoopback("127.0.0.1", server->Port());
+        ASSERT_GE(s, 0);
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + base + "\r\nConnection: close\r\n\r\n";
+        (void)::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        EXPECT_NE(test::ReadStatus(s), 0) << target;
+        ::close(s);
+    }
+    // Every request is logged (the last one last), none with its token.
+    ASSERT_TRUE(server->WaitForLog("GET /blobs/tours/packages/nothing.zip 404"));
+    EXPECT_EQ(server->StderrText().find(signature), std::string::npos) << server->StderrText();
+    EXPECT_EQ(server->StderrText().find("sig="), std::string::npos) << server->StderrText();
 }
 
 TEST_F(CatalogueServerTest, RefusesMissingOrWrongKeys) {

@@ -112,14 +112,15 @@ protected:
 
 TEST_F(ServerFaultsTest, DecodedControlCharactersCannotForgeLogLines) {
     auto client = Http();
-    // /blobs/ paths are logged decoded (without their query, which holds the token).
+    // /blobs/ paths are logged as they were asked, without their query (which holds the token).
     const std::vector<std::string> targets = {"/blobs/c/a%0a[info]%20GET%20/forged%20200%201%20bytes",
                                               "/blobs/c/b%0d%1b[2Jforged%0a", "/files/c%0aforged", "/api/x%0a%0dforged"};
     for (const std::string& target : targets) {
         auto res = client.Get(target);
         ASSERT_TRUE(res) << target;
     }
-    ASSERT_TRUE(server->WaitForLog("/api/x"));
+    // Each reply's line is written once its reply is sent, not necessarily in the order asked.
+    for (const char* logged : {"/blobs/c/a", "/blobs/c/b", "/files/c", "/api/x"}) ASSERT_TRUE(server->WaitForLog(logged)) << logged;
     std::istringstream log(server->StderrText());
     std::size_t forgedLines = 0;
     for (std::string line; std::getline(log, line);) {
@@ -133,7 +134,7 @@ TEST_F(ServerFaultsTest, DecodedControlCharactersCannotForgeLogLines) {
         EXPECT_EQ(line.find('\x1b'), std::string::npos);
     }
     EXPECT_EQ(forgedLines, targets.size());
-    EXPECT_NE(server->StderrText().find("GET /blobs/c/a\\x0a[info] GET /forged"), std::string::npos);
+    EXPECT_NE(server->StderrText().find("GET /blobs/c/a%0a[info]%20GET%20/forged"), std::string::npos);
 }
 
 std::string RunTable(const std::vector<std::string>& args) {
@@ -351,6 +352,40 @@ TEST_F(ServerFaultsTest, EveryRangeFormAsCurlSendsIt) {
             EXPECT_EQ(reply.body.size() <= 64 ? reply.body : std::to_string(reply.body.size()) + " bytes", c.body) << name;
         }
         EXPECT_EQ(reply.contentRange, c.contentRange) << name;
+    }
+}
+
+// Range headers as clients other than curl write them: the unit in any case is a range, an
+// unknown unit or a malformed range is ignored (the whole file, 200), as HTTP asks.
+TEST_F(ServerFaultsTest, RangeUnitsAnyCaseAndMalformedRangesIgnored) {
+    struct Case {
+        std::string range;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    const std::vector<Case> cases = {
+        {"BYTES=0-3", 206, "0123", "bytes 0-3/10"},
+        {"Bytes=2-3", 206, "23", "bytes 2-3/10"},
+        {"bYtEs=-2", 206, "89", "bytes 8-9/10"},
+        {"bytes=-", 200, "0123456789", ""},
+        {"bytes=--1", 200, "0123456789", ""},
+        {"items=0-3", 200, "0123456789", ""},
+        {"bytes= 0-3", 200, "0123456789", ""},
+        {"bytes =0-3", 200, "0123456789", ""},
+        {"bytes=x", 200, "0123456789", ""},
+        {"bytes=0-3x", 200, "0123456789", ""},
+        {"bytes", 200, "0123456789", ""},
+        {"BYTES=10-", 416, "", "bytes */10"},
+        {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
+    };
+    auto client = Http();
+    for (const Case& c : cases) {
+        auto res = client.Get("/files/thumbs/ten.jpg", {{"Range", c.range}});
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        if (c.status != 416) EXPECT_EQ(res->body, c.body) << c.range;
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.range;
     }
 }
 

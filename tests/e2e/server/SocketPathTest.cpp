@@ -28,6 +28,7 @@
 #include "server/CatalogueServer.h"
 #include "server/SocketServer.h"
 #include "support/ServerProcess.h"
+#include "support/SlowReader.h"
 
 namespace vr360 {
 namespace {
@@ -178,60 +179,7 @@ TEST_F(SocketPathTest, AClientLeavingMidBodyHarmsNoOne) {
     EXPECT_FALSE(mServer->IsRunning());
 }
 
-// A client from `source` (127.0.0.x) that asks for `target` (with a small receive window unless
-// `smallWindow` is false) and then reads `bytesPerRead` every `period`, on a thread of its own,
-// until the server closes.
-class SlowReader {
-public:
-    SlowReader(const std::string& source, int port, const std::string& target, std::size_t bytesPerRead,
-               std::chrono::milliseconds period, bool smallWindow = true) {
-        mSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int window = 4096;  // before connecting, so that the window stays small
-        if (smallWindow) ::setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(static_cast<std::uint16_t>(port));
-        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(mSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            ::connect(mSocket, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
-            return;
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(mSocket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return;
-        mConnected = true;
-        mThread = std::thread([this, bytesPerRead, period] {
-            std::vector<char> buffer(bytesPerRead);
-            while (!mStop.load()) {
-                const auto next = std::chrono::steady_clock::now() + period;
-                const ssize_t n = ::recv(mSocket, buffer.data(), buffer.size(), MSG_DONTWAIT);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                    mClosed.store(true);
-                    return;
-                }
-                if (n > 0) mReceived += static_cast<std::size_t>(n);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    }
-    ~SlowReader() {
-        mStop.store(true);
-        if (mThread.joinable()) mThread.join();
-        if (mSocket >= 0) ::close(mSocket);
-    }
-    bool Connected() const { return mConnected; }
-    bool Closed() const { return mClosed.load(); }
-    std::size_t Received() const { return mReceived.load(); }
-
-private:
-    int mSocket = -1;
-    bool mConnected = false;
-    std::atomic<bool> mStop{false};
-    std::atomic<bool> mClosed{false};
-    std::atomic<std::size_t> mReceived{0};
-    std::thread mThread;
-};
+using test::SlowReader;
 
 TEST_F(SocketPathTest, ReadersSlowerThanTheFloorRateHoldNoWorker) {
     Start([](server::CatalogueServerOptions& options) {

@@ -45,10 +45,7 @@ int BarPixels(const PixelImage& image, int fromX, int toX) {
 class DownloadPopupRenderTest : public RenderTest, public ::testing::WithParamInterface<Mode> {
 protected:
     void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
-        CatalogueManager::SetDelivery({});
         stereo.reset();
-        XrDisplay::Get().ResetForTests();
         W().SetSize(kWidth, kHeight);
         RenderTest::TearDown();
         server.Stop();
@@ -66,7 +63,6 @@ protected:
 TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
     const bool stereoMode = GetParam().stereo;
     W().SetSize(1280, 720);
-    XrDisplay::Get().ResetForTests();
     if (stereoMode) stereo = std::make_unique<StereoRenderer>(G());
     RegisterAllScenes(E().Scenes());
     CatalogueManager::SetDelivery(E().Poster());
@@ -95,7 +91,7 @@ TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(RunUntilReal([&] { return S().Find("ItemObj/ListItem") != nullptr; })) << "the list never loaded";
     if (stereoMode) {
-        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+        ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     }
     scene->ContentDLButton_Click(S().Find("ListItem/ListItemBackgroundGradation/ContentDLButton", true));
     // A third of the way, so the pictures show a bar that is clearly under way.
@@ -104,7 +100,7 @@ TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
 
     // Looking at the popup: hand-held it stands before the camera; through the viewer it lies
     // below the eyes' line, where the head turns to see it.
-    if (stereoMode) HeadTracking::Get().Hold(QuatFromEulerDegrees({32.0f, 0.0f, 0.0f}));
+    if (stereoMode) HeadTracking::Current().Hold(QuatFromEulerDegrees({32.0f, 0.0f, 0.0f}));
     RunFrames(2);
     const PixelImage midway = Capture();
     SCOPED_TRACE(KeepScreenshot(midway, stereoMode ? "download-popup-stereo" : "download-popup").string());

@@ -1,7 +1,7 @@
 // The list scenes ("ChannelList", "ContentList") in a window that is resized while they show,
 // 1280×720 → 720×1280 → 2400×1080 → 1080×2340 (a tall phone upright), against the real vr360-server: after each resize the view
 // lays itself out for the new shape, with the titles, the controls, the paging arrows and its
-// text on the screen and apart, the cards clear of them and the middle cards whole on the screen,
+// text on the screen and apart, the cards clear of them and every card whole on the screen,
 // and the first frame after a resize is already the finished picture (no field of view a frame late).
 // The pictures are kept as screenshots (list-resize-*).
 
@@ -145,7 +145,6 @@ protected:
         CatalogueManager::SetSettings(BackendConfig{mServer.BaseUrl(), mServer.AppKey()});
     }
     void TearDown() override {
-        CatalogueManager::SetDelivery({});
         W().SetSize(kWidth, kHeight);
         RenderTest::TearDown();
         mServer.Stop();
@@ -194,20 +193,25 @@ protected:
             for (const auto& [other, rect] : placed) EXPECT_TRUE(r.Apart(rect)) << path << " " << r << " overlaps " << other << " " << rect;
             placed.emplace_back(path, r);
         }
+        // The page's number stands in the middle between its arrows.
+        if (S().Find("PagingObj/PreviousBtn") && S().Find("PagingObj/NextBtn")) {
+            const ScreenRect text = Projected(*S().Find("PageText"));
+            const ScreenRect before = Projected(*S().Find("PagingObj/PreviousBtn"));
+            const ScreenRect after = Projected(*S().Find("PagingObj/NextBtn"));
+            EXPECT_NEAR((text.x0 + text.x1) * 0.5f, (before.x0 + before.x1 + after.x0 + after.x1) * 0.25f, 1.5f + width * 0.002f)
+                << "PageText " << text << " between " << before << " and " << after;
+        }
         const std::vector<SceneObject*> cards = S().FindObjectsWithTag("ListItem");
         ASSERT_EQ(cards.size(), 4u);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             const ScreenRect card = Projected(*cards[i]);
             ASSERT_FALSE(card.Empty()) << "card " << i;
-            // The outer cards may run past the sides of a narrow view (a drag brings them in),
-            // never over the controls; the two in the middle are whole on the screen.
+            // Every card of the page is whole on the screen at every shape, upright phones
+            // included (no drag needed to reach one), and clear of the controls.
             const std::vector<glm::vec2> outline = CardOutline(*cards[i]);
             ASSERT_EQ(outline.size(), 4u);
             for (const auto& [path, rect] : placed) EXPECT_TRUE(Apart(outline, rect)) << "card " << i << " " << card << " overlaps " << path << " " << rect;
-            if (i == 1 || i == 2) {
-                EXPECT_TRUE(card.Inside(width, height)) << "card " << i << " " << card;
-            }
-            EXPECT_GT(std::min(card.x1, width) - std::max(card.x0, 0.0f), (card.x1 - card.x0) * 0.25f) << "card " << i << " mostly off the screen " << card;
+            EXPECT_TRUE(card.Inside(width, height)) << "card " << i << " " << card;
         }
     }
 

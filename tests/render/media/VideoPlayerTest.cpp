@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Log.h"
-#include "engine/media/MpvSession.h"
+#include "engine/media/MovieBackend.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuContext.h"
@@ -153,10 +153,7 @@ TEST_F(VideoPlayerTest, BothDrawingPathsShowTheMovieTheRightWayUpAndUpdateEachFr
     // through GL into the texture's framebuffer. Both must give the same picture.
     for (const bool inMemory : {true, false}) {
         SCOPED_TRACE(inMemory ? "converted in memory" : "drawn through GL");
-        MpvSession::SetMemoryFramesOnSoftwareGl(inMemory);
-        struct Restore {
-            ~Restore() { MpvSession::SetMemoryFramesOnSoftwareGl(true); }
-        } restore;
+        Movies().SetMemoryFramesOnSoftwareGl(inMemory);
         VideoPlayer* player = mPlayerObject->AddComponent<VideoPlayer>();
         player->targetRenderer = mPlayer->targetRenderer;
         player->fileRoot = movies->Path();

@@ -343,6 +343,30 @@ TEST_F(MenuRenderTest, PagesKeepTheirTitleAndAReadableColumnAtEverySize) {
     }
 }
 
+TEST_F(MenuRenderTest, TheMouseWheelScrollsBothPages) {
+    for (const std::string& scene : {Constants::SCENE_NAME_HELP, Constants::SCENE_NAME_LICENSE}) {
+        SCOPED_TRACE(scene);
+        Open(scene);
+        const auto* scroll = S().Find("Viewport")->GetComponent<PageScroll>();
+        ASSERT_GT(scroll->MaxScrollOffset(), 0.0f);
+        // Turned towards the user for a few notches, one a frame: the page reads on down.
+        for (int i = 0; i < 3; ++i) {
+            E().GetInput().AddWheel(-1.0f);
+            RunFrames(1);
+        }
+        const float down = scroll->ScrollOffset();
+        EXPECT_GT(down, 0.0f);
+        // Away from the user, further than it went: back at the top, and no further.
+        for (int i = 0; i < 6; ++i) {
+            E().GetInput().AddWheel(1.0f);
+            RunFrames(1);
+        }
+        EXPECT_EQ(scroll->ScrollOffset(), 0.0f);
+        RunFrames(3);  // a wheel at rest moves nothing
+        EXPECT_EQ(scroll->ScrollOffset(), 0.0f);
+    }
+}
+
 TEST_F(MenuRenderTest, AResizedWindowLaysThePageOutAgain) {
     // Lines of running text on the page, and how far down the page the reader is.
     const auto lines = [&] {

@@ -137,9 +137,7 @@ protected:
         return file;
     }
     void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
         stereo.reset();
-        XrDisplay::Get().ResetForTests();
         W().SetSize(kWidth, kHeight);
         RenderTest::TearDown();
     }
@@ -149,7 +147,6 @@ protected:
 TEST_P(MoviePlayerViewTest, TheBarAndBothButtonsAreInViewWhenLookingDownAtIt) {
     const View view = GetParam();
     W().SetSize(view.width, view.height);
-    XrDisplay::Get().ResetForTests();
     if (view.stereo) stereo = std::make_unique<StereoRenderer>(G());
     RegisterAllScenes(E().Scenes());
     E().Scenes().Register("TestStart", BuildBareScene);
@@ -169,13 +166,13 @@ TEST_P(MoviePlayerViewTest, TheBarAndBothButtonsAreInViewWhenLookingDownAtIt) {
     }
     ASSERT_TRUE(player->HasFirstFrame()) << player->LastError();
     if (view.stereo) {
-        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+        ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     }
 
     // Half-way down: the horizon at the top of the view, the bar in its lower part.
     const glm::vec3 look{38.0f, 0.0f, 0.0f};
     if (view.stereo) {
-        HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
+        HeadTracking::Current().Hold(QuatFromEulerDegrees(look));
     } else {
         S().Find("Main Camera")->GetTransform().SetLocalEulerAngles(look);
     }

@@ -36,14 +36,11 @@ class PhotoPlayerScreensTest : public RenderTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        XrDisplay::Get().ResetForTests();
         RegisterAllScenes(E().Scenes());
     }
     void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
         mStereo.reset();
         W().SetSize(kWidth, kHeight);
-        XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
     // Opens `s.player` at `s`'s size and mode on a package of two photos (the first with a
@@ -87,7 +84,7 @@ protected:
     void LookDownAtTheBar(bool stereo) {
         const glm::vec3 look{30.0f, 0.0f, 0.0f};
         if (stereo) {
-            HeadTracking::Get().Hold(QuatFromEulerDegrees(look));
+            HeadTracking::Current().Hold(QuatFromEulerDegrees(look));
         } else {
             S().Find("Main Camera")->GetTransform().SetEulerAngles(look);
         }
@@ -100,7 +97,7 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
     const Screen& s = GetParam();
     ASSERT_NE(OpenPlayer(s), nullptr);
     if (s.stereo) {
-        ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+        ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     }
     LookDownAtTheBar(s.stereo);
     const PixelImage frame = Capture();
@@ -121,6 +118,13 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
             rowRight = std::max(rowRight, at.right);
         }
         EXPECT_NEAR((rowLeft + rowRight) * 0.5f, s.width * 0.5f, s.width * 0.01f) << "the bar's middle, across the view";
+        // The screen's shorter side spans the camera's angle however the phone is held: upright,
+        // the view is as wide as the sideways view is high, not zoomed in.
+        const Camera* view = S().Find("Main Camera")->GetComponent<Camera>();
+        const glm::mat4 projection = view->GetProjectionMatrix();
+        const float across = 2.0f * glm::degrees(std::atan(1.0f / projection[0][0]));
+        const float down = 2.0f * glm::degrees(std::atan(1.0f / projection[1][1]));
+        EXPECT_NEAR(std::min(across, down), view->fieldOfView, 0.1f) << across << " x " << down << " degrees";
     }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
     // in the viewer).

@@ -37,7 +37,6 @@ class StereoRenderTest : public test::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        XrDisplay::Get().ResetForTests();
         stereo = std::make_unique<StereoRenderer>(G());
         SceneObject* camera = S().CreateObject("Main Camera");
         camera->SetTag("MainCamera");
@@ -53,7 +52,6 @@ protected:
     void TearDown() override {
         W().SetSize(kWidth, kHeight);
         stereo.reset();
-        XrDisplay::Get().ResetForTests();
         RenderTest::TearDown();
     }
     SceneObject* AddBox(glm::vec3 position, glm::vec3 size, Color colour) {
@@ -99,7 +97,7 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     AppObject::isVRMode = true;
     auto* script = S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "stereo_mode");
     SCOPED_TRACE(file.string());
@@ -133,7 +131,7 @@ TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
     E().GetInput().SetTouches({});
     RunFrames(3);
     EXPECT_EQ(script->pressedFrames, 1);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
 }
 
 TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
@@ -148,7 +146,7 @@ TEST_F(StereoRenderTest, WithoutStereoTheViewIsMonoWithTheReticle) {
 TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
     SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     auto* renderer = block->GetComponent<MeshRenderer>();
     ASSERT_FALSE(camera->SeesBounds(renderer->GetBounds())) << "the block must lie outside the camera's own view";
     EXPECT_TRUE(renderer->IsVisible()) << "seen by an eye, so visible to the visibility notices";
@@ -165,13 +163,61 @@ TEST_F(StereoRenderTest, AnEyeDrawsWhatOnlyItSeesPastTheCameraView) {
     EXPECT_GT(cyan, 20) << "the block is missing from the right eye";
 }
 
+bool IsBlue(glm::ivec3 p) { return p.r < 80 && p.g < 80 && p.b > 150; }
+
+// A material shows each eye its own region of its texture, as a stereo picture needs: a picture
+// red on its left half and blue on its right, the left eye's region on the red half and the right
+// eye's on the blue. Drawn on its own, the camera shows the mono region (here the blue half).
+TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
+    PixelImage picture;
+    picture.width = 64;
+    picture.height = 8;
+    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4, 255);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            p[0] = x < 32 ? 230 : 20;
+            p[1] = 20;
+            p[2] = x < 32 ? 20 : 230;
+        }
+    }
+    TexturePtr texture = Texture::FromImage(std::move(picture));
+    texture->SetWrap(TextureWrap::Clamp);
+    MaterialPtr material = Material::Create("Unlit/Texture");
+    material->SetMainTexture(texture);
+    material->SetMainTextureRegion(Eye::Left, {0.0f, 0.0f, 0.5f, 1.0f});
+    material->SetMainTextureRegion(Eye::Right, {0.5f, 0.0f, 0.5f, 1.0f});
+    material->SetMainTextureRegion(Eye::Mono, {0.5f, 0.0f, 0.5f, 1.0f});
+    SceneObject* screen = S().CreateObject("Picture");
+    screen->GetTransform().SetPosition({0, 0, 3});
+    screen->AddComponent<MeshRenderer>(Mesh::CreateQuad(8.0f, 8.0f), material);
+
+    // Below the reticle, on the line where the whole picture would turn from red to blue.
+    RunFrames(2);
+    const PixelImage mono = Capture();
+    EXPECT_TRUE(IsBlue(PixelAt(mono, kWidth / 2, kHeight / 2 + 40))) << KeepScreenshot(mono, "eye_regions_mono");
+
+    AppObject::isVRMode = true;
+    S().CreateObject("SceneScript")->AddComponent<StereoScript>();
+    RunFrames(4);
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
+    const PixelImage image = Capture();
+    const auto file = KeepScreenshot(image, "eye_regions_stereo");
+    SCOPED_TRACE(file.string());
+    const float lensShift =
+        XrDisplay::Current().CurrentProfile().interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * kWidth;
+    const int row = kHeight / 2 + 40;
+    EXPECT_TRUE(IsRed(PixelAt(image, static_cast<int>(kWidth * 0.5f - lensShift), row))) << "the left eye";
+    EXPECT_TRUE(IsBlue(PixelAt(image, static_cast<int>(kWidth * 0.5f + lensShift), row))) << "the right eye";
+}
+
 // In an interactive window the stereo view is drawn again only when it would change: not for a
 // still head, but for a turned head, a change that only an eye sees past the camera's view, and
 // every frame of a filling ring.
 TEST_F(StereoRenderTest, AStillHeadIsNotDrawnAgainButEachChangeIs) {
     auto* camera = S().Find("Main Camera")->GetComponent<Camera>();
     SceneObject* block = StartStereoWithABlockOnlyTheEyesSee();
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     ASSERT_FALSE(camera->SeesBounds(block->GetComponent<MeshRenderer>()->GetBounds()));
     G().SetSkipUnchangedFrames(true);
     const auto drawnOver = [this](int frames) {
@@ -233,13 +279,13 @@ TEST_P(StereoEyesTest, EachEyeSeesANearPostFromItsOwnSideWithTheReticleOnIt) {
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(12);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     ASSERT_EQ(timer->FillAmount(), 1.0f);
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "stereo_eyes_" + std::to_string(w) + "x" + std::to_string(h));
     SCOPED_TRACE(file.string());
 
-    const ViewerProfile& profile = XrDisplay::Get().CurrentProfile();
+    const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const float lensShift = profile.interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * w;
     // The ring's expected diameter on screen: its angle through the eye's vertical field of view.
     const float ringDiameter = 2.0f * std::tan(glm::radians(Reticle::kDefaultRingDiameterDegrees * 0.5f)) /

@@ -44,6 +44,7 @@ TEST(FontMetrics, AdvancesMatchFreeTypeForSizesAndStyles) {
         {U'\u00e9', 30, FontStyle::Normal, kRegular}, {U'W', 40, FontStyle::Bold, kBold},
         {U'm', 13, FontStyle::Bold, kBold},
     };
+    Engine engine;  // the fonts are an engine's
     auto font = Font::Default();
     for (const Case& c : cases) {
         CharacterInfo info;
@@ -55,6 +56,7 @@ TEST(FontMetrics, AdvancesMatchFreeTypeForSizesAndStyles) {
 }
 
 TEST(FontMetrics, ACharacterNoFontHasIsReportedMissing) {
+    Engine engine;
     CharacterInfo info;
     info.advance = -1.0f;
     EXPECT_FALSE(Font::Default()->GetCharacterInfo(U'\u0378', info, 20));  // unassigned
@@ -63,6 +65,7 @@ TEST(FontMetrics, ACharacterNoFontHasIsReportedMissing) {
 
 TEST(FontMetrics, IconCodePointsComeFromAFallbackFont) {
     // U+E88A ("home") is in the Material icons font, not in DejaVu Sans.
+    Engine engine;
     EXPECT_TRUE(Font::Default()->GetAdvance(U'\ue88a', 24).has_value());
 }
 

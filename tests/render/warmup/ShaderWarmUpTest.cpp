@@ -153,18 +153,17 @@ public:
 // still links every program of the scene (those of an inactive object and of a template too)
 // and uploads their meshes, and the frames that show them later link nothing.
 TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheScene) {
-    XrDisplay::Get().ResetForTests();
     StartANewContext();
     auto stereo = std::make_unique<StereoRenderer>(G());
     AppObject::isVRMode = true;
     S().CreateObject("SceneScript")->AddComponent<StereoStarter>();
     RunFrames(4);
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     G().SetWarmUpScenes(false);
 
     const std::uint64_t before = GlProgramsLinked();
     LoadAndRun("WarmUp");
-    ASSERT_TRUE(XrDisplay::Get().IsStereoRunning());
+    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
     const std::uint64_t afterLoad = GlProgramsLinked();
     EXPECT_NE(G().WarmedLoad(), E().Scenes().LoadCount()) << "the back buffer was warmed up";
     EXPECT_GE(afterLoad - before, 4u) << "the hidden object's and the card's programs were not linked";
@@ -177,7 +176,6 @@ TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheS
     EXPECT_EQ(GlProgramsLinked(), afterLoad) << "a program linked in a stereo frame that shows the scene";
 
     stereo.reset();
-    XrDisplay::Get().ResetForTests();
 }
 
 }  // namespace

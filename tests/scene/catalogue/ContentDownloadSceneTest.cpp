@@ -1,9 +1,11 @@
 // The content list's download popup against the real vr360-server: a zip package installed and
 // opened in its player, the popup's bar and percentage, cancel while the token is awaited and
-// while the body streams (a slow loopback server), a token that never comes, a zip that would
+// while the body streams (a slow loopback server), a token that never comes, a token request
+// that fails, a zip that would
 // overwrite itself or breaks a package rule, and a second press while an install runs.
 
 #include <filesystem>
+#include <functional>
 
 #include "catalogue/ContentListScene.h"
 #include "core/Constants.h"
@@ -35,6 +37,11 @@ protected:
     }
     // The service answers every token request with 401 from now on (the list is in already).
     void BreakTokens() { CatalogueManager::SetSettings(BackendConfig{server.BaseUrl(), "WrongKey0123456789abcdefghijklm"}); }
+    // Token requests from now on go where nothing answers them: the popup waits at its start.
+    void HoldTokens() {
+        held.Hold();
+        CatalogueManager::SetSettings(BackendConfig{held.BaseUrl(), server.AppKey()});
+    }
     void MendTokens() { CatalogueManager::SetSettings(BackendConfig{server.BaseUrl(), server.AppKey()}); }
 
     ContentListScene* Scene() { return S().FindComponent<ContentListScene>(); }
@@ -71,6 +78,8 @@ protected:
         return bar ? bar->GetTransform().GetLocalScale().x : -1.0f;
     }
     std::string Percentage() { return Text("DownloadPopup/Percentage"); }
+
+    test::FixedReplyServer held;
 
     // After a cancel: nothing on disk, the controls back, the card still offers the download.
     void ExpectNothingInstalled() {
@@ -112,7 +121,7 @@ TEST_F(ContentDownloadTest, TheBarAndPercentageShowTheReading) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", "pkgs/movie.mp4")}));
     catalogueDir.Write("pkgs/movie.mp4", "m");
     OpenList(Constants::SCENE_NAME_CONTENT);
-    BreakTokens();  // the popup stays up at its first reading
+    HoldTokens();  // the popup stays up at its first reading
     ASSERT_TRUE(Tap(DownloadButton()));
     EXPECT_EQ(BarFill(), 0.0001f) << "an empty bar";
     EXPECT_EQ(Percentage(), "0%");
@@ -129,9 +138,9 @@ TEST_F(ContentDownloadTest, ATokenThatNeverComesKeepsThePopupUntilCancelAndAPres
     catalogueDir.Write("pkgs/movie.mp4", test::MovieBytes(std::string(200000, 'm')));
     ServeChannel(nlohmann::json::array({Content("c1", "video", "pkgs/movie.mp4")}));
     OpenList(Constants::SCENE_NAME_CONTENT);
-    BreakTokens();
+    HoldTokens();
     ASSERT_TRUE(Tap(DownloadButton()));
-    ASSERT_TRUE(server.WaitForLog("401"));
+    ASSERT_TRUE(held.WaitUntilHeld(1));
     RunUntilReal([] { return false; }, 0.5);
     EXPECT_TRUE(Shown("AlertObject/DownloadPopup")) << "the popup waits for its user";
     EXPECT_EQ(Percentage(), "0%");
@@ -141,6 +150,49 @@ TEST_F(ContentDownloadTest, ATokenThatNeverComesKeepsThePopupUntilCancelAndAPres
     ExpectNothingInstalled();
 
     // A new press asks for a new token, which now comes.
+    MendTokens();
+    ASSERT_TRUE(Tap(DownloadButton()));
+    ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_MOVIE_PLAYER; }));
+    EXPECT_EQ(AppObject::movieURL, "file://" + (mDataDir.Path() / "Downlords" / "c1" / "movie.mp4").string());
+    held.Release();
+}
+
+// A token request that fails ends the download at once: the popup goes, the download alert
+// says so, the controls come back and nothing is installed; a press then starts anew.
+TEST_F(ContentDownloadTest, AFailedTokenRequestShowsTheDownloadAlertAndInstallsNothing) {
+    catalogueDir.Write("pkgs/movie.mp4", test::MovieBytes(std::string(200000, 'm')));
+    ServeChannel(nlohmann::json::array({Content("c1", "video", "pkgs/movie.mp4")}));
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    // A loopback port where nothing listens any more.
+    std::string closedUrl;
+    {
+        test::FixedReplyServer gone;
+        closedUrl = gone.BaseUrl();
+    }
+    const struct {
+        const char* label;
+        std::function<void()> breakTokens;
+        const char* logged;
+    } cases[] = {
+        {"the server refuses the application key", [this] { BreakTokens(); }, "401"},
+        {"no server answers", [&closedUrl, this] { CatalogueManager::SetSettings(BackendConfig{closedUrl, server.AppKey()}); },
+         "no download token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.breakTokens();
+        Log::ClearHistory();
+        ASSERT_TRUE(Tap(DownloadButton()));
+        ASSERT_TRUE(RunUntilReal([this] { return Shown("AlertObject/DownloadAlert"); })) << "Percentage " << Percentage();
+        EXPECT_TRUE(Log::Contains("no download token")) << "the reason is logged";
+        EXPECT_TRUE(Log::Contains(c.logged));
+        EXPECT_EQ(Scene()->RunningTaskCount("StartDownload"), 0u);
+        ExpectRefusedAndNothingInstalled();
+        EXPECT_FALSE(Shown("ListItem[0]/ListItemBackgroundGradation/DeleteButton"));
+        ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
+        EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
+    }
+
     MendTokens();
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_MOVIE_PLAYER; }));
@@ -204,7 +256,7 @@ TEST_F(ContentDownloadTest, APressWhileAnInstallRunsDoesNothing) {
     catalogueDir.Write("pkgs/movie.mp4", "m");
     ServeChannel(nlohmann::json::array({Content("c1", "video", "pkgs/movie.mp4")}));
     OpenList(Constants::SCENE_NAME_CONTENT);
-    BreakTokens();
+    HoldTokens();
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_EQ(Popups(), 1u);
     // The card beside the popup can still be gazed at: its buttons act as nothing.

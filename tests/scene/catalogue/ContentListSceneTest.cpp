@@ -10,6 +10,7 @@
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/TextMesh.h"
 #include "ListSceneTestSupport.h"
 #include "catalogue/ContentListScene.h"
 #include "support/MediaFiles.h"
@@ -90,6 +91,19 @@ TEST_P(ContentButtonTest, ShowsTheButtonsOfTheRecordAndHandsThePlayerWhatToOpen)
     EXPECT_EQ(Shown(Card(0, "DeleteButton")), c.deleteShown);
     if (c.downloadShown) {
         EXPECT_EQ(DownloadButtonMaterial(0), c.installed ? PlayLook() : DownloadLook());
+        EXPECT_EQ(S().Find(Card(0, "ContentDLButton/Label"))->GetComponent<TextMesh>()->GetText(),
+                  c.installed ? "Play" : "Download");
+    }
+    // Whichever buttons show stand as one row centred under the card's picture.
+    float sum = 0.0f;
+    int shown = 0;
+    for (const char* part : {"StreamingPlayButton", "ContentDLButton", "DeleteButton"}) {
+        if (!Shown(Card(0, part))) continue;
+        sum += S().Find(Card(0, part))->GetTransform().GetLocalPosition().x;
+        ++shown;
+    }
+    if (shown > 0) {
+        EXPECT_NEAR(sum / shown, S().Find(Card(0, "Thumbnail"))->GetTransform().GetLocalPosition().x, 1e-4f);
     }
     if (*c.tap == '\0') return;
     ASSERT_TRUE(Tap(Card(0, c.tap)));
@@ -296,6 +310,16 @@ TEST_F(ContentListTest, TheChannelTitleHeadsTheListAndALongOneIsWrapped) {
     const std::string title = Text("PageTitleText");
     EXPECT_LT(title.size(), 300u);
     EXPECT_NE(title.find("\u2026"), std::string::npos) << title;
+
+    // Words: the title keeps to its one line, cut where it overflows.
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += "Around the world ";
+    AppObject::selectedChannelDto->SetTitle(words);
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    const std::string wordTitle = Text("PageTitleText");
+    EXPECT_EQ(wordTitle.find('\n'), std::string::npos) << wordTitle;
+    EXPECT_EQ(wordTitle.rfind("Around the world", 0), 0u) << wordTitle;
+    EXPECT_NE(wordTitle.find("\u2026"), std::string::npos) << wordTitle;
 }
 
 TEST_F(ContentListTest, ThePageIsKeptAcrossAPlayerAndResetByThePreviousSceneButton) {

@@ -46,7 +46,6 @@ protected:
         AppObject::isVRMode = false;
     }
     void TearDown() override {
-        CatalogueManager::SetDelivery({});
         EngineTest::TearDown();
         server.Stop();
     }

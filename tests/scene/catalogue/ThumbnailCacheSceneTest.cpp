@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "ListSceneTestSupport.h"
+#include "support/PictureBombs.h"
 
 namespace vr360 {
 namespace {
@@ -304,6 +305,32 @@ TEST_F(ThumbnailSceneTest, ALargeThumbnailIsDecodedAtTheSizeACardNeeds) {
     Reopen();
     Screen::OverrideSize(std::nullopt);
     EXPECT_EQ(sizeOf(0), glm::ivec2(864, 432));
+}
+
+// A PNG of 30000×30000 pixels in a file of about 100 KB (3.6 GB decoded): refused from its
+// header with a log line, the placeholder stays, the card beside it shows its picture; it is
+// kept as downloaded, and later visits of the list neither download nor read it again.
+TEST_F(ThumbnailSceneTest, AThumbnailTooLargeToDecodeKeepsThePlaceholderAndIsNotReadAgain) {
+    WriteImage("thumbs/good.png", {30, 200, 40});
+    catalogueDir.Write("thumbs/bomb.png", test::HugePng(30000, 30000));
+    ServeThumbnails({"thumbs/good.png", "thumbs/bomb.png"});
+    OpenAndWaitForThumbnails();
+    EXPECT_EQ(ThumbnailColour(0), glm::ivec3(30, 200, 40));
+    EXPECT_EQ(ThumbnailColour(1), std::nullopt) << "the huge picture was decoded";
+    const std::string refusal = "a PNG of 30000x30000 pixels is over the 8192x8192 (67 Mpx) that is decoded";
+    const auto refusals = [&refusal] {
+        std::size_t count = 0;
+        for (const std::string& line : Log::History()) count += line.find(refusal) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(CacheFiles().size(), 2u) << "the picture was not kept: it would be downloaded on every visit";
+    Reopen();
+    Reopen();
+    EXPECT_EQ(ThumbnailColour(0), glm::ivec3(30, 200, 40));
+    EXPECT_EQ(ThumbnailColour(1), std::nullopt);
+    EXPECT_EQ(Requests("/files/thumbs/bomb.png"), 1u);
+    EXPECT_EQ(refusals(), 1u) << "the refused picture was read again on a later visit";
 }
 
 TEST_F(ThumbnailSceneTest, TheShelfKeepsOnlyThePagesBesideTheOneShown) {

@@ -18,11 +18,9 @@ class ViewingModesTest : public test::ListSceneTest {
 protected:
     void SetUp() override {
         ListSceneTest::SetUp();
-        XrDisplay::Get().ResetForTests();
     }
     void TearDown() override {
         ListSceneTest::TearDown();
-        XrDisplay::Get().ResetForTests();
     }
     glm::vec3 At(const std::string& path) {
         SceneObject* object = S().Find(path, true);

@@ -34,13 +34,13 @@ protected:
     void SetUp() override {
         ListSceneTest::SetUp();
         // A stalled or dripping peer ends a request within about a second.
-        TransferLimits rest = mRestLimits;
+        TransferLimits rest = RestTransferLimits();
         rest.ConnectTimeoutMs = 2000;
         rest.TotalTimeoutMs = 1500;
         rest.LowSpeedBytesPerSecond = 2;
         rest.LowSpeedSeconds = 1;
         SetRestTransferLimits(rest);
-        TransferLimits web = mWebLimits;
+        TransferLimits web = WebRequest::DefaultLimits();
         web.ConnectTimeoutMs = 2000;
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
@@ -48,11 +48,6 @@ protected:
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
-    }
-    void TearDown() override {
-        SetRestTransferLimits(mRestLimits);
-        WebRequest::SetDefaultLimits(mWebLimits);
-        ListSceneTest::TearDown();
     }
 
     fs::path Downlords() { return mDataDir.Path() / "Downlords"; }
@@ -112,8 +107,6 @@ protected:
         return true;
     }
 
-    const TransferLimits mRestLimits = RestTransferLimits();
-    const TransferLimits mWebLimits = WebRequest::DefaultLimits();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };
@@ -203,9 +196,9 @@ TEST_F(CatalogueFaultsTest, EveryBrokenPackageReplyEndsInTheDownloadAlertWithNot
     }
 }
 
-// A token request that fails gives no token: the popup waits at 0% for its user (the service
-// calls back only on a good reply), and its cancel leaves nothing.
-TEST_F(CatalogueFaultsTest, ABrokenTokenReplyKeepsThePopupUntilCancelAndInstallsNothing) {
+// A token request that fails ends the download at once: the popup goes, the download alert
+// says so, no package is asked for, and nothing is installed.
+TEST_F(CatalogueFaultsTest, ABrokenTokenReplyEndsInTheDownloadAlertAndInstallsNothing) {
     ServeContentsAndToken();
     peer.SetReplyFor("/pkg/show.zip", ScriptedPeer::Silent());
     OpenList(Constants::SCENE_NAME_CONTENT);
@@ -222,14 +215,11 @@ TEST_F(CatalogueFaultsTest, ABrokenTokenReplyKeepsThePopupUntilCancelAndInstalls
         const std::size_t before = peer.RequestCount();
         ASSERT_TRUE(Tap(DownloadButton()));
         ASSERT_TRUE(RunUntilReal([&] { return peer.RequestCount() > before; }));
-        // Long enough for the request to have ended by any limit.
-        RunUntilReal([] { return false; }, name == "Drip" ? 2.0 : 0.3);
-        EXPECT_TRUE(Shown("AlertObject/DownloadPopup"));
-        EXPECT_EQ(Text("DownloadPopup/Percentage"), "0%");
-        EXPECT_FALSE(Shown("AlertObject/DownloadAlert"));
-        EXPECT_EQ(peer.Targets().back().rfind("/api/blobsas", 0), 0u) << "no package request without a token";
-        ASSERT_TRUE(Tap("DownloadPopup/DownloarCancelButton"));
+        ASSERT_TRUE(RunUntilReal([this] { return Shown("AlertObject/DownloadAlert"); }, 20.0))
+            << "the popup shows " << Text("DownloadPopup/Percentage");
         EXPECT_FALSE(Shown("AlertObject/DownloadPopup"));
+        EXPECT_EQ(peer.Targets().back().rfind("/api/blobsas", 0), 0u) << "no package request without a token";
+        ASSERT_TRUE(Tap("AlertObject/DownloadAlert/CloseButton"));
         ExpectOnlyTheEarlierInstall();
     }
     EXPECT_EQ(other.RequestCount(), 0u);

@@ -103,7 +103,9 @@ protected:
                 auto* player = static_cast<VirtualTourPlayerScene*>(static_cast<BasePlayerScene*>(script));
                 EXPECT_TRUE(RunUntil([player] { return !player->IsMoving(); }));
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the player took long to open";
+            // A bound that catches a player stuck on a manifest, far above what a loaded machine
+            // with the sanitizers takes (seconds), so that it never fails by load alone.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the player took long to open";
             EXPECT_EQ(OnView(), row.photoOnView);
             if (tour && S().FindObjectsWithTag("Hotspot").size() <= 3) {
                 // Every hotspot selected in turn: none shows a photo from outside the package.

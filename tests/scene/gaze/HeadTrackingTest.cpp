@@ -48,20 +48,18 @@ class HeadTrackingTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        HeadTracking::Get().Hold(std::nullopt);
+        HeadTracking::Current().Hold(std::nullopt);
         camera = S().CreateObject("Main Camera");
         camera->AddComponent<Camera>();
     }
     void TearDown() override {
-        HeadTracking::Get().Hold(std::nullopt);
-        HeadTracking::Get().SetSource(nullptr);
         EngineTest::TearDown();
     }
 
     template <class Source>
     Source* Use(std::unique_ptr<Source> source) {
         Source* raw = source.get();
-        HeadTracking::Get().SetSource(std::move(source));
+        HeadTracking::Current().SetSource(std::move(source));
         return raw;
     }
 
@@ -157,7 +155,7 @@ TEST_F(HeadTrackingTest, TheSourceAdvancesOncePerFrameHoweverManyCamerasFollowIt
 
 TEST_F(HeadTrackingTest, FixedPoseAndHoldAreFollowedAndADisabledTrackerLeavesTheCamera) {
     auto* fixed = Use(std::make_unique<FixedPoseSource>());
-    EXPECT_STREQ(HeadTracking::Get().Source().Name(), "fixed");
+    EXPECT_STREQ(HeadTracking::Current().Source().Name(), "fixed");
     fixed->SetOrientation(QuatFromEulerDegrees({20, 120, 0}));
     // The first frame after enabling already shows the tracked view.
     auto* tracked = camera->AddComponent<TrackedCamera>();
@@ -168,10 +166,10 @@ TEST_F(HeadTrackingTest, FixedPoseAndHoldAreFollowedAndADisabledTrackerLeavesThe
     ExpectLooks(CameraLooks(), 200, -30);
 
     // A held orientation wins over the source until released.
-    HeadTracking::Get().Hold(QuatFromEulerDegrees({0, 45, 0}));
+    HeadTracking::Current().Hold(QuatFromEulerDegrees({0, 45, 0}));
     Frame();
     ExpectLooks(CameraLooks(), 45, 0);
-    HeadTracking::Get().Hold(std::nullopt);
+    HeadTracking::Current().Hold(std::nullopt);
     Frame();
     ExpectLooks(CameraLooks(), 200, -30);
 

@@ -32,8 +32,7 @@ class VrModeControllerTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        XrDisplay::Get().ResetForTests();
-        XrDisplay::Get().SetDataDirectory(mDataDir.Path());
+        XrDisplay::Current().SetDataDirectory(mDataDir.Path());
         AppObject::isVRMode = true;
         mListener = Log::AddListener([this](LogLevel level, const std::string& line) {
             if (line.find("XR") != std::string::npos || line == "EnterVR called")
@@ -42,7 +41,6 @@ protected:
     }
     void TearDown() override {
         Log::RemoveListener(mListener);
-        XrDisplay::Get().ResetForTests();
         EngineTest::TearDown();
     }
     StereoSceneScript* StartStereoScene() {
@@ -61,54 +59,54 @@ const std::vector<std::string> kExitLines{"I Stopping XR...", "I XR stopped.", "
                                           "I XR deinitialized."};
 
 TEST_F(VrModeControllerTest, EnteringLogsTheStartLinesAndRunsTheDisplay) {
-    XrDisplay::Get().SetDisplayAvailable(true);
+    XrDisplay::Current().SetDisplayAvailable(true);
     StartStereoScene();
     EXPECT_EQ(lines, kEnterLines);
-    EXPECT_TRUE(XrDisplay::Get().IsStereoRunning());
+    EXPECT_TRUE(XrDisplay::Current().IsStereoRunning());
 }
 
 TEST_F(VrModeControllerTest, ReenteringWhileRunningKeepsTheLoaderAndLogsSuccessAgain) {
-    XrDisplay::Get().SetDisplayAvailable(true);
+    XrDisplay::Current().SetDisplayAvailable(true);
     StartStereoScene();
-    XrLoader* first = XrDisplay::Get().ActiveLoader();
+    XrLoader* first = XrDisplay::Current().ActiveLoader();
     // The next scene: a new script with a new controller, no ExitVR in between.
     S().Roots().front()->Destroy();
     RunFrames(1);
     lines.clear();
     StartStereoScene();
     EXPECT_EQ(lines, kEnterLines);
-    EXPECT_EQ(XrDisplay::Get().ActiveLoader(), first);
-    EXPECT_TRUE(XrDisplay::Get().IsStereoRunning());
+    EXPECT_EQ(XrDisplay::Current().ActiveLoader(), first);
+    EXPECT_TRUE(XrDisplay::Current().IsStereoRunning());
 }
 
 TEST_F(VrModeControllerTest, ExitLogsTheFourStopLinesInOrderAndTurnsTheDisplayOff) {
-    XrDisplay::Get().SetDisplayAvailable(true);
+    XrDisplay::Current().SetDisplayAvailable(true);
     auto* script = StartStereoScene();
     lines.clear();
     script->mVrModeController.ExitVR();
     EXPECT_EQ(lines, kExitLines);
-    EXPECT_FALSE(XrDisplay::Get().IsStereoRunning());
-    EXPECT_EQ(XrDisplay::Get().ActiveLoader(), nullptr);
+    EXPECT_FALSE(XrDisplay::Current().IsStereoRunning());
+    EXPECT_EQ(XrDisplay::Current().ActiveLoader(), nullptr);
 }
 
 TEST_F(VrModeControllerTest, FailedInitialiseLogsOneErrorAndExitAfterItIsHarmless) {
-    XrDisplay::Get().SetDisplayAvailable(false);  // nothing to render stereo into (headless)
+    XrDisplay::Current().SetDisplayAvailable(false);  // nothing to render stereo into (headless)
     auto* script = StartStereoScene();
     EXPECT_EQ(lines, (std::vector<std::string>{"I Initializing XR...", "I EnterVR called", "E Initializing XR Failed."}));
-    EXPECT_FALSE(XrDisplay::Get().IsStereoRunning());
+    EXPECT_FALSE(XrDisplay::Current().IsStereoRunning());
     EXPECT_TRUE(AppObject::isVRMode);
     lines.clear();
     script->mVrModeController.ExitVR();
     EXPECT_EQ(lines, kExitLines);
     // And the next stereo scene tries again.
-    XrDisplay::Get().SetDisplayAvailable(true);
+    XrDisplay::Current().SetDisplayAvailable(true);
     lines.clear();
     StartStereoScene();
     EXPECT_EQ(lines, kEnterLines);
 }
 
 TEST_F(VrModeControllerTest, TheTaskEndsWithItsSceneBeforeTheLoaderIsReady) {
-    XrDisplay::Get().SetDisplayAvailable(true);
+    XrDisplay::Current().SetDisplayAvailable(true);
     S().CreateObject("SceneScript")->AddComponent<StereoSceneScript>();
     RunFrames(1);  // start step: first task step only
     S().Roots().front()->Destroy();
@@ -119,49 +117,48 @@ TEST_F(VrModeControllerTest, TheTaskEndsWithItsSceneBeforeTheLoaderIsReady) {
 TEST_F(VrModeControllerTest, GearButtonRunsThePauseCallbackBeforeTheScan) {
     VrModeControllerCustom controller;
     int scansSeenByCallback = -1;
-    XrDisplay::Get().PressSettingsButton();  // pressed in this frame
-    controller.PressedButtonAction([&] { scansSeenByCallback = XrDisplay::Get().ScanCount(); });
+    XrDisplay::Current().PressSettingsButton();  // pressed in this frame
+    controller.PressedButtonAction([&] { scansSeenByCallback = XrDisplay::Current().ScanCount(); });
     EXPECT_EQ(scansSeenByCallback, 0);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
     // The press belongs to its frame only.
     RunFrames(1);
     scansSeenByCallback = -1;
     controller.PressedButtonAction([&] { scansSeenByCallback = 0; });
     EXPECT_EQ(scansSeenByCallback, -1);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
 }
 
 TEST_F(VrModeControllerTest, HandHeldModeIgnoresTheGearButtonButRefreshesTheScreen) {
     AppObject::isVRMode = false;
     Screen::OverrideSize(glm::ivec2(1280, 720));
     VrModeControllerCustom controller;
-    XrDisplay::Get().PressSettingsButton();
+    XrDisplay::Current().PressSettingsButton();
     bool called = false;
     controller.PressedButtonAction([&] { called = true; });
     controller.PressedButton();
     EXPECT_FALSE(called);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 0);
-    EXPECT_EQ(XrDisplay::Get().ScreenParameterUpdates(), 2u);
-    EXPECT_EQ(XrDisplay::Get().ScreenSizePixels(), glm::ivec2(1280, 720));
-    Screen::OverrideSize(std::nullopt);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 0);
+    EXPECT_EQ(XrDisplay::Current().ScreenParameterUpdates(), 2u);
+    EXPECT_EQ(XrDisplay::Current().ScreenSizePixels(), glm::ivec2(1280, 720));
 }
 
 TEST_F(VrModeControllerTest, ControllerComponentScansAtStartOnlyWithoutAStoredProfile) {
     AppObject::isVRMode = false;  // the check does not look at the mode
     S().CreateObject("Controller")->AddComponent<VrModeControllerCustom>();
     RunFrames(1);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
-    ASSERT_TRUE(XrDisplay::Get().ProfileStore().Save(ViewerProfile::Default()));
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
+    ASSERT_TRUE(XrDisplay::Current().ProfileStore().Save(ViewerProfile::Default()));
     S().CreateObject("Controller2")->AddComponent<VrModeControllerCustom>();
     RunFrames(1);
-    EXPECT_EQ(XrDisplay::Get().ScanCount(), 1);
+    EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);
 }
 
 TEST_F(VrModeControllerTest, ScannedProfileIsStoredInTheDataDirectoryAndAppliedOnEnter) {
     const auto source = mDataDir.Path() / "scanned.json";
     std::ofstream(source) << R"({"name": "Viewer B", "interLensDistanceMeters": 0.060, "fieldOfViewDegrees": 45,
                                  "distortionK1": 0.30, "distortionK2": 0.10})";
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     display.SetScanSource("file://" + source.string());
     display.PressSettingsButton();
     VrModeControllerCustom controller;
@@ -176,7 +173,7 @@ TEST_F(VrModeControllerTest, ScannedProfileIsStoredInTheDataDirectoryAndAppliedO
 }
 
 TEST_F(VrModeControllerTest, UnreadableOrImplausibleScanSourceChangesNothing) {
-    XrDisplay& display = XrDisplay::Get();
+    XrDisplay& display = XrDisplay::Current();
     ASSERT_TRUE(display.ProfileStore().Save(ViewerProfile::Default()));
     const auto bad = mDataDir.Path() / "bad.json";
     std::ofstream(bad) << R"({"interLensDistanceMeters": 5})";

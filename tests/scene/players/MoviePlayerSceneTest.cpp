@@ -93,15 +93,15 @@ protected:
         const glm::vec3 d = glm::normalize(target->GetTransform().GetPosition());
         const float heading = glm::degrees(std::atan2(d.x, d.z));
         const float pitch = glm::degrees(-std::asin(d.y));
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({pitch, heading, 0.0f}));
+        HeadTracking::Current().Hold(QuatFromEulerDegrees({pitch, heading, 0.0f}));
         RunFrames(kGazeFillFrames + 3);
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
+        HeadTracking::Current().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
         RunFrames(2);
     }
 
     // A tap on the stereo overlay's gear button, as it lands: in the input phase of a frame.
     void PressGearButton() {
-        const int hook = E().AddFrameHook(FramePhase::Input, [] { XrDisplay::Get().PressSettingsButton(); });
+        const int hook = E().AddFrameHook(FramePhase::Input, [] { XrDisplay::Current().PressSettingsButton(); });
         RunFrames(1);
         E().RemoveFrameHook(hook);
     }
@@ -181,7 +181,7 @@ TEST_F(MoviePlayerSceneTest, AMovieThatCannotBePlayedShowsTheErrorAlertAndBackSt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({0.0f, c.heading, 0.0f}));
+        HeadTracking::Current().Hold(QuatFromEulerDegrees({0.0f, c.heading, 0.0f}));
         Open(c.url);
         ASSERT_TRUE(RunForUntil([&] { return Shown("AlertObject/PlayErrorAlert") != nullptr; }));
         // In front of the user, wherever they looked when the report came.
@@ -262,7 +262,7 @@ TEST_F(MoviePlayerSceneTest, TheReticleShowsOnlyWhileLookingDownTowardsTheBar) {
                                   {60.0f, 0.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pitch " << c.pitch << " heading " << c.heading);
-        HeadTracking::Get().Hold(QuatFromEulerDegrees({c.pitch, c.heading, 0.0f}));
+        HeadTracking::Current().Hold(QuatFromEulerDegrees({c.pitch, c.heading, 0.0f}));
         RunFrames(2);
         EXPECT_EQ(reticle->IsActiveSelf(), c.shown);
     }

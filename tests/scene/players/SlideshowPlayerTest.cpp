@@ -1,6 +1,9 @@
 // The slideshow player on the fixed clock: manual stepping, the automatic show's timing under
 // the white fade, stopping and restarting, the music, the back paths and broken packages.
 
+#include <SDL_mixer.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -58,6 +61,11 @@ protected:
     ScreenFade& Fade() { return *S().FindComponent<ScreenFade>(); }
     AudioSource& Audio() { return *S().FindComponent<AudioSource>(); }
     bool MusicLoaded() { return Audio().GetClip() != nullptr; }
+    // The button shows `look`: its material, or the copy its gaze tint made of it (same picture).
+    static bool ShowsLook(Renderer& button, const MaterialPtr& look) {
+        const MaterialPtr& shown = button.GetSharedMaterial();
+        return shown && look && shown->GetMainTexture() == look->GetMainTexture();
+    }
 
     SlideshowPlayerScene* mScript = nullptr;
 };
@@ -119,7 +127,7 @@ TEST_F(SlideshowPlayerTest, AStepWaitsForItsPhotoAndQuickPressesAllCount) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::vector<JobResult<int>> blockers;
-    for (std::size_t i = 0; i < JobRunner::Shared().ThreadCount(); ++i) {
+    for (std::size_t i = 0; i < JobRunner::Current().ThreadCount(); ++i) {
         auto block = [released] {
             released.wait();
             return 0;
@@ -210,19 +218,15 @@ TEST_F(SlideshowPlayerTest, StopDuringTheDelayChangesNothing) {
     EXPECT_FALSE(mScript->IsPlaying());
 }
 
-// Play, stop and play again within the 2-second delay: the first delay is not stopped, so two
-// chains of steps run, 1.9 s apart, and the photos change twice as often.
-TEST_F(SlideshowPlayerTest, PlayStopPlayWithinTheDelayRunsTwoChains) {
-    struct Case {
-        bool replay;
-        int minChanges, maxChanges;
-    };
-    for (const Case& c : {Case{false, 2, 2}, Case{true, 4, 6}}) {
-        SCOPED_TRACE(c.replay ? "play, stop, play" : "play once");
+// Play, stop and play again within the 2-second delay: the stop ends the first delay, so one
+// chain of steps runs, from the second press, and the photos change at the show's pace.
+TEST_F(SlideshowPlayerTest, PlayStopPlayWithinTheDelayRunsOneChain) {
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "play, stop, play" : "play once");
         WriteShow(5, false);
         ASSERT_NE(Open(), nullptr);
         Press("PlayControlButton");
-        if (c.replay) {
+        if (replay) {
             RunFrames(57);
             Press("PlayControlButton");
             RunFrames(57);
@@ -230,41 +234,104 @@ TEST_F(SlideshowPlayerTest, PlayStopPlayWithinTheDelayRunsTwoChains) {
         }
         int changes = 0;
         int last = OnView();
+        std::size_t mostTasks = 0;
         const double start = Now();
-        // One chain changes 3 s and 9 s after the first press; the second chain 1.9 s later.
+        // The chain changes the photo 3 s and 9 s after the last press.
         while (Now() < start + 10.5) {
             RunTimedFrame();
             if (OnView() != last) ++changes, last = OnView();
+            mostTasks = std::max(mostTasks, mScript->RunningTaskCount("FastPlaySlideshow") +
+                                                 mScript->RunningTaskCount("PlaySlideshow"));
         }
-        EXPECT_GE(changes, c.minChanges);
-        EXPECT_LE(changes, c.maxChanges);
-        EXPECT_EQ(mScript->RunningTaskCount("PlaySlideshow") >= 1, true);
+        EXPECT_EQ(changes, 2);
+        EXPECT_EQ(OnView(), 3);
+        EXPECT_EQ(mostTasks, 1u) << "one show at a time";
+        EXPECT_EQ(mScript->RunningTaskCount("PlaySlideshow"), 1u);
     }
 }
 
-TEST_F(SlideshowPlayerTest, MusicStartsOnlyWithPlayOrSound) {
+// A stop at any point of a step ends with a photo on view: a fade-out under way comes back in
+// (the photo it was leaving), a fade-in finishes (the new photo); a manual step then shows its
+// photo in the clear.
+TEST_F(SlideshowPlayerTest, AStopDuringAFadeEndsWithAPhotoOnView) {
+    struct Case {
+        const char* when;
+        double afterPlay;  // seconds from the press of play to the stop
+        int photoAfterStop;
+    };
+    // The delay is 2 s, then 1 s of fade-out, the change, and 1 s of fade-in.
+    for (const Case& c : {Case{"early in the fade-out", 2.2, 1}, Case{"late in the fade-out", 2.9, 1},
+                          Case{"in the fade-in", 3.4, 2}, Case{"while the photo shows", 4.5, 2}}) {
+        SCOPED_TRACE(c.when);
+        WriteShow(4, false);
+        ASSERT_NE(Open(), nullptr);
+        ASSERT_EQ(mScript->mFadeTime, 1.0f);
+        const double start = Now();
+        Press("PlayControlButton");
+        while (Now() < start + c.afterPlay) RunTimedFrame();
+        Press("PlayControlButton");
+        EXPECT_FALSE(mScript->IsPlaying());
+        // Within one fade's time the view is clear again, and it stays clear.
+        const double stopped = Now();
+        while (Now() < stopped + 1.2) RunTimedFrame();
+        EXPECT_EQ(Fade().Opacity(), 0.0f);
+        EXPECT_FALSE(mScript->IsFading());
+        EXPECT_EQ(OnView(), c.photoAfterStop);
+        RunFrames(60 * 8);
+        EXPECT_EQ(Fade().Opacity(), 0.0f);
+        EXPECT_EQ(OnView(), c.photoAfterStop);
+        Step("AfterButton");
+        EXPECT_EQ(OnView(), c.photoAfterStop + 1);
+        EXPECT_EQ(Fade().Opacity(), 0.0f);
+    }
+}
+
+// The sound button's look says whether the music sounds, whichever button started or stopped
+// it; the music is loaded silent and starts only with a press.
+TEST_F(SlideshowPlayerTest, TheSoundButtonShowsWhetherTheMusicSounds) {
     WriteShow(2);
     ASSERT_NE(Open(), nullptr);
     ASSERT_TRUE(RunUntil([this] { return MusicLoaded(); }));
     RunFrames(10);
     EXPECT_FALSE(Audio().IsPlaying());  // loaded, not started
-
     auto* sound = S().Find("SoundButton")->GetComponent<Renderer>();
-    Press("SoundButton");
-    EXPECT_TRUE(Audio().IsPlaying());
-    EXPECT_EQ(sound->GetSharedMaterial(), mScript->mSoundMaterials[1]);
-    Press("SoundButton");
-    EXPECT_FALSE(Audio().IsPlaying());
-    EXPECT_EQ(sound->GetSharedMaterial(), mScript->mSoundMaterials[0]);
-
-    // The sound button's music on, then the show started and stopped: the stop silences it
-    // although the sound button still shows it on.
-    Press("SoundButton");
-    Press("PlayControlButton");
-    EXPECT_TRUE(Audio().IsPlaying());
-    Press("PlayControlButton");
-    EXPECT_FALSE(Audio().IsPlaying());
-    EXPECT_TRUE(mScript->IsSoundOn());
+    auto* play = S().Find("PlayControlButton")->GetComponent<Renderer>();
+    // Music that is halted (a stop, or a start again from its beginning) is counted here.
+    static std::atomic<int> halts{0};
+    halts = 0;
+    Mix_ChannelFinished([](int) { ++halts; });
+    struct Row {
+        const char* press;
+        bool sounds;  // the music plays and the sound button shows it on
+        bool showRuns;
+        bool halted;  // this press halted the music
+    };
+    const std::vector<Row> rows{
+        {"SoundButton", true, false, false},
+        {"SoundButton", false, false, true},
+        {"PlayControlButton", true, true, false},
+        {"PlayControlButton", false, false, true},  // the stop silences it, and says so
+        {"SoundButton", true, false, false},
+        {"PlayControlButton", true, true, false},  // the music plays on, not from its beginning
+        {"SoundButton", false, true, true},        // silence while the show runs
+        {"SoundButton", true, true, false},
+        {"PlayControlButton", false, false, true},
+        {"PlayControlButton", true, true, false},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE("press " + std::to_string(i + 1) + ": " + r.press);
+        const int haltsBefore = halts;
+        Press(r.press);
+        RunFrames(3);
+        EXPECT_EQ(Audio().IsPlaying(), r.sounds);
+        EXPECT_EQ(mScript->IsSoundOn(), r.sounds);
+        EXPECT_TRUE(ShowsLook(*sound, mScript->mSoundMaterials[r.sounds ? 1 : 0]));
+        EXPECT_EQ(mScript->IsPlaying(), r.showRuns);
+        EXPECT_TRUE(ShowsLook(*play, mScript->mPlayMaterials[r.showRuns ? 1 : 0]));
+        EXPECT_EQ(halts > haltsBefore, r.halted);
+    }
+    Mix_ChannelFinished(nullptr);
 }
 
 TEST_F(SlideshowPlayerTest, MusicLoadedAfterPlayStaysSilent) {
@@ -289,6 +356,7 @@ TEST_F(SlideshowPlayerTest, WithoutMusicTheButtonsStillWork) {
     Press("PlayControlButton");
     EXPECT_TRUE(mScript->IsPlaying());
     EXPECT_FALSE(Audio().IsPlaying());
+    EXPECT_FALSE(mScript->IsSoundOn()) << "no music sounds";
     EXPECT_EQ(Audio().GetClip(), nullptr);
 }
 
@@ -369,20 +437,31 @@ TEST_F(SlideshowPlayerTest, BrokenPackagesShowNothingAndLogWhy) {
     }
 }
 
-TEST_F(SlideshowPlayerTest, AnUnreadablePhotoLeavesThePhotoAndTheIndex) {
+// A photo that cannot be read: a manual step leaves the photo on view and the index; the show
+// stops there, on the photo on view, out of the white, its music and the buttons' looks off.
+TEST_F(SlideshowPlayerTest, AnUnreadablePhotoLeavesThePhotoAndStopsTheShow) {
     WriteShow(3);
     std::filesystem::remove(mPackage->Dir() / "p2.jpg");
     ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(RunUntil([this] { return MusicLoaded(); }));
     Step("AfterButton");
     EXPECT_EQ(OnView(), 1);
     EXPECT_EQ(mScript->Index(), 1);
-    // In the show the chain ends under the white, and the show stays on.
     Press("PlayControlButton");
+    ASSERT_TRUE(Audio().IsPlaying());
     RunFrames(60 * 10);
     EXPECT_EQ(OnView(), 1);
-    EXPECT_NEAR(Fade().Opacity(), 1.0f, 1e-3f);
+    EXPECT_EQ(mScript->Index(), 1);
+    EXPECT_EQ(Fade().Opacity(), 0.0f);
+    EXPECT_FALSE(mScript->IsPlaying());
+    EXPECT_TRUE(ShowsLook(*S().Find("PlayControlButton")->GetComponent<Renderer>(), mScript->mPlayMaterials[0]));
+    EXPECT_FALSE(Audio().IsPlaying());
+    EXPECT_FALSE(mScript->IsSoundOn());
+    EXPECT_TRUE(ShowsLook(*S().Find("SoundButton")->GetComponent<Renderer>(), mScript->mSoundMaterials[0]));
+    EXPECT_EQ(mScript->RunningTaskCount("PlaySlideshow") + mScript->RunningTaskCount("FastPlaySlideshow"), 0u);
+    // The next press starts the show again (and stops again at the same photo).
+    Press("PlayControlButton");
     EXPECT_TRUE(mScript->IsPlaying());
-    EXPECT_EQ(mScript->RunningTaskCount("PlaySlideshow"), 0u);
 }
 
 }  // namespace

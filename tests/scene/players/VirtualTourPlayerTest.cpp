@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
+#include "app/PointerCommands.h"
 #include "players/VirtualTourPlayerScene.h"
 #include "scene/players/PhotoPlayerFixture.h"
 #include "scenes/PlayerSceneKit.h"
@@ -74,8 +75,11 @@ protected:
         }
         ASSERT_NE(chosen, nullptr) << target;
         chosen->GetComponent<VRButton>()->HandleTap();
+        // The photo decodes on the job runner in wall-clock time while the fixed-step frames
+        // race ahead: the watch lasts until the move has ended, by frames and wall clock both.
         int frames = 0;
-        while (mTour->IsMoving() && frames++ < 600) {
+        const bool ended = RunUntil([&] {
+            if (!mTour->IsMoving()) return true;
             const int photo = OnView();
             if (photo == fromPhoto) {
                 EXPECT_EQ(Targets(), fromTargets) << "frame " << frames;
@@ -83,8 +87,10 @@ protected:
                 EXPECT_EQ(photo, toPhoto);
                 EXPECT_EQ(Targets(), toTargets) << "frame " << frames;
             }
-            RunFrames(1);
-        }
+            ++frames;
+            return false;
+        });
+        ASSERT_TRUE(ended) << "the move did not end";
         RunFrames(1);  // the old hotspots' objects go at the end of the frame
         EXPECT_EQ(OnView(), toPhoto);
         EXPECT_EQ(Targets(), toTargets);
@@ -245,6 +251,38 @@ TEST_F(VirtualTourPlayerTest, AnEmptyTourAndAMissingPackageStayUsable) {
     AppObject::movieURL = mPackage->Dir().string();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(OnView(), 0);
+}
+
+// A photo with thousands of hotspots: the first 1024 are placed (the rest dropped, said in the
+// log), the manifest's text goes to the log cut to its first 64 KiB with its size, and a
+// finger's tap on the hotspot ahead still moves the tour.
+TEST_F(VirtualTourPlayerTest, AManifestOfThousandsOfHotspotsPlacesTheFirst1024AndTapsStillWork) {
+    WriteTour(3);
+    std::vector<std::string> hotspots{Hotspot("180.0", "0.0", "1.0", "p2.jpg")};
+    for (int k = 1; k < 3000; ++k) hotspots.push_back(Hotspot(std::to_string(k % 360) + ".0", "70.0", "1.0", "p3.jpg"));
+    WriteHotspots(1, hotspots);
+    const std::uintmax_t size = std::filesystem::file_size(mPackage->Dir() / "h1.json");
+    ASSERT_GT(size, 128u * 1024u);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Hotspots().size(), 1024u);
+    EXPECT_EQ(mTour->HotspotArray().size(), 1024u);
+    EXPECT_TRUE(Log::Contains("\"h1.json\" has 3000 hotspots: the first 1024 are placed"));
+    bool logged = false;
+    for (const std::string& line : Log::History()) {
+        if (line.rfind("[{\"fileName\"", 0) != 0) continue;
+        logged = true;
+        EXPECT_LE(line.size(), 64u * 1024u + 100u) << "the whole manifest went to the log";
+        EXPECT_NE(line.find("(" + std::to_string(size) + " bytes)"), std::string::npos) << line.substr(line.size() - 100);
+    }
+    EXPECT_TRUE(logged);
+
+    PointerGesture tap = PointerGesture::TapObject("HotspotPrefabs");
+    for (GestureStep step = GestureStep::More; step == GestureStep::More;) {
+        step = tap.Step(E());
+        ASSERT_NE(step, GestureStep::Failed) << tap.Error();
+        RunFrames(1);
+    }
+    ASSERT_TRUE(RunUntil([this] { return !mTour->IsMoving() && OnView() == 2; }));
 }
 
 TEST_F(VirtualTourPlayerTest, WithoutAManifestThePackagePathIsThePhoto) {

@@ -37,8 +37,6 @@ protected:
     }
     void TearDown() override {
         // A fresh head for the next test: the last gaze left this one turned.
-        HeadTracking::Get().Hold(std::nullopt);
-        HeadTracking::Get().SetSource(nullptr);
         EngineTest::TearDown();
     }
 
@@ -84,26 +82,26 @@ TEST_F(GazeCommand, SelectsTheGazedButtonOnlyAndInTheRingsTime) {
 // After the selection the head stays where the gaze left it, as a person's does: the tracking
 // is no longer held, and its source goes on from the button's direction, not from straight ahead.
 TEST_F(GazeCommand, TheHeadStaysTurnedToTheButtonAfterTheSelection) {
-    HeadTracking::Get().SetSource(std::make_unique<DesktopPoseSource>());
+    HeadTracking::Current().SetSource(std::make_unique<DesktopPoseSource>());
     EXPECT_EQ(Run("gaze Right\n"), "");
     EXPECT_EQ(rightSelections, 1);
-    EXPECT_FALSE(HeadTracking::Get().IsHeld());
+    EXPECT_FALSE(HeadTracking::Current().IsHeld());
     RunFrames(5);
-    const glm::vec3 euler = EulerDegreesFromQuat(HeadTracking::Get().Orientation());
+    const glm::vec3 euler = EulerDegreesFromQuat(HeadTracking::Current().Orientation());
     EXPECT_NEAR(euler.y, 75.0f, 1.0f);
     EXPECT_NEAR(euler.x, 10.0f, 1.0f);
     // The next gaze turns it on from there.
     EXPECT_EQ(Run("gaze Left\n"), "");
-    EXPECT_NEAR(EulerDegreesFromQuat(HeadTracking::Get().Orientation()).y, 300.0f, 1.0f);
+    EXPECT_NEAR(EulerDegreesFromQuat(HeadTracking::Current().Orientation()).y, 300.0f, 1.0f);
 }
 
 // `look` turns the head to the object and leaves it there; it selects nothing itself (resting
 // there for the ring's time would press a button, as it does in the viewer).
 TEST_F(GazeCommand, LookTurnsTheHeadWithoutSelecting) {
-    HeadTracking::Get().SetSource(std::make_unique<DesktopPoseSource>());
+    HeadTracking::Current().SetSource(std::make_unique<DesktopPoseSource>());
     EXPECT_EQ(Run("look Left\nframes 2\n"), "");
     EXPECT_EQ(leftSelections, 0);
-    EXPECT_NEAR(EulerDegreesFromQuat(HeadTracking::Get().Orientation()).y, 300.0f, 1.0f);
+    EXPECT_NEAR(EulerDegreesFromQuat(HeadTracking::Current().Orientation()).y, 300.0f, 1.0f);
     EXPECT_EQ(Run("look Nowhere\n"), "script line 1: `look Nowhere`: Nowhere did not appear within 10 s");
 }
 

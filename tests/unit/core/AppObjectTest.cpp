@@ -5,40 +5,57 @@
 #include "core/SceneRegistry.h"
 #include "scenes/SceneBuilders.h"
 #include "service/ChannelDto.h"
+#include "engine/xr/HeadTracking.h"
 #include "support/EngineTestSupport.h"
 
 namespace vr360 {
 namespace {
 
+// A phone's gyroscope, which this machine lacks: a head pose that says it follows the device.
+class PhoneMotion : public FixedPoseSource {
+public:
+    bool FollowsDeviceMotion() const override { return true; }
+};
+
 class AppObjectRestore : public test::EngineTest {
 protected:
-    // Writes the given keys to the settings file, then starts a new run of the app at "Menu".
-    void StartWith(const std::map<std::string, int>& stored) {
+    // Writes the given keys to the settings file, then starts a new run of the app at "Menu",
+    // on a phone (motion sensors) or on a machine without them.
+    void StartWith(const std::map<std::string, int>& stored, bool phone = true) {
         for (const auto& [key, value] : stored) E().GetSettings().SetInt(key, value);
         ASSERT_TRUE(E().GetSettings().Save());
         AppObject::ResetClassFields();
         StartEngine();
+        if (phone) {
+            HeadTracking::Current().SetSource(std::make_unique<PhoneMotion>());
+        } else {
+            HeadTracking::Current().SetSource(std::make_unique<DesktopPoseSource>());
+        }
         RegisterAllScenes(E().Scenes());
         LoadAndRun(Constants::SCENE_NAME_MENU);
     }
 };
 
-TEST_F(AppObjectRestore, FlagsComeFromTheSettingsStoreWithDefaultOne) {
+TEST_F(AppObjectRestore, FlagsComeFromTheSettingsStoreWithTheDefaultsOfTheDevice) {
     struct Case {
         const char* label;
         std::map<std::string, int> stored;
+        bool phone;
         bool goggles, gyro, vr;
     };
     const Case cases[] = {
-        {"first run", {}, true, true, true},
-        {"all off", {{"GogglesMode", 0}, {"GyroMode", 0}, {"VRMode", 0}}, false, false, false},
-        {"any non-zero is true", {{"GogglesMode", 0}, {"GyroMode", -1}, {"VRMode", 2}}, false, true, true},
-        {"only one stored", {{"VRMode", 0}}, true, true, false},
+        {"first run on a phone", {}, true, true, true, true},
+        // No motion sensor: neither motion nor the viewer could follow the head.
+        {"first run without motion sensors", {}, false, true, false, false},
+        {"all off", {{"GogglesMode", 0}, {"GyroMode", 0}, {"VRMode", 0}}, true, false, false, false},
+        {"any non-zero is true", {{"GogglesMode", 0}, {"GyroMode", -1}, {"VRMode", 2}}, true, false, true, true},
+        {"stored modes hold without sensors too", {{"GyroMode", 1}, {"VRMode", 1}}, false, true, true, true},
+        {"only one stored", {{"VRMode", 0}}, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         E().GetSettings().DeleteAll();
-        StartWith(c.stored);
+        StartWith(c.stored, c.phone);
         EXPECT_EQ(AppObject::isGoggles, c.goggles);
         EXPECT_EQ(AppObject::isGyroFlg, c.gyro);
         EXPECT_EQ(AppObject::isVRMode, c.vr);

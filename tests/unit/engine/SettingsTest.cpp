@@ -28,6 +28,8 @@ TEST(Settings, SavedValuesComeBackInANewStore) {
     a.SetString("Profile", "viewer \"one\"\n");
     ASSERT_TRUE(a.Save());
     EXPECT_FALSE(fs::exists(dir.Path() / "settings.json.tmp"));
+    // Private whatever the umask lets others read.
+    EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     Settings b(file);
     EXPECT_TRUE(b.Load());

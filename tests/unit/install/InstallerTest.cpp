@@ -427,18 +427,23 @@ TEST_F(InstallerTest, ATokenThatNeverComesFailsAfterTheWaitTheCallerChose) {
     backend.Release();
 }
 
-// With a wait chosen, a token request that fails ends the install at once, saying why.
+// A token request that fails ends the install at once, saying why, with a wait chosen (the
+// command line) or without one (the content list, whose popup would otherwise wait forever).
 TEST_F(InstallerTest, AFailedTokenRequestEndsAWaitingInstallAtOnce) {
     test::FixedReplyServer backend;
     backend.SetReply(500, R"({"status":"NG"})");
-    InstallerOptions options = Options(backend.BaseUrl());
-    options.TokenWait = std::chrono::seconds(60);
-    const auto start = std::chrono::steady_clock::now();
-    auto installer = Installer::Start(Record("n1", BlobUrl("small.mp4"), "video"), options);
-    EXPECT_EQ(Finish(*installer), InstallPhase::Failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_NE(installer->Error().find("HTTP status 500"), std::string::npos) << installer->Error();
-    ExpectNothingOf("n1");
+    for (const std::optional<std::chrono::milliseconds> wait :
+         {std::optional<std::chrono::milliseconds>(std::chrono::seconds(60)), std::optional<std::chrono::milliseconds>()}) {
+        SCOPED_TRACE(wait ? "a wait of 60 s" : "no wait");
+        InstallerOptions options = Options(backend.BaseUrl());
+        options.TokenWait = wait;
+        const auto start = std::chrono::steady_clock::now();
+        auto installer = Installer::Start(Record("n1", BlobUrl("small.mp4"), "video"), options);
+        EXPECT_EQ(Finish(*installer), InstallPhase::Failed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_NE(installer->Error().find("HTTP status 500"), std::string::npos) << installer->Error();
+        ExpectNothingOf("n1");
+    }
 }
 
 TEST_F(InstallerTest, TheSweepRemovesOnlyStagingDirectoriesWhoseLockIsFree) {

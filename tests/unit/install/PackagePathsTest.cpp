@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/PackagePaths.h"
+#include "package/PackagePaths.h"
 
 namespace vr360 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/PackageRules.h"
+#include "package/PackageRules.h"
 #include "engine/render/PixelImage.h"
 #include "engine/storage/ZipExtractor.h"
 #include "support/MediaFiles.h"
@@ -126,18 +126,24 @@ TEST(PackageRulesTest, NoEntryTakesThePackagesOwnName) {
     const fs::path staging = temp.Path() / "staging";
     fs::create_directories(staging);
     for (const ZipExtractOptions& options :
-         {PackageRules::ExtractOptions(staging, {}, "show.zip"), PackageRules::LimitOptions({}, "show.zip")}) {
+         {PackageRules::ExtractOptions(staging, {}, "show.zip"), PackageRules::CheckOptions(staging, {}, "show.zip")}) {
         const ZipExtractResult result = ZipExtractor::Extract(temp.Path() / "show.zip", staging, options);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.failure, ZipFailure::RefusedName) << result.error;
         EXPECT_EQ(result.entry, "Show.zip");
         EXPECT_TRUE(fs::is_empty(staging));
     }
-    // The check's options hold the limits but not the room.
-    const ZipExtractOptions limits = PackageRules::LimitOptions({});
+    // The check's options hold the limits, the whole archive's ratio among them, and as room a
+    // share of its scratch disk's free space (never all of it), not the phone's margin.
+    const ZipExtractOptions limits = PackageRules::CheckOptions(staging, {});
     EXPECT_EQ(limits.maxEntries, PackageRules::kMaxEntries);
     EXPECT_EQ(limits.maxCompressionRatio, PackageRules::kMaxCompressionRatio);
-    EXPECT_FALSE(limits.roomBytes);
+    EXPECT_EQ(limits.archiveRatioFloorBytes, PackageRules::kArchiveRatioFloorBytes);
+    const auto space = PackageRules::FreeSpace(staging);
+    ASSERT_TRUE(space);
+    ASSERT_TRUE(limits.roomBytes);
+    EXPECT_LT(*limits.roomBytes, space->freeBytes);
+    EXPECT_GT(*limits.roomBytes, space->freeBytes / 2);
 }
 
 // Every container the player opens passes, as ffmpeg writes it: the fixtures' H.264 MP4 and a

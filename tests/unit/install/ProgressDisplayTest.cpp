@@ -28,11 +28,12 @@ TEST(ProgressDisplay, OffATerminalEachTenthIsOneLineHoweverTheReadingsFall) {
         progress.Update(static_cast<std::uint64_t>(at), total);
     }
     progress.Finish();
+    // Each line's share is that of the bytes it names, not the tenth that was crossed.
     EXPECT_EQ(Written(file),
               "downloading: 0% (0 B of 2.0 MB)\n"
-              "downloading: 10% (250.0 kB of 2.0 MB)\n"
-              "downloading: 60% (1.3 MB of 2.0 MB)\n"
-              "downloading: 90% (2.0 MB of 2.0 MB)\n"
+              "downloading: 12% (250.0 kB of 2.0 MB)\n"
+              "downloading: 66% (1.3 MB of 2.0 MB)\n"
+              "downloading: 99% (2.0 MB of 2.0 MB)\n"
               "downloading: 100% (2.0 MB of 2.0 MB)\n");
     std::fclose(file);
 }

@@ -18,6 +18,7 @@
 #include "engine/net/RestClient.h"
 #include "engine/net/WebRequest.h"
 #include "support/ServerProcess.h"
+#include "support/TempDir.h"
 
 namespace vr360 {
 namespace {
@@ -240,7 +241,8 @@ TEST(TransferLimitsTest, RestRedirectsStayOnTheirOrigin) {
     ASSERT_TRUE(Wait(*away));
     EXPECT_EQ(away->response.StatusCode, 0);
     const std::string& error = away->response.ErrorMessage;
-    EXPECT_NE(error.find("redirect to http://127.0.0.1:" + std::to_string(other.Port()) + "/api/x refused"),
+    EXPECT_NE(error.find("redirect to http://127.0.0.1:" + std::to_string(other.Port()) +
+                         "/api/x refused: a request that carries the application key"),
               std::string::npos)
         << error;
     EXPECT_EQ(error.find("secret"), std::string::npos) << "the redirect's query is not repeated";
@@ -283,6 +285,64 @@ TEST(TransferLimitsTest, DownloadsFollowRedirectsToOtherServers) {
     EXPECT_TRUE(file->Data().empty());
     EXPECT_TRUE(loop->IsError());
     EXPECT_NE(loop->Error().find("Maximum (5) redirects"), std::string::npos) << loop->Error();
+}
+
+// Each rule lets through what it does not protect: a package may move to another https server
+// (a CDN) but never from https to http; a request with the application key keeps its origin.
+TEST(TransferLimitsTest, EachRedirectRuleRefusesWhatItProtects) {
+    struct Case {
+        const char* from;
+        const char* to;
+        RedirectRule rule;
+        const char* refusal;  // a part of the refusal; "" when the redirect is allowed
+    };
+    const char* kDowngrade = "refused: a download over https is never continued over http (a downgrade)";
+    const char* kKey = "refused: a request that carries the application key is redirected only to its own";
+    const Case cases[] = {
+        {"https://media.example/blobs/c/p.zip?se=1&sig=ab", "http://media.example/blobs/c/p.zip?se=1&sig=ab",
+         RedirectRule::KeepHttps, kDowngrade},
+        {"https://media.example/blobs/c/p.zip", "http://cdn.example:8080/p.zip?sig=ab", RedirectRule::KeepHttps, kDowngrade},
+        {"HTTPS://media.example/p.zip", "HTTP://cdn.example/p.zip", RedirectRule::KeepHttps, kDowngrade},
+        {"https://media.example/p.zip", "//cdn.example/p.zip", RedirectRule::KeepHttps, ""},
+        {"https://media.example/p.zip", "https://cdn.example/p.zip", RedirectRule::KeepHttps, ""},
+        {"https://media.example/p.zip", "/other/p.zip", RedirectRule::KeepHttps, ""},
+        {"http://media.example/p.zip", "https://cdn.example/p.zip", RedirectRule::KeepHttps, ""},
+        {"http://media.example/p.zip", "http://cdn.example/p.zip", RedirectRule::KeepHttps, ""},
+        {"https://media.example/t.jpg", "http://cdn.example/t.jpg", RedirectRule::AnyOrigin, ""},
+        {"https://api.example/api/channels", "https://api.example/api/v2", RedirectRule::SameOrigin, ""},
+        {"https://api.example/api/channels", "http://api.example/api/channels", RedirectRule::SameOrigin, kKey},
+        {"https://api.example/api/channels", "https://other.example/api/channels", RedirectRule::SameOrigin, kKey},
+        {"https://api.example/api/channels", "https://api.example:8443/api/channels", RedirectRule::SameOrigin, kKey},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = RedirectRefusal(c.from, c.to, c.rule);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(refusal, "") << c.from << " -> " << c.to;
+        } else {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.from << " -> " << c.to << ": " << refusal;
+            EXPECT_EQ(refusal.find("sig="), std::string::npos) << refusal;
+        }
+    }
+    EXPECT_EQ(RedirectRefusal("https://media.example/p.zip", "http://cdn.example:8080/p.zip?sig=ab", RedirectRule::KeepHttps),
+              "redirect to http://cdn.example:8080/p.zip refused: a download over https is never continued over http "
+              "(a downgrade)");
+}
+
+// A package download keeps to the rule: a redirect to another http server still works (the
+// first hop is http), as with every plain download.
+TEST(TransferLimitsTest, PackageDownloadsFollowRedirectsThatKeepTheirScheme) {
+    FixedReplyServer server;
+    FixedReplyServer cdn;
+    cdn.SetReply(200, "PACKAGE");
+    server.SetReplyFor("/blobs/c/p.zip?se=1&sig=ab", Redirect(cdn.BaseUrl() + "cdn/p.zip"));
+    test::TempDir dir;
+    auto request = WebRequest::GetToFile(server.BaseUrl() + "blobs/c/p.zip?se=1&sig=ab", (dir.Path() / "p.zip").string());
+    request->SetRedirectRule(RedirectRule::KeepHttps);
+    request->Send();
+    ASSERT_TRUE(test::WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_FALSE(request->IsError()) << request->Error();
+    std::ifstream in(dir.Path() / "p.zip", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PACKAGE");
 }
 
 class FileUrlTest : public ::testing::Test {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "players/HotspotManifest.h"
-#include "players/SlideshowManifest.h"
+#include "package/HotspotManifest.h"
+#include "package/SlideshowManifest.h"
 
 namespace vr360 {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scenes/MenuPageTexts.h"
-#include "scenes/PageText.h"
+#include "menus/PageText.h"
 
 namespace vr360 {
 namespace {

@@ -100,6 +100,11 @@ TEST(AccessTargetTest, OnlyNormalFormFilesAndBlobsAreConsidered) {
         {"/files/thumbs/a.jpg?cache=1", true, false, "", "thumbs/a.jpg"},
         {"/files/My%20Film.mp4", true, false, "", "My Film.mp4"},
         {"/files/a%2Fb.jpg", true, false, "", "a/b.jpg"},               // nginx decodes %2F as well
+        {"/files/why%3F.png", true, false, "", "why?.png"},             // names that hold what URLs encode
+        {"/files/100%2541.png", true, false, "", "100%41.png"},
+        {"/files/a.jpg%3F/../catalogue.json", false, false, "", ""},     // nginx resolves the ".." after it
+        {"/files/a.jpg#x", false, false, "", ""},                       // nginx would open a.jpg
+        {"/files/a.jpg%u002F..", false, false, "", ""},
         {"/blobs/tours/p/pack.zip?se=1&sig=ab", true, true, "tours", "p/pack.zip"},
         {"/files/", false, false, "", ""},
         {"/files", false, false, "", ""},
@@ -152,7 +157,8 @@ TEST(AccessTargetTest, TheFirstTokenFieldsOfADownloadCount) {
 TEST(NginxConfigTest, ValuesThatCouldChangeTheConfigurationAreRefused) {
     NginxConfigOptions good;
     good.Directory = "/srv/My Catalogue";
-    good.ApiServers = {"127.0.0.1:8081", "[::1]:8082", "api-2.internal:8083"};
+    good.ApiServers = {"127.0.0.1:8081", "[::1]:8082", "api-2.internal:8083", "[2001:db8::7]:1", "my_api:9000",
+                       "localhost:8084", "10.0.0.1:65535"};
     good.Listen = "127.0.0.1:8080";
     std::string error;
     const auto text = WriteNginxConfig(good, error);
@@ -163,6 +169,8 @@ TEST(NginxConfigTest, ValuesThatCouldChangeTheConfigurationAreRefused) {
 
     const std::vector<std::string> badDirectories = {
         "relative/dir", "/srv/a\"; include /etc/passwd; \"", "/srv/$uri", "/srv/a\\", "/srv/a;b", "/srv/a{", "/srv/a\nb", "",
+        // The whole file system, and paths that are not in their plain form.
+        "/", "//", "/srv/..", "/srv/./x", "/srv/../", "/..",
     };
     for (const auto& dir : badDirectories) {
         NginxConfigOptions options = good;
@@ -171,6 +179,10 @@ TEST(NginxConfigTest, ValuesThatCouldChangeTheConfigurationAreRefused) {
     }
     const std::vector<std::string> badAddresses = {
         "127.0.0.1", "127.0.0.1:", "127.0.0.1:99999", "host:80; include x", "[::1]", "a b:80", "h:80/x", "unix:/tmp/s",
+        // Not an address nginx can use: brackets without an IPv6 address in them, a name that
+        // reads as an option or has an empty or badly bounded label.
+        "[...]:1", "[:::]:1", "[1.2.3.4]:1", "[]:1", "[::1%eth0]:1", "-e:80", "-:80", "a..b:1", ".a:1", "a.:1", "a-.b:1",
+        "-a.b:1", "0x7f.1:1",
     };
     for (const auto& address : badAddresses) {
         NginxConfigOptions api = good;

@@ -1,6 +1,6 @@
 // The server's Range check (RangesSatisfiable) on every form of a single range, and on specs
-// that are not ranges at all: those are left to the HTTP library (the whole file is counted),
-// never counted as a negative number of bytes.
+// that are not ranges at all: those are ignored (the whole file is counted), never counted as a
+// negative number of bytes.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +32,14 @@ TEST(RangeRuleTest, CountsTheBytesOfOneRange) {
         {"bytes=-1", 0, false, 0},
         {"items=0-1", 100, true, 100},
         {"bytes=0-1,5-9", 100, true, 100},
+        {"BYTES=0-49", 100, true, 50},         // the unit in any case
+        {"Bytes=-10", 100, true, 10},
+        {"bytes=-", 100, true, 100},           // malformed: ignored, the whole file
+        {"bytes= 0-49", 100, true, 100},
+        {"bytes=0-49 ,60-69", 100, true, 100}, // several ranges, blanks around the comma
+        {"bytes=0-49,", 100, true, 50},        // an empty list element counts for nothing
+        {"bytes=50-10", 100, false, 100},      // ends before it starts
+        {"bytes=1000-,0-1", 100, true, 100},   // several: the whole file once, never 416
     };
     for (const auto& c : cases) {
         std::int64_t bytes = -1;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,39 @@ TEST(AtomicFile, WritesAndReplacesWholeFilesLeavingNothingElse) {
     ASSERT_FALSE(AtomicFile::Write(file, std::string_view()));
     EXPECT_EQ(ReadAll(file), "");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"thumb.png"});
+}
+
+// The written file has the mode it is asked for less the umask, as a plain open would give it:
+// files others serve are readable by them, private ones stay private (also while being written).
+TEST(AtomicFile, TheFileGetsItsAskedModeLessTheUmask) {
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> asked;  // none: the default
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {022, std::nullopt, 0644}, {022, 0600, 0600}, {002, std::nullopt, 0664},
+        {077, std::nullopt, 0600}, {077, 0644, 0600}, {0, 0640, 0640},
+    };
+    test::TempDir dir;
+    const mode_t saved = ::umask(022);
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        const fs::path file = dir.Path() / "served.zip";
+        fs::remove(file);
+        // Once as a new file, once over an old file of another mode.
+        for (int round = 0; round < 2; ++round) {
+            const auto error = c.asked ? AtomicFile::Write(file, std::string_view("bytes"), *c.asked)
+                                       : AtomicFile::Write(file, std::string_view("bytes"));
+            ASSERT_FALSE(error) << error.message();
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode) << "umask " << std::oct << c.umask << ", round " << round;
+            ::chmod(file.c_str(), 0755);
+        }
+    }
+    ::umask(saved);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"served.zip"});
 }
 
 struct FailureCase {

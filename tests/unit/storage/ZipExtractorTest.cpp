@@ -249,6 +249,33 @@ TEST_F(ZipExtractorTest, PackageRulesRefuseBeforeAnythingIsWritten) {
     }
 }
 
+// Many entries, each just at the ratio's floor, shrink together as a bomb does: the archive's
+// ratio is judged as a whole, past a floor of its own, before anything is written.
+TEST_F(ZipExtractorTest, TheCompressionRatioCountsOverTheWholeArchive) {
+    std::vector<test::ZipEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back({"zeros/" + std::to_string(i) + ".bin", std::string(1 << 20, '\0')});
+    const fs::path zip = mTemp.Path() / "many.zip";
+    test::WriteZip(zip, entries);
+    ZipExtractOptions options;
+    options.maxCompressionRatio = 100;
+    options.ratioFloorBytes = 1 << 20;          // each entry is at it, so each passes alone
+    options.archiveRatioFloorBytes = 32 << 20;  // the 40 MiB together are past it
+    ZipExtractResult result = ZipExtractor::Extract(zip, Out(), options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, ZipFailure::CompressionRatio) << result.error;
+    EXPECT_EQ(result.entry, "");
+    EXPECT_NE(result.error.find("the entries together declare a compression ratio over 100 to 1"), std::string::npos)
+        << result.error;
+    EXPECT_TRUE(Tree(Out()).empty());
+    // The same archive under a floor it does not pass, and without one, is extracted.
+    options.archiveRatioFloorBytes = 40 << 20;
+    result = ZipExtractor::Extract(zip, mTemp.Path() / "at-floor", options);
+    EXPECT_TRUE(result.ok) << result.error;
+    options.archiveRatioFloorBytes.reset();
+    result = ZipExtractor::Extract(zip, mTemp.Path() / "no-floor", options);
+    EXPECT_TRUE(result.ok) << result.error;
+}
+
 TEST_F(ZipExtractorTest, AnArchiveAtEveryLimitExactlyPasses) {
     // Four entries; the largest file 2000 bytes; 1 MiB of zeros (a bomb's ratio) at the ratio's
     // floor; names alike but in other directories; a directory named by its own entry and as

@@ -79,6 +79,33 @@ TEST_F(CameraRotateGestureTest, DragStepsFollowTheFingerScaledByFrameTime) {
     }
 }
 
+// On the wall clock a frame's length says nothing about the movement it reads (an interactive
+// window skips unchanged frames): a drag turns by its pixels at the rate of a 1/60 s frame. On the
+// fixed step the frame time scales the turn.
+TEST_F(CameraRotateGestureTest, OnTheWallClockTheTurnFollowsThePixelsWhateverTheFrameLasted) {
+    struct Case {
+        const char* name;
+        bool fixedStep;
+        double frameSeconds;
+        float expectedHeading;
+    } cases[] = {
+        {"a wall-clock frame of a tenth of a millisecond", false, 0.0001, 359.0f},
+        {"a wall-clock frame of a fifth of a second", false, 0.2, 359.0f},
+        {"a fixed-step frame", true, 1.0 / 60.0, 359.0f},
+        {"a fixed-step frame stretched to 1/30 s", true, 1.0 / 30.0, 358.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        E().GetClock().SetFixedStep(c.fixedStep);
+        MakeCamera({0, 0, 0});
+        E().GetClock().OverrideNextStep(c.frameSeconds);
+        Drag({Touch{0, {100, 100}, {6, 0}, TouchPhase::Moved}});
+        EXPECT_NEAR(HeadingDistance(Angles().y, c.expectedHeading), 0.0f, 1e-3f);
+        camera->Destroy();
+        RunFrames(1);
+    }
+}
+
 TEST_F(CameraRotateGestureTest, DiagonalDragsNeverLeaveARoll) {
     MakeCamera({20, 40, 0});
     for (int i = 0; i < 20; ++i) {

@@ -14,14 +14,7 @@
 namespace vr360 {
 namespace {
 
-class WidgetComponentsTest : public test::EngineTest {
-protected:
-    void TearDown() override {
-        Screen::OverrideSize(std::nullopt);
-        Screen::OverrideSafeArea(std::nullopt);
-        EngineTest::TearDown();
-    }
-};
+class WidgetComponentsTest : public test::EngineTest {};
 
 TEST_F(WidgetComponentsTest, WrapTextMeshMeasuresWithTheMeshFontAtItsSize) {
     SceneObject* title = S().CreateObject("Title");

@@ -81,7 +81,8 @@ TEST(SafeAreaBoundsRules, ClampsIntoTheSafeAreaAndMovesButtonsBelowTwiceAsWide) 
     EXPECT_EQ(SafeAreaBounds::ClampToSafeArea(inside, {120, 0, 2160, 1080}, 2400, 1080), inside);
 }
 
-TEST(WrapTextMeshWalk, OneAndTwoLines) {
+// Ten units a character; at a width of 35 three characters fit and the fourth overflows.
+TEST(WrapTextMeshWalk, CharactersAndWords) {
     const auto tenEach = [](char32_t) { return std::optional<float>(10.0f); };
     struct Case {
         const char* name;
@@ -98,6 +99,21 @@ TEST(WrapTextMeshWalk, OneAndTwoLines) {
         {"characters, not bytes", "あいうえお", 35, 1, "あいう\u2026"},
         {"existing breaks do not reset the sum", "ab\ncdef", 35, 2, "ab\n\ncde\u2026"},
         {"empty", "", 35, 1, ""},
+        // Words: a line breaks at its last space, which the break replaces.
+        {"the space before the overflow takes the break", "ab cd", 35, 2, "ab\ncd"},
+        {"the last of several spaces", "a b cdef", 55, 2, "a b\ncdef"},
+        {"an overflowing space is the break", "abc de", 35, 2, "abc\nde"},
+        {"the moved word counts for the new line", "ab cdefg", 35, 2, "ab\ncde\u2026"},
+        {"a word wider than a line breaks inside", "abcdefg hi", 35, 3, "abc\ndef\ng h\u2026"},
+        {"a word wider than a line after a short one", "a bcdefgh", 35, 3, "a\nbcd\nefg\u2026"},
+        {"no space: the walk as before", "あいうえおか", 35, 2, "あいう\nえおか"},
+        {"mixed text, a line with a space", "あい VRで", 35, 2, "あい\nVRで"},
+        {"mixed text, a line without one", "あいうえ VR", 35, 3, "あいう\nえ\nVR"},
+        {"the last line cuts at the character", "ab cd ef", 35, 1, "ab \u2026"},
+        {"the second line cuts at the character", "ab cd ef gh", 35, 2, "ab\ncd \u2026"},
+        {"a leading space is no break", " abcd", 35, 2, " ab\ncd"},
+        {"a space before an existing break is not used", "a b\ncde", 55, 2, "a b\nc\nde"},
+        {"fitting text keeps its spaces", "a b", 35, 1, "a b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WrapTextMesh::WrapText(c.text, c.width, c.lines, tenEach), c.expected) << c.name;

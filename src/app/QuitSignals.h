@@ -1,0 +1,34 @@
+#pragma once
+// QuitSignals: SIGINT and SIGTERM end the app within a second, whatever it is doing. While one
+// is alive, either signal asks the frame loop to stop (Requested); the loop sees that between
+// frames and the app closes as when its window is closed. A frame that does not end in time (a
+// scene stuck in a long step) cannot be waited for: a watchdog thread ends the process by the
+// signal's default action once kGrace has passed since the signal, and so does a second signal.
+//
+// Threads: made and destroyed on the main thread; the handler only stores the signal and wakes
+// the watchdog through a pipe (both async-signal-safe). One at a time in a process.
+
+#include <chrono>
+#include <thread>
+
+namespace vr360 {
+
+class QuitSignals {
+public:
+    static constexpr std::chrono::milliseconds kGrace{800};
+
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // A signal came: the frame loop is to stop.
+    bool Requested() const;
+
+private:
+    void Watch();
+    int mPipe[2] = {-1, -1};
+    std::thread mWatchdog;
+};
+
+}  // namespace vr360
