@@ -9,13 +9,19 @@
 # the file below.
 set(VR360_UNITY_ALONE
   src/app/LibraryCommands.cpp
+  src/app/ScriptDriver.cpp
   src/catalogue/ContentListScene.cpp
   src/menus/MenuScene.cpp
+  src/scenes/ListSceneBuilders.cpp
+  src/scenes/MoviePlayerSceneBuilder.cpp
+  src/scenes/PhotoPlayerSceneBuilders.cpp
   tests/e2e/faults/SettingsFilesTest.cpp
   tests/e2e/install/KillTest.cpp
   tests/e2e/install/LibraryCommandsTest.cpp
   tests/e2e/scale/ScaleTest.cpp
   tests/e2e/server/ServerFaultsTest.cpp
+  tests/e2e/server/SocketPathTest.cpp
+  tests/e2e/server/TlsServeTest.cpp
   tests/unit/service/CatalogueManagerTest.cpp
   tests/unit/service/ServiceProtocolTest.cpp
   tests/unit/storage/ZipExtractorTest.cpp)
