@@ -1,6 +1,9 @@
 # The assets the programs find at run time, staged in the build tree, and the install layout:
 #   bin/vr360, bin/vr360-server
 #   share/vr360/                      the assets (help and licence texts, icons)
+#   share/vr360/web/                  the browser's parts of the web app (web/: manifest, service
+#                                     worker, page glue) and its icons, drawn here; the browser
+#                                     build (scripts/build-web.sh) adds the page and its wasm
 #   share/applications/vr360.desktop  the desktop entry
 #   share/icons/hicolor/256x256/apps/vr360.png
 # and a Debian package of that layout through CPack (cpack -G DEB in the build directory).
@@ -14,17 +17,22 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/AssetPaths.cpp DIRECT
 # The icon is drawn by the project at build time.
 add_executable(vr360_make_icon ${CMAKE_SOURCE_DIR}/cmake/icon/MakeIcon.cpp)
 target_link_libraries(vr360_make_icon PRIVATE vr360_engine_render)
-file(GLOB_RECURSE _asset_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+file(GLOB_RECURSE _asset_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/* ${CMAKE_SOURCE_DIR}/web/*)
 set(_icon ${VR360_STAGED_ASSETS}/icons/vr360.png)
+set(_web_icons ${VR360_STAGED_ASSETS}/web/icons)
 add_custom_command(OUTPUT ${_icon} ${CMAKE_BINARY_DIR}/assets.stamp
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${VR360_STAGED_ASSETS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VR360_STAGED_ASSETS}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${VR360_STAGED_ASSETS}/web
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VR360_STAGED_ASSETS}/icons ${_web_icons}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:vr360_make_icon> ${_icon} 256
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:vr360_make_icon> ${_web_icons}/vr360-192.png 192
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:vr360_make_icon> ${_web_icons}/vr360-512.png 512
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/assets.stamp
   DEPENDS ${_asset_sources} vr360_make_icon
   COMMENT "Staging the assets and drawing the icon")
 add_custom_target(vr360_assets ALL DEPENDS ${_icon} ${CMAKE_BINARY_DIR}/assets.stamp)
 add_dependencies(vr360 vr360_assets)
+add_dependencies(vr360-server vr360_assets)
 
 install(TARGETS vr360 vr360-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${VR360_STAGED_ASSETS}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vr360)

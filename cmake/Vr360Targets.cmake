@@ -43,16 +43,25 @@ set(VR360_TEST_COST_render 2)
 set(VR360_TEST_COST_scene 1)
 set(VR360_TEST_COST_unit 0.5)
 
-# vr360_test_dirs(LEVEL [ONLY area...]): one GoogleTest executable for every leaf folder under
-# DIR (or only the named ones), named test_<level>_<folder>, so that a broken test of one area
-# never stops another's build.
+# vr360_test_dirs(LEVEL): one GoogleTest executable for every leaf folder under DIR, named
+# test_<level>_<folder>, so that a broken test of one area never stops another's build. Each
+# links the libraries tests/CMakeLists.txt names for it (VR360_TEST_LIBS_...) and carries the
+# level's label and its own (VR360_TEST_LABELS_<level>_<folder>). With VR360_TSAN only the
+# programs labelled "threads" are made.
 function(vr360_test_dirs level)
-  cmake_parse_arguments(ARG "" "" "ONLY" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${level}/*)
   foreach(child ${children})
     get_filename_component(area ${child} NAME)
-    if(ARG_ONLY AND NOT area IN_LIST ARG_ONLY)
+    set(labels ${level} ${VR360_TEST_LABELS_${level}_${area}})
+    if(VR360_TSAN AND NOT "threads" IN_LIST labels)
       continue()
+    endif()
+    if(DEFINED VR360_TEST_LIBS_${level}_${area})
+      set(libs ${VR360_TEST_LIBS_${level}_${area}})
+    elseif(DEFINED VR360_TEST_LIBS_${area})
+      set(libs ${VR360_TEST_LIBS_${area}})
+    else()
+      set(libs ${VR360_TEST_LIBS_${level}})
     endif()
     if(IS_DIRECTORY ${child})
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${child}/*.cpp)
@@ -60,9 +69,19 @@ function(vr360_test_dirs level)
         set(target test_${level}_${area})
         add_executable(${target} ${sources})
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-        target_link_libraries(${target} PRIVATE vr360_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
           PROPERTIES LABELS ${level} ENVIRONMENT SDL_VIDEODRIVER=offscreen COST ${VR360_TEST_COST_${level}})
+        if(VR360_TEST_LABELS_${level}_${area})
+          # More labels than the level's: set on the discovered tests once ctest has read them
+          # (a list does not pass through the discovery's PROPERTIES).
+          set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+          file(WRITE ${label_file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+          set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+        endif()
+        if("threads" IN_LIST labels)
+          add_dependencies(vr360_thread_tests ${target})
+        endif()
       endif()
     endif()
   endforeach()

@@ -13,15 +13,15 @@ set(VR360_UNITY_ALONE
   src/catalogue/ContentListScene.cpp
   src/menus/MenuScene.cpp
   src/scenes/ListSceneBuilders.cpp
-  src/scenes/MoviePlayerSceneBuilder.cpp
-  src/scenes/PhotoPlayerSceneBuilders.cpp
   tests/e2e/faults/SettingsFilesTest.cpp
   tests/e2e/install/KillTest.cpp
   tests/e2e/install/LibraryCommandsTest.cpp
+  tests/e2e/scale/ReplicaOptionsTest.cpp
   tests/e2e/scale/ScaleTest.cpp
   tests/e2e/server/ServerFaultsTest.cpp
   tests/e2e/server/SocketPathTest.cpp
   tests/e2e/server/TlsServeTest.cpp
+  tests/e2e/server/WebAppServeTest.cpp
   tests/unit/service/CatalogueManagerTest.cpp
   tests/unit/service/ServiceProtocolTest.cpp
   tests/unit/storage/ZipExtractorTest.cpp)

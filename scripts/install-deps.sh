@@ -29,9 +29,14 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 
+# A package counts as present when an installed one provides it (npm inside another
+# distribution's nodejs): installing the real one would remove that.
+provided="$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | awk '$1 == "ii" { $1 = ""; print }' |
+  tr ',' '\n' | awk '{ print $1 }' | sort -u)"
 missing=()
 for pkg in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' &&
+     ! grep -qxF "$pkg" <<< "$provided"; then
     missing+=("$pkg")
   fi
 done

@@ -1,13 +1,46 @@
 #!/usr/bin/env bash
-# Runs the browser tests (tests/web/*.test.mjs) on the built page (build-web/web, from
-# scripts/build-web.sh; VR360_WEB_DIR picks another) in Debian's headless Chromium, through
-# puppeteer-core at the version of tests/web/package-lock.json (npm ci; it downloads no browser).
+# The browser tests: installs puppeteer-core as tests/web/package-lock.json pins it (npm ci, no
+# browser downloaded: Debian's chromium is the browser) and runs tests/web/harness.mjs against
+# the vr360-server of BUILD_DIR (default build/), which must be built (with its staged assets):
+# first on the harness's own page, then on the app's page when the browser build is there.
+# Skipped, with a line saying why, where chromium or node is missing; VR360_WEB=OFF skips it.
+#   bash scripts/test-web.sh [--web-app DIR] [--keep]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-web="${VR360_WEB_DIR:-$here/build-web/web}"
-if [ ! -f "$web/vr360.wasm" ]; then
-  echo "test-web: no browser build in $web (bash scripts/build-web.sh makes it)" >&2
-  exit 1
+build_dir="${BUILD_DIR:-$here/build}"
+if [ "${VR360_WEB:-ON}" != "ON" ]; then
+  echo "test-web: skipped (VR360_WEB=${VR360_WEB})"
+  exit 0
 fi
-(cd "$here/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
-VR360_WEB_DIR="$web" node --test "$here"/tests/web/*.test.mjs
+for tool in chromium node npm; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "test-web: skipped: $tool is not installed (scripts/packages/build.list)"
+    exit 0
+  fi
+done
+cd "$here/tests/web"
+# npm ci again only when the lock file has changed since the last install.
+lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1)"
+if [ "$(cat node_modules/.vr360-lock 2> /dev/null || true)" != "$lock_sum" ]; then
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+  echo "$lock_sum" > node_modules/.vr360-lock
+fi
+status=0
+node harness.mjs --build "$build_dir" "$@" || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "test-web: skipped: the machine lacks what the browser tests need (above)"
+  exit 0
+fi
+[ "$status" -eq 0 ] || exit "$status"
+# The app itself, when the browser build is there (build-web/web from scripts/build-web.sh;
+# VR360_WEB_DIR picks another): its page through the real server, to its Menu; then the app's
+# own browser tests (tests/web/*.test.mjs, node's test runner).
+web_app="${VR360_WEB_DIR:-$here/build-web/web}"
+if [ -f "$web_app/vr360.wasm" ]; then
+  node harness.mjs --build "$build_dir" --web-app "$web_app"
+else
+  echo "test-web: no browser build in $web_app (bash scripts/build-web.sh makes it): the app's page is not loaded"
+fi
+if compgen -G "$here/tests/web/*.test.mjs" > /dev/null && [ -f "$web_app/vr360.wasm" ]; then
+  VR360_WEB_DIR="$web_app" VR360_BUILD_DIR="$build_dir" node --test "$here"/tests/web/*.test.mjs
+fi

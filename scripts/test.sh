@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs the packages, builds with the sanitizers
 # into build-test/, and runs ctest (unit, scene, render offscreen, end-to-end); then builds the
-# threaded tests (net, service, main-thread queue, demo generator) with ThreadSanitizer into
+# threaded tests (those labelled "threads": net, service, tasks, demo generator) with ThreadSanitizer into
 # build-tsan/ and runs them (VR360_TSAN=OFF skips it); then the app and the server are compiled
-# with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it), the browser
-# build and its tests run when build-web/ exists (VR360_WEB=ON|OFF); last, the fuzz targets are built with
+# with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
-# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it).
+# (scripts/fuzz.sh; VR360_FUZZ=OFF skips it). The browser tests (scripts/test-web.sh) run after the
+# sanitizer tests, on the browser build too when build-web/ exists (rebuilt first;
+# VR360_WEB_BUILD=ON makes it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -32,6 +33,20 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 stage_done "the sanitizer tests"
 
+# The browser build, when this clone has one (build-web/, made once by scripts/build-web.sh;
+# VR360_WEB_BUILD=ON makes it here, OFF leaves it as it is): rebuilt, so that the browser tests
+# load the app of this tree. The wasm dependencies come from their cache outside the clone.
+web_build="${VR360_WEB_BUILD:-auto}"
+if [ "${VR360_WEB:-ON}" = "ON" ] && { [ "$web_build" = "ON" ] ||
+  { [ "$web_build" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; }; then
+  bash "$here/scripts/build-web.sh"
+  stage_done "the browser build"
+fi
+# The browser tests, in Debian's chromium against the server just built (scripts/test-web.sh;
+# skipped without chromium and node, VR360_WEB=OFF skips them).
+bash "$here/scripts/test-web.sh"
+stage_done "the browser tests"
+
 if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   # Only the targets the threaded tests need (the server binary among them); ccache, when
   # present, keeps the second build short.
@@ -47,9 +62,10 @@ if [ "${VR360_TSAN:-ON}" = "ON" ]; then
   cmake -S "$here" -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVR360_TSAN=ON -DVR360_SANITIZE=OFF \
     -DVR360_UNITY_BUILD="$VR360_UNITY_BUILD" \
     "${launcher[@]}" > "$tsan_dir.configure.log" 2>&1 || { cat "$tsan_dir.configure.log"; exit 1; }
-  cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server test_unit_net test_unit_service test_unit_tasks test_unit_demo
+  # The test programs labelled "threads" (tests/CMakeLists.txt), and only their tests.
+  cmake --build "$tsan_dir" -j"$(nproc)" --target vr360-server vr360_thread_tests
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp}"
-  (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+  (cd "$tsan_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L threads)
   stage_done "the ThreadSanitizer build and tests"
 fi
 
@@ -58,17 +74,6 @@ if [ "${VR360_CLANG:-ON}" = "ON" ]; then
   # only, no tests.
   bash "$here/scripts/build-clang.sh"
   stage_done "the clang build"
-fi
-
-# The browser build and its tests, when this clone has a browser build (build-web/, made once by
-# scripts/build-web.sh; VR360_WEB=ON makes it here, OFF skips it): rebuilt, then tested in
-# headless Chromium. The wasm dependencies come from their cache outside the clone.
-web="${VR360_WEB:-auto}"
-if [ "$web" = "ON" ] || { [ "$web" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; then
-  bash "$here/scripts/build-web.sh"
-  stage_done "the browser build"
-  bash "$here/scripts/test-web.sh"
-  stage_done "the browser tests"
 fi
 
 if [ "${VR360_FUZZ:-ON}" = "ON" ]; then

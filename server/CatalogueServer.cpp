@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "server/SocketServer.h"
 #include "server/TlsTransport.h"
 #include "server/TrustedProxies.h"
+#include "server/WebAppFiles.h"
 #include "server/check/CheckLogger.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
@@ -105,6 +108,7 @@ struct CatalogueServer::Impl {
     std::filesystem::path root;
     TrustedProxies proxies;
     SocketServer http;
+    std::unique_ptr<WebAppFiles> web;  // none: no web app is served
     std::thread thread;
     int port = 0;
     std::string error;
@@ -344,11 +348,58 @@ struct CatalogueServer::Impl {
         if (path == "/auth") return OldAccess(req, res);
         if (path.rfind("/api/", 0) == 0) return Api(req, res);
         if (path.rfind("/files/", 0) == 0) {
+            res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);
             auto catalogue = store->Current();
             return ServeFile(path.substr(7), &catalogue->OpenFiles, req, res);
         }
-        if (path.rfind("/blobs/", 0) == 0) return Blob(req, res, store->Current());
+        if (path.rfind("/blobs/", 0) == 0) {
+            res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);
+            return Blob(req, res, store->Current());
+        }
+        if (web) return ServeWebApp(req, res);
         ReplyError(res, 404, "not found");
+    }
+
+    // The browser build's files, and its settings at kWebConfigPath (see WebAppFiles.h).
+    void ServeWebApp(const httplib::Request& req, httplib::Response& res) {
+        for (const auto& [name, value] : kIsolationHeaders) res.set_header(name, value);
+        if (req.path == kWebConfigPath) {
+            // The key of the app's own requests: the page is the app, and anyone can read an
+            // app's key out of it, a phone's as a page's; the server's refusals never rest on it.
+            res.set_header("Cache-Control", "no-cache");
+            ReplyJson(res, 200, Json{{"app_key", options.AppKey}, {"catalogue_url", BaseFor(req)}});
+            return;
+        }
+        const WebAppReply reply =
+            web->Resolve(req.path, req.get_header_value("Accept-Encoding"), req.get_header_value("If-None-Match"));
+        if (reply.Status == 404) {
+            ReplyError(res, 404, "not found");
+            return;
+        }
+        res.set_header("ETag", reply.ETag);
+        res.set_header("Cache-Control", reply.CacheControl);
+        if (reply.VaryEncoding) res.set_header("Vary", "Accept-Encoding");
+        if (reply.Status == 304) {
+            res.status = 304;
+            return;
+        }
+        auto body = std::make_shared<std::string>();
+        {
+            std::ifstream in(reply.File, std::ios::binary);
+            body->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) {
+                ReplyError(res, 404, "not found");
+                return;
+            }
+        }
+        if (!reply.ContentEncoding.empty()) res.set_header("Content-Encoding", reply.ContentEncoding);
+        tBodyBytes = req.method == "HEAD" ? 0 : static_cast<std::int64_t>(body->size());
+        // A provider of known length, so that the library sends the bytes as they are (it would
+        // compress a text body of its own again) and answers ranges from them.
+        res.set_content_provider(body->size(), reply.ContentType,
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
     }
 
     void Other(const httplib::Request& req, httplib::Response& res) {
@@ -463,6 +514,14 @@ bool CatalogueServer::Start() {
     if (s.options.AppKey.empty()) s.options.AppKey = RandomAlphanumericKey();
     s.signer = s.options.TokenSecret.empty() ? std::make_unique<BlobTokenSigner>()
                                              : std::make_unique<BlobTokenSigner>(s.options.TokenSecret);
+    if (!s.options.WebAppDirectory.empty()) {
+        s.web = std::make_unique<WebAppFiles>(s.options.WebAppDirectory);
+        if (!s.web->Available()) {
+            s.error = "no web app directory: " + s.options.WebAppDirectory;
+            return false;
+        }
+        Log::Info("vr360-server: the web app from " + s.web->Root().string());
+    }
     s.Install();
     if (!s.options.TlsCertificateFile.empty() || !s.options.TlsKeyFile.empty()) {
         if (s.options.TlsCertificateFile.empty() || s.options.TlsKeyFile.empty()) {

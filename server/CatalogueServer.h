@@ -7,6 +7,8 @@
 //                                         "granted_ms":MS} (MS cut to MaxTokenSeconds)
 //   GET /files/PATH                      thumbnails and streams named by the catalogue
 //   GET /blobs/CONTAINER/PATH?TOKEN      downloads of that container; 403 without a valid token
+//   GET /vr360-config.json               {"app_key":KEY,"catalogue_url":BASE} for the web app's page
+//   GET /OTHER                           the web app's files, when it has a directory (WebAppFiles.h)
 //   GET /auth/TARGET                     204 or 403: may TARGET (a client's path and query, as the
 //                                        client sent them) be served? (nginx's auth_request; see
 //                                        AccessCheck.h)
@@ -63,6 +65,8 @@ struct CatalogueServerOptions {
     // HTTPS only, and its replies' URLs are https.
     std::string TlsCertificateFile;
     std::string TlsKeyFile;
+    // The browser build served at "/" (WebAppFiles.h), with its settings; empty: none.
+    std::string WebAppDirectory;
     // Logs the publisher's check of the catalogue (server/check) whenever it loads or reloads,
     // from a background thread; serving never waits for it.
     bool CheckOnLoad = false;

@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 
 #include <cctype>
+#include <set>
 #include <string>
+
+#include "server/WebAppFiles.h"
 
 namespace vr360::server {
 namespace {
@@ -19,6 +22,73 @@ bool IsWritablePath(const std::string& path) {
         if (c == '"' || c == '\\' || c == '$' || c == ';' || c == '{' || c == '}' || c == '#' || c == '\'') return false;
     }
     return true;
+}
+
+std::string WithoutSlash(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+// The types block: the catalogue's files, and the web app's (kWebMediaTypes) when it is served;
+// their character set comes from the charset directive, as nginx's types take a bare type.
+std::string TypesBlock(bool web) {
+    std::vector<std::pair<std::string, std::string>> types{{"jpg jpeg", "image/jpeg"}, {"png", "image/png"},
+                                                           {"mp4", "video/mp4"},        {"mp3", "audio/mpeg"},
+                                                           {"json", "application/json"}, {"zip", "application/zip"}};
+    if (web) {
+        std::set<std::string> known{"jpg", "jpeg", "png", "mp4", "mp3", "json", "zip"};
+        for (const WebMediaType& type : kWebMediaTypes) {
+            if (!known.insert(type.Extension).second) continue;
+            std::string bare = type.Type;
+            bare = bare.substr(0, bare.find(';'));
+            types.emplace_back(type.Extension, bare);
+        }
+    }
+    std::string text = "    types {\n";
+    for (const auto& [extensions, type] : types) text += "        " + type + " " + extensions + ";\n";
+    text += "    }\n";
+    return text;
+}
+
+// The add_header lines of the isolation headers, at `indent`.
+std::string IsolationLines(const std::string& indent) {
+    std::string text;
+    for (const auto& [name, value] : kIsolationHeaders)
+        text += indent + "add_header " + name + " \"" + value + "\" always;\n";
+    return text;
+}
+
+// The web app's locations: its files with the server's caching rules, and its settings from a
+// replica.
+std::string WebAppLocations(const std::string& webDir) {
+    const std::string& root = webDir;
+    auto files = [&](const std::string& cacheControl) {
+        return "            root \"" + root + "\";\n"
+               "            index index.html;\n"
+               "            # FILE.gz beside FILE, for a client that takes gzip\n"
+               "            gzip_static on;\n"
+               "            etag on;\n"
+               "            add_header Cache-Control \"" + cacheControl + "\" always;\n" +
+               IsolationLines("            ");
+    };
+    std::string text;
+    text += "        # The browser build of the app: the page, the service worker and the manifest are asked\n"
+            "        # for again each time (ETag), names with a content hash are kept for a year.\n";
+    text += "        location / {\n" + files("no-cache") + "        }\n\n";
+    text += "        location ~ \"\\.[0-9a-fA-F]{8,}\\.[A-Za-z0-9]+$\" {\n" + files("public, max-age=31536000, immutable") +
+            "        }\n\n";
+    text += "        # No dot-file of the web app's folder.\n"
+            "        location ~ \"/\\.\" {\n"
+            "            return 404;\n"
+            "        }\n\n";
+    text += "        # The page's settings (its application key), from a replica.\n"
+            "        location = " + std::string(kWebConfigPath) + " {\n"
+            "            proxy_pass http://vr360_api;\n"
+            "            proxy_hide_header Cross-Origin-Opener-Policy;\n"
+            "            proxy_hide_header Cross-Origin-Embedder-Policy;\n"
+            "            proxy_hide_header Cross-Origin-Resource-Policy;\n" +
+            IsolationLines("            ") + "        }\n";
+    return text;
 }
 
 }  // namespace
@@ -77,6 +147,23 @@ std::optional<std::string> WriteNginxConfig(const NginxConfigOptions& options, s
         error = "not ADDRESS:PORT: --listen " + options.Listen;
         return std::nullopt;
     }
+    const bool tls = !options.TlsCertificateFile.empty() || !options.TlsKeyFile.empty();
+    if (tls && (options.TlsCertificateFile.empty() || options.TlsKeyFile.empty())) {
+        error = "HTTPS needs both --tls-cert FILE and --tls-key FILE";
+        return std::nullopt;
+    }
+    for (const std::string* path : {&options.TlsCertificateFile, &options.TlsKeyFile, &options.WebAppDirectory}) {
+        if (!path->empty() && !IsWritablePath(*path)) {
+            error = "a file or directory must be an absolute path without quotes, backslashes, '$', ';', '{', '}', "
+                    "'#' or control characters: " + *path;
+            return std::nullopt;
+        }
+    }
+    const bool web = !options.WebAppDirectory.empty();
+    if (web && WithoutSlash(options.WebAppDirectory) == "/") {
+        error = "the web app's directory must not be / (nginx would serve the whole file system)";
+        return std::nullopt;
+    }
     std::string dir = options.Directory;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     // nginx serves from DIR itself: the root would put the whole file system behind the check,
@@ -118,15 +205,9 @@ events {
 }
 
 http {
-    types {
-        image/jpeg jpg jpeg;
-        image/png png;
-        video/mp4 mp4;
-        audio/mpeg mp3;
-        application/json json;
-        application/zip zip;
-    }
-    default_type application/octet-stream;
+)" + TypesBlock(web) + R"(    default_type application/octet-stream;
+    charset utf-8;
+    charset_types text/css text/javascript text/plain;
 
     client_body_temp_path client_body_temp;
     proxy_temp_path proxy_temp;
@@ -156,8 +237,16 @@ http {
     }
 
     server {
-        listen )" + options.Listen + R"( backlog=1024;
+        listen )" + options.Listen + (tls ? " ssl" : "") + R"( backlog=1024;
         server_name _;
+)";
+    if (tls) {
+        text += "        ssl_certificate \"" + options.TlsCertificateFile + "\";\n"
+                "        ssl_certificate_key \"" + options.TlsKeyFile + "\";\n"
+                "        ssl_protocols TLSv1.2 TLSv1.3;\n"
+                "        ssl_session_cache shared:vr360_tls:10m;\n";
+    }
+    text += R"(
 
         # Through every replica in turn: one that is down or fails is passed over, unnoticed.
         proxy_http_version 1.1;
@@ -170,7 +259,7 @@ http {
         proxy_connect_timeout 2s;
         proxy_read_timeout 30s;
 
-        location /api/ {
+        location ^~ /api/ {
             proxy_pass http://vr360_api;
         }
 
@@ -193,6 +282,7 @@ http {
             alias ")" + root + R"(";
             max_ranges 1;
             add_header Cache-Control "public, max-age=300";
+            add_header )" + std::string(kCatalogueResourcePolicy.first) + " " + kCatalogueResourcePolicy.second + R"( always;
         }
 
         # Packages: /blobs/CONTAINER/PATH is the file PATH, with a token of CONTAINER.
@@ -201,12 +291,12 @@ http {
             alias ")" + root + R"($1";
             max_ranges 1;
             add_header Cache-Control "private, no-store" always;
+            add_header )" + std::string(kCatalogueResourcePolicy.first) + " " + kCatalogueResourcePolicy.second + R"( always;
         }
 
-        location / {
-            return 404;
-        }
-    }
+)";
+    text += web ? WebAppLocations(WithoutSlash(options.WebAppDirectory)) : "        location / {\n            return 404;\n        }\n";
+    text += R"(    }
 }
 )";
     return text;

@@ -22,6 +22,13 @@ struct NginxConfigOptions {
     std::string Directory;                 // absolute path of the catalogue directory
     std::vector<std::string> ApiServers;   // "HOST:PORT" of each replica
     std::string Listen;                    // "ADDRESS:PORT" nginx listens on
+    // Both set: nginx speaks HTTPS only, with this certificate (chain) and key (PEM files).
+    std::string TlsCertificateFile;
+    std::string TlsKeyFile;
+    // Set: the browser build is served at "/" from this directory, with the headers of
+    // vr360-server's own (server/WebAppFiles.h: isolation, media types, FILE.gz, caching), and
+    // its settings (/vr360-config.json) come from a replica.
+    std::string WebAppDirectory;
 };
 
 // True for "NAME:PORT", "IPV4:PORT" and "[IPV6]:PORT" as nginx takes them: the port (1 to

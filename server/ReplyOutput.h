@@ -39,6 +39,9 @@ public:
     virtual bool WantsRead() const { return false; }
     virtual bool WantsWrite() const { return false; }
     virtual bool Secure() const { return false; }
+    // Received bytes already read from the socket but not yet taken (a TLS record's rest): no
+    // readiness will announce them.
+    virtual bool HasPending() const { return false; }
     // Ends the session politely before the socket closes (TLS's close notice).
     virtual void Goodbye() {}
 };

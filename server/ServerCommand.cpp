@@ -22,6 +22,7 @@
 #include "server/NginxConfig.h"
 #include "server/OthersCanRead.h"
 #include "server/TrustedProxies.h"
+#include "server/WebAppFiles.h"
 #include "server/check/CheckCommand.h"
 #include "server/demo/DemoContent.h"
 #include "engine/Log.h"
@@ -35,8 +36,9 @@ constexpr const char* kUsage =
     "usage: vr360-server serve DIR [--port N] [--bind ADDR] [--app-key KEY | --app-key-file FILE]\n"
     "                         [--token-secret TEXT | --token-secret-file FILE] [--trusted-proxy ADDR ...]\n"
     "                         [--max-token-seconds N] [--head-timeout-seconds N]\n"
-    "                         [--tls-cert FILE --tls-key FILE]\n"
+    "                         [--tls-cert FILE --tls-key FILE] [--web-app WEBDIR]\n"
     "       vr360-server nginx-config DIR [--api HOST:PORT ...] [--listen ADDR:PORT]\n"
+    "                         [--tls-cert FILE --tls-key FILE] [--web-app WEBDIR]\n"
     "       vr360-server demo-content DIR [--small]\n"
     "       vr360-server check DIR\n"
     "       vr360-server --help | --version\n";
@@ -184,6 +186,19 @@ int RunNginxConfig(const std::vector<std::string>& args) {
         if ((arg == "--api" || arg == "--listen") && i + 1 < args.size()) {
             if (arg == "--api") options.ApiServers.push_back(args[++i]);
             else options.Listen = args[++i];
+        } else if ((arg == "--tls-cert" || arg == "--tls-key" || arg == "--web-app") && i + 1 < args.size()) {
+            // nginx reads them from its own directory: absolute paths of what exists now.
+            std::error_code ec;
+            const auto path = std::filesystem::canonical(args[++i], ec);
+            const bool wantDirectory = arg == "--web-app";
+            if (ec || (wantDirectory ? !std::filesystem::is_directory(path, ec)
+                                     : !std::filesystem::is_regular_file(path, ec))) {
+                std::cerr << "vr360-server: " << arg << " needs an existing " << (wantDirectory ? "directory" : "file")
+                          << ": " << args[i] << "\n";
+                return 1;
+            }
+            (arg == "--tls-cert" ? options.TlsCertificateFile
+                                 : arg == "--tls-key" ? options.TlsKeyFile : options.WebAppDirectory) = path.string();
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "vr360-server: unknown option or missing value: " << arg << "\n";
             return Usage();
@@ -236,6 +251,7 @@ int RunServerCommand(const std::vector<std::string>& args) {
     std::string keyFile;
     std::string secretFile;
     bool haveDir = false;
+    bool webAppGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
@@ -271,6 +287,9 @@ int RunServerCommand(const std::vector<std::string>& args) {
             }
             if (arg == "--max-token-seconds") options.MaxTokenSeconds = n;
             else options.HeadTimeoutSeconds = static_cast<int>(n);
+        } else if (arg == "--web-app") {
+            if (!value(options.WebAppDirectory) || options.WebAppDirectory.empty()) return Usage();
+            webAppGiven = true;
         } else if (arg == "--tls-cert") {
             if (!value(options.TlsCertificateFile)) return Usage();
         } else if (arg == "--tls-key") {
@@ -334,6 +353,10 @@ int RunServerCommand(const std::vector<std::string>& args) {
     }
     if (options.TokenSecret.empty())
         if (const char* env = std::getenv("VR360_TOKEN_SECRET")) options.TokenSecret = env;
+    // Without --web-app, the installed (or built) browser app when there is one; a directory
+    // given and missing stops the start.
+    if (!webAppGiven)
+        if (const auto web = DefaultWebAppDirectory()) options.WebAppDirectory = web->string();
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any server thread starts,
     // so none of those threads receives them.

@@ -542,6 +542,7 @@ private:
         c.HeadStarted = !c.Buffer.empty();
         c.Deadline = now + (c.HeadStarted ? mHeadTime : mKeepAlive);
         c.IdleSince = now;
+        if (c.Io->HasPending()) return ReadHead(c, now);
         Arm(c, EPOLLIN);
     }
 

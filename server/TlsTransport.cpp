@@ -104,6 +104,8 @@ ssize_t TlsTransport::SendFile(int fd, off_t offset, std::size_t size) {
     return Result(SSL_write(mSession, mChunk, static_cast<int>(n)));
 }
 
+bool TlsTransport::HasPending() const { return mSession && SSL_pending(mSession) > 0; }
+
 void TlsTransport::Goodbye() {
     // Best effort: the close notice goes if the socket takes it; nothing waits for the reply.
     if (mSession && SSL_is_init_finished(mSession)) SSL_shutdown(mSession);

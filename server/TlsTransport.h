@@ -47,6 +47,7 @@ public:
     bool WantsRead() const override { return mWants == Want::Read; }
     bool WantsWrite() const override { return mWants == Want::Write; }
     bool Secure() const override { return true; }
+    bool HasPending() const override;
     void Goodbye() override;
 
 private:

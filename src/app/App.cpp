@@ -14,6 +14,7 @@
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
 #include "app/FrameLoop.h"
+#include "core/BackendSetup.h"
 #include "app/FrameTimesFile.h"
 #include "app/GazeCommands.h"
 #include "app/LibraryCommands.h"
@@ -112,12 +113,31 @@ public:
         std::vector<std::string> backendArgs;
         if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
         if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
+        // Where the scenes' catalogue service and reachability look: this backend, with this key.
+        const auto useBackend = [&engine](const BackendConfig& config) {
+            engine.GetReachability().SetBackendUrl(config.AppURL);
+            CatalogueManager::SetSettings(config);
+        };
         if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
-            engine.GetReachability().SetBackendUrl(backend.Config->AppURL);
-            // The scenes' catalogue service asks this backend with this key.
-            CatalogueManager::SetSettings(*backend.Config);
+            useBackend(*backend.Config);
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
+        } else {
+            // Nothing configured: the channel list says so and offers the demo catalogue, which
+            // then serves from this process as with --demo (the server outlives the engine).
+            BackendSetup& setup = BackendSetup::Current();
+            setup.missing = backend.Error;
+            setup.configFile = (ConfigDirectory() / "config.json").string();
+            setup.use = useBackend;
+            setup.makeDemo = [this, dataDir](std::string& error) -> std::optional<BackendConfig> {
+                std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error);
+                if (!started) return std::nullopt;
+                BackendConfig config{started->BaseUrl(), started->AppKey()};
+                mDemo = std::move(started);
+                return config;
+            };
+            Log::Warning("vr360: no catalogue backend is set up (" + backend.Error +
+                         "); the channel list offers the demo catalogue");
         }
         XrDisplay::Current().SetDataDirectory(dataDir);
         if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);

@@ -109,13 +109,14 @@ protected:
     // this page and the pages beside it only, and once this page's pictures have come, prepares
     // those of the next page and then the previous one, so that an arrow only swaps textures.
     void ShelveNearbyPages();
+    // Places an alert from its template under the alert layer, its button wired to `operation`.
+    void ShowAlert(const ObjectRef& itemTemplate, const std::string& buttonName, bool fullWiring, const std::string& name,
+                   Operation operation);
 
 private:
     Task PrepareNearbyPages();
     // The thumbnail URLs of the records [first, first + count) of the list, with their cache files.
     std::vector<std::pair<std::string, std::string>> ThumbnailsOf(int first, int count) const;
-    void ShowAlert(const ObjectRef& itemTemplate, const std::string& buttonName, bool fullWiring, const std::string& name,
-                   Operation operation);
 };
 
 }  // namespace vr360

@@ -5,6 +5,7 @@
 #include "catalogue/ChannelListItem.h"
 #include "catalogue/LayoutConstants.h"
 #include "core/AppObject.h"
+#include "core/BackendSetup.h"
 #include "core/BackKey.h"
 #include "core/Constants.h"
 #include "core/Utils.h"
@@ -12,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/tasks/JobRunner.h"
 #include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
 #include "vr/VRButton.h"
@@ -79,11 +81,52 @@ Task ChannelListScene::Init() {
         mTotalPageNum = GetTotalPage();
         SetActive(mPagingObj, true);
     } else {
-        ShowReloadAlert();
+        if (BackendSetup::Current().OffersDemo()) {
+            ShowNoBackendAlert();
+        } else {
+            ShowReloadAlert();
+        }
         SetActive(mListReloadBtn, false);
         SetActive(mPagingObj, false);
     }
     InitUI();
+}
+
+void ChannelListScene::ShowNoBackendAlert() {
+    ShowAlert(mNoBackendAlertItemPrefab, "DemoButton", true, "NoBackendAlert",
+              [](BaseListScene& s, SceneObject* o) { static_cast<ChannelListScene&>(s).DemoBtn_Click(o); });
+}
+
+void ChannelListScene::DemoBtn_Click(SceneObject* /*senderObj*/) {
+    DestroyAlert("NoBackendAlert");
+    if (RunningTaskCount("StartDemoCatalogue") == 0) StartTask("StartDemoCatalogue", StartDemoCatalogue());
+}
+
+Task ChannelListScene::StartDemoCatalogue() {
+    ShowLoadingAlert();
+    struct Made {
+        std::optional<BackendConfig> config;
+        std::string error;
+    };
+    // The job owns a copy of the maker; it paints the catalogue the first time (seconds).
+    auto make = [maker = BackendSetup::Current().makeDemo] {
+        Made made;
+        made.config = maker(made.error);
+        return made;
+    };
+    JobResult<Made> job = RunJob(std::move(make), "demo catalogue");
+    co_await job;
+    DismissLoadingAlert();
+    if (!job.Succeeded() || !job.Value().config) {
+        Log::Warning("ChannelList: the demo catalogue could not be started: " +
+                     (job.Succeeded() ? job.Value().error : job.Error()));
+        ShowReloadAlert();
+        co_return;
+    }
+    BackendSetup& setup = BackendSetup::Current();
+    setup.use(*job.Value().config);
+    setup.missing.reset();
+    ReloadList(Init());
 }
 
 void ChannelListScene::OnCompleteChannelList(const std::optional<ChannelDtoList>& list) {
@@ -153,6 +196,7 @@ void ChannelListScene::VisitRefs(RefVisitor& visit) {
     BaseListScene::VisitRefs(visit);
     visit(mMenuTitle);
     visit(mChannelListItemPrefab);
+    visit(mNoBackendAlertItemPrefab);
 }
 
 }  // namespace vr360

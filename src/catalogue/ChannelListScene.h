@@ -19,6 +19,9 @@ class ChannelListScene : public BaseListScene {
 public:
     ObjectRef mMenuTitle;
     ObjectRef mChannelListItemPrefab;
+    // Shown in place of the reload alert when no backend is configured: says so, names the
+    // config file and offers the demo catalogue (BackendSetup).
+    ObjectRef mNoBackendAlertItemPrefab;
 
     void Awake() override;
     void Start() override;
@@ -35,6 +38,9 @@ public:
 private:
     void settingInitPosition();
     Task Init();
+    void ShowNoBackendAlert();
+    void DemoBtn_Click(SceneObject* senderObj);
+    Task StartDemoCatalogue();
 
     VrModeControllerCustom mVrModeController;
 };

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
 #include "catalogue/ContentLibrary.h"
 #include "core/PlayTypes.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/storage/FileCalls.h"
 #include "engine/storage/SafeName.h"
@@ -35,6 +37,9 @@ std::optional<std::uint64_t> FreeBytes(const fs::path& dir) {
 }
 
 }  // namespace
+
+void Installer::SetSlowDownloadRule(SlowDownloadRule rule) { Engine::Current().Owned<SlowDownloadRule>() = rule; }
+Installer::SlowDownloadRule Installer::GetSlowDownloadRule() { return Engine::Current().Owned<SlowDownloadRule>(); }
 
 const char* InstallPhaseName(InstallPhase phase) {
     switch (phase) {
@@ -176,20 +181,28 @@ void Installer::BeginCleanup(InstallPhase after) {
 }
 
 void Installer::StartDownload(const std::string& token) {
+    // A package that cannot fit fails as soon as its size is known (or once it has grown past
+    // the free space) rather than after filling the disk: the same margin stays free as the
+    // extraction keeps, for the rest of the system.
+    mSpaceLimit.reset();
+    if (const std::optional<std::uint64_t> free = FreeBytes(mStaging->Path())) {
+        if (*free <= PackageRules::kFreeSpaceMarginBytes) {
+            Fail("not enough free space: the disk has " + std::to_string(*free) + " bytes free, within the " +
+                 std::to_string(PackageRules::kFreeSpaceMarginBytes) + " that stay free");
+            return;
+        }
+        mSpaceLimit = *free - PackageRules::kFreeSpaceMarginBytes;
+    }
     const fs::path file = mStaging->Path() / mPaths->Filename;
     mRequest = WebRequest::GetToFile(mDownloadUrl + "?" + token, file.string());
     // The package is installed without a signature: once on https, it never continues over http.
     mRequest->SetRedirectRule(RedirectRule::KeepHttps);
-    // A package that cannot fit fails as soon as its size is known (or once it has grown past
-    // the free space) rather than after filling the disk.
-    mSpaceLimit = FreeBytes(mStaging->Path());
-    if (mSpaceLimit && *mSpaceLimit > 0) {
-        TransferLimits limits = mRequest->Limits();
-        limits.MaxBodyBytes = *mSpaceLimit;
-        mRequest->SetLimits(limits);
-    } else {
-        mSpaceLimit.reset();
-    }
+    TransferLimits limits = mRequest->Limits();
+    if (mSpaceLimit) limits.MaxBodyBytes = *mSpaceLimit;
+    const SlowDownloadRule slow = GetSlowDownloadRule();
+    limits.LowSpeedBytesPerSecond = std::max(limits.LowSpeedBytesPerSecond, slow.bytesPerSecond);
+    limits.LowSpeedSeconds = slow.seconds;
+    mRequest->SetLimits(limits);
     mRequest->Send();
     mPhase = InstallPhase::Downloading;
 }
@@ -321,6 +334,12 @@ void Installer::PollDownload() {
         mRequest->Abort();
     }
     if (!mRequest->IsDone()) {
+        // A body without a length is cut where the package rules end: no package may be larger.
+        if (mRequest->ExpectedBytes() < 0 && mRequest->ReceivedBytes() > PackageRules::kMaxTotalBytes) {
+            Fail("the package has no length and grew past the " + std::to_string(PackageRules::kMaxTotalBytes) +
+                 " bytes a package may have");
+            return;
+        }
         StartWriteback();
         return;
     }
@@ -331,7 +350,8 @@ void Installer::PollDownload() {
     if (mRequest->IsError()) {
         if (mSpaceLimit && mRequest->Error().rfind("the reply is larger than", 0) == 0) {
             Fail("not enough free space: the package does not fit in the " + std::to_string(*mSpaceLimit) +
-                 " bytes the disk has free");
+                 " bytes the disk has free (less the " + std::to_string(PackageRules::kFreeSpaceMarginBytes) +
+                 " that stay free)");
             return;
         }
         Fail("the download failed: " + mRequest->Error());

@@ -8,8 +8,10 @@
 //      content's container ("blobsas?cn={container}&am={EFFECTIVENESS_TIME}").
 //   2. The package is fetched from download_url + "?" + token and streams to the staging
 //      directory under its file name (PackagePaths) as it arrives; it is never held in memory.
-//      A package larger than the disk's free space fails as soon as its size is known, or
-//      once it has grown past that space.
+//      A package larger than the disk's free space (less the package rules' margin) fails as
+//      soon as its size is known, or once it has grown past that space; one of unknown length
+//      fails once it has passed the package rules' 32 GiB; one that comes slower than the slow
+//      download rule (1 KiB/s for 60 s) fails too.
 //   3. A zip is extracted in the staging directory by the engine's zip extractor on the job
 //      runner under the package rules (PackageRules: hostile entries, too many or too large
 //      entries and zip bombs refused; an entry named like the package itself too); the
@@ -108,6 +110,16 @@ public:
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
 
+    // The slowest a package may come: fewer than `bytesPerSecond` over `seconds` ends its
+    // download (a server that drips a byte a second would keep it alive for ever). The current
+    // engine's (main thread), read when a download starts; tests shorten it.
+    struct SlowDownloadRule {
+        long bytesPerSecond = 1024;
+        long seconds = 60;
+    };
+    static void SetSlowDownloadRule(SlowDownloadRule rule);
+    static SlowDownloadRule GetSlowDownloadRule();
+
     // Advances the install; true once it is finished (Installed, Failed or Cancelled).
     bool Poll();
     // Asks the install to stop; Poll() then leads it to Cancelled (or Installed, when the rename
@@ -184,7 +196,7 @@ private:
     std::shared_ptr<TokenSlot> mTokenSlot;
     RequestHandle mTokenRequest;
     std::unique_ptr<WebRequest> mRequest;
-    std::optional<std::uint64_t> mSpaceLimit;  // the free space when the download started
+    std::optional<std::uint64_t> mSpaceLimit;  // the free space less the margin when the download started
     std::uint64_t mLastReceived = 0;
     std::int64_t mLastExpected = -1;
     static constexpr std::uint64_t kWritebackStepBytes = 32u * 1024 * 1024;

@@ -151,4 +151,14 @@ private:
     bool mDestroyingOwned = false;
 };
 
+// An engine's backend of one platform interface (see engine/Platform.h): made by the platform's
+// `Make` on first use, destroyed with the engine.
+template <class Interface, std::unique_ptr<Interface> (*Make)()>
+Interface& OwnedBackend(Engine& engine) {
+    struct Slot {
+        std::unique_ptr<Interface> backend = Make();
+    };
+    return *engine.Owned<Slot>().backend;
+}
+
 }  // namespace vr360

@@ -5,6 +5,7 @@
 #include "catalogue/ChannelListScene.h"
 #include "catalogue/ContentListScene.h"
 #include "core/AppObject.h"
+#include "core/BackendSetup.h"
 #include "engine/gaze/RadialTimer.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/gaze/ScreenFade.h"
@@ -47,7 +48,8 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     SceneObject* menuTitle = scene.CreateObject("MenuTitle");
     MakeText3D(scene, menuTitle, "Heading", stereo ? kStereoHeading : glm::vec3(0.0f, 2.05f, kControlsZ), 0.2f, heading,
                TextAnchor::LowerCenter, kAccent);
-    TextMesh* pageTitle = MakeText3D(scene, nullptr, "PageTitleText", {0.0f, 1.45f, kControlsZ}, 0.3f, "",
+    // Low enough to stand clear of the labels under the row of controls when it runs long.
+    TextMesh* pageTitle = MakeText3D(scene, nullptr, "PageTitleText", {0.0f, 1.39f, kControlsZ}, 0.28f, "",
                                      TextAnchor::LowerCenter);
     script.mPageTitleText = pageTitle->GetSceneObject();
 
@@ -99,7 +101,7 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
 
     script.mNetworkAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "NetworkAlertItemPrefab", Icon::WifiOff,
-                                   "No network. Check the connection\nand try again.", "CloseButton", Icon::Close, "Close");
+                                   "No internet connection.\nConnect and try again.", "CloseButton", Icon::Close, "Close");
     script.mDownloadAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "DownloadAlertItemPrefab", Icon::Warning,
                                    "This content could not be downloaded.", "CloseButton", Icon::Close, "Close");
@@ -121,6 +123,13 @@ void BuildChannelListScene(Scene& scene) {
     script->mPageTitleText->GetComponent<TextMesh>()->SetText("Choose a channel");
     script->mMenuTitle = scene.Find("MenuTitle", true);
     script->mChannelListItemPrefab = MakeChannelCardTemplate(scene);
+    // Says where a backend is configured, and offers the demo catalogue in one press.
+    const BackendSetup& setup = BackendSetup::Current();
+    script->mNoBackendAlertItemPrefab = MakeOneButtonAlertTemplate(
+        scene, "NoBackendAlertItemPrefab", Icon::Warning,
+        "No catalogue is set up. Give one in\n" + (setup.configFile.empty() ? std::string("config.json") : setup.configFile) +
+            "\nor try the demo catalogue.",
+        "DemoButton", Icon::Play, "Demo");
 }
 
 void BuildContentListScene(Scene& scene) {

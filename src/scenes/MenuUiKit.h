@@ -32,12 +32,15 @@ inline constexpr char32_t kIconLandscape = 0xE0D3;     // stay_current_landscape
 inline constexpr char32_t kIconPlay = 0xE037;
 inline constexpr char32_t kIconNext = 0xE5C8;
 inline constexpr char32_t kIconBack = 0xE5C4;
+inline constexpr char32_t kIconClose = 0xE5CD;
 inline constexpr char32_t kIconHelp = 0xE887;
 inline constexpr char32_t kIconLicense = 0xE873;
 inline constexpr char32_t kIconWifiOff = 0xE648;
 inline constexpr char32_t kIconExit = 0xE879;
 inline constexpr char32_t kIconTimer = 0xE425;
 inline constexpr char32_t kIconExpandMore = 0xE5CF;
+inline constexpr char32_t kIconRemove = 0xE15B;
+inline constexpr char32_t kIconAdd = 0xE145;
 
 struct Placement {
     glm::vec2 anchorMin{0.5f};
@@ -109,6 +112,7 @@ struct ChoiceLayout {
     glm::vec2 actionSize{0.0f};     // each button in that row
     Placement help, license;
     Placement back;
+    Placement dwell;  // the viewer's gaze-time row ("SelectVR"): bottom left, or under Help
 };
 ChoiceLayout LayoutChoiceScene();
 

@@ -1,7 +1,9 @@
 #pragma once
 // A loopback HTTP server whose every GET answers 200 with a Content-Length of TotalBytes and
 // sends the body slowly (16 KB every few milliseconds), so that a download stays in progress for
-// seconds without the disk having to hold a large file. Stopped tells that a client went away.
+// seconds without the disk having to hold a large file. Without a length (`withLength` false)
+// the body is sent chunked, and its size is known only at its end. Stopped tells that a client
+// went away.
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +19,7 @@ namespace vr360::test {
 
 class SlowBodyServer {
 public:
-    explicit SlowBodyServer(std::uint64_t totalBytes = 32ull * 1024 * 1024);
+    explicit SlowBodyServer(std::uint64_t totalBytes = 32ull * 1024 * 1024, bool withLength = true);
     ~SlowBodyServer();
     SlowBodyServer(const SlowBodyServer&) = delete;
     SlowBodyServer& operator=(const SlowBodyServer&) = delete;

@@ -63,7 +63,7 @@ export async function servePage(pageDir, testDir) {
 export async function launchBrowser() {
   return puppeteer.launch({
     executablePath: process.env.VR360_CHROMIUM || '/usr/bin/chromium',
-    headless: 'new',
+    headless: true,  // the new headless mode (--headless=new)
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
       '--mute-audio', '--autoplay-policy=no-user-gesture-required'],
   });

@@ -3,16 +3,8 @@
 #include "engine/Engine.h"
 
 namespace vr360 {
-namespace {
 
-// An engine's shell, made on first use.
-struct ShellContext {
-    std::unique_ptr<AppShell> shell = MakeAppShell();
-};
-
-}  // namespace
-
-AppShell& Shell(Engine& engine) { return *engine.Owned<ShellContext>().shell; }
+AppShell& Shell(Engine& engine) { return OwnedBackend<AppShell, MakeAppShell>(engine); }
 AppShell& Shell() { return Shell(Engine::Current()); }
 
 }  // namespace vr360

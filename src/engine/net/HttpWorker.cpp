@@ -346,15 +346,16 @@ HttpWorker::~HttpWorker() {
         thread = std::move(mImpl->thread);
     }
     curl_multi_wakeup(mImpl->multi);
-    // The last reference may go in a transfer's completion, on the worker thread: joining it
-    // from itself throws (and ended the process); it finishes the rest as "shutting down" and
-    // ends on its own.
-    if (thread.get_id() == std::this_thread::get_id()) {
-        thread.detach();
-    } else if (thread.joinable()) {
-        thread.join();
+    if (thread.joinable()) {
+        // A completion may hold the worker's last owner (a client kept alive by its own reply's
+        // callback): the worker then goes on its own thread, which cannot join itself. It ends
+        // by itself once that completion returns (it holds the Impl until then).
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
     }
-    // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
 }
 
 std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
@@ -373,8 +374,6 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
         } else {
             mImpl->pending.push_back(std::move(job));
             if (!mImpl->thread.joinable()) {
-                // The thread keeps the Impl: the worker may go inside a completion, on the thread
-                // itself, which then cannot be joined and ends after it.
                 mImpl->thread = std::thread([impl = mImpl] { impl->Run(); });
             }
         }

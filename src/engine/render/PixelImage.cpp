@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -100,6 +102,119 @@ std::optional<PixelImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int ma
     return FitImage(std::move(image), maxSide);
 }
 
+// The size FitImage gives `width` by `height` for `maxSide`.
+ImageSize FittedSize(int width, int height, int maxSide) {
+    if (maxSide <= 0 || std::max(width, height) <= maxSide) return {width, height};
+    const double scale = static_cast<double>(maxSide) / std::max(width, height);
+    return {std::min(std::max(1, static_cast<int>(std::lround(width * scale))), maxSide),
+            std::min(std::max(1, static_cast<int>(std::lround(height * scale))), maxSide)};
+}
+
+// A PNG larger than `maxSide` decoded a row at a time straight into its scaled picture, with the
+// same area averaging as FitImage: only one row of the full picture is ever held. None (and no
+// error, `whole` set) for a PNG that the whole decode treats otherwise: an interlaced one, whose
+// passes need the whole picture, and one whose samples the whole decode converts (16 bits, or a
+// gamma other than sRGB's); the caller decodes those whole.
+struct PngReader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+    char error[200] = {};
+};
+std::optional<PixelImage> DecodePngRows(std::span<const std::uint8_t> bytes, int maxSide, bool& whole,
+                                        std::string* error) {
+    whole = false;
+    PngReader reader{bytes};
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &reader,
+        [](png_structp p, png_const_charp message) {
+            auto* r = static_cast<PngReader*>(png_get_error_ptr(p));
+            std::snprintf(r->error, sizeof r->error, "%s", message);
+            png_longjmp(p, 1);
+        },
+        [](png_structp, png_const_charp) {});
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        SetError(error, "cannot start the PNG decoder");
+        return std::nullopt;
+    }
+    // On the heap, behind a pointer set before setjmp: what a longjmp back finds is the state
+    // as it was last written, and it is freed on that path too.
+    struct Rows {
+        std::vector<png_byte> row;
+        std::vector<std::uint64_t> sums;
+        std::vector<int> column;
+        PixelImage out;
+    };
+    const auto rows = std::make_unique<Rows>();
+    std::vector<png_byte>& row = rows->row;
+    std::vector<std::uint64_t>& sums = rows->sums;
+    std::vector<int>& column = rows->column;
+    PixelImage& out = rows->out;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        SetError(error, std::string("PNG decoding failed: ") + reader.error);
+        return std::nullopt;
+    }
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t length) {
+        auto* r = static_cast<PngReader*>(png_get_io_ptr(p));
+        if (r->bytes.size() - r->at < length) png_error(p, "the PNG is cut short");
+        std::memcpy(data, r->bytes.data() + r->at, length);
+        r->at += length;
+    });
+    png_read_info(png, info);
+    double gamma = 0.0;
+    const bool otherGamma = png_get_gAMA(png, info, &gamma) != 0 && std::abs(gamma - 1.0 / 2.2) > 0.01;
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || png_get_bit_depth(png, info) > 8 || otherGamma) {
+        whole = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    const int width = static_cast<int>(png_get_image_width(png, info));
+    const int height = static_cast<int>(png_get_image_height(png, info));
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "unexpected row layout");
+    const ImageSize size = FittedSize(width, height, maxSide);
+    out.width = size.width;
+    out.height = size.height;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    row.resize(png_get_rowbytes(png, info));
+    sums.assign(static_cast<std::size_t>(out.width) * 4, 0);
+    column.resize(static_cast<std::size_t>(width));
+    for (int x = 0, sx = 0; x < out.width; ++x) {
+        const int x1 = std::max(sx + 1, static_cast<int>(static_cast<long long>(x + 1) * width / out.width));
+        for (; sx < x1 && sx < width; ++sx) column[sx] = x;
+    }
+    int y = 0;
+    int y0 = 0;
+    int y1 = std::max(1, static_cast<int>(static_cast<long long>(height) / out.height));
+    for (int sy = 0; sy < height; ++sy) {
+        png_read_row(png, row.data(), nullptr);
+        for (int sx = 0; sx < width; ++sx) {
+            std::uint64_t* sum = &sums[static_cast<std::size_t>(column[sx]) * 4];
+            for (int c = 0; c < 4; ++c) sum[c] += row[static_cast<std::size_t>(sx) * 4 + c];
+        }
+        if (sy + 1 < y1) continue;
+        // The last source row of output row y: its pixels are the means.
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = static_cast<int>(static_cast<long long>(x) * width / out.width);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * width / out.width));
+            const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+            std::uint8_t* dst = &out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4];
+            for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x) * 4 + c] + n / 2) / n);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        if (++y >= out.height) break;
+        y0 = y1;
+        y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * height / out.height));
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::move(out);
+}
+
 std::optional<PixelImage> DecodePng(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -112,6 +227,13 @@ std::optional<PixelImage> DecodePng(std::span<const std::uint8_t> bytes, int max
         SetError(error, *over);
         png_image_free(&png);
         return std::nullopt;
+    }
+    if (maxSide > 0 && std::max(png.width, png.height) > static_cast<png_uint_32>(maxSide)) {
+        png_image_free(&png);
+        bool whole = false;
+        std::optional<PixelImage> scaled = DecodePngRows(bytes, maxSide, whole, error);
+        if (!whole) return scaled;
+        png_image_begin_read_from_memory(&png, bytes.data(), bytes.size());
     }
     png.format = PNG_FORMAT_RGBA;
     PixelImage image;
@@ -186,12 +308,10 @@ std::optional<PixelImage> DecodeImage(std::span<const std::uint8_t> bytes, int m
 
 PixelImage FitImage(PixelImage image, int maxSide) {
     if (maxSide <= 0 || std::max(image.width, image.height) <= maxSide) return image;
-    const double scale = static_cast<double>(maxSide) / std::max(image.width, image.height);
-    const int width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
+    const ImageSize size = FittedSize(image.width, image.height, maxSide);
     PixelImage out;
-    out.width = std::min(width, maxSide);
-    out.height = std::min(height, maxSide);
+    out.width = size.width;
+    out.height = size.height;
     out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
     // Each output pixel averages the source pixels whose centres fall inside it.
     for (int y = 0; y < out.height; ++y) {

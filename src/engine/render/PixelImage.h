@@ -3,8 +3,9 @@
 // files into images and back: JPEG through TurboJPEG, PNG through libpng.
 //
 // Decoding takes a limit on the longest side: a larger image is scaled down (keeping its aspect)
-// so that it fits. JPEG is scaled while it is decoded where the codec can (down to 1/8), so a
-// 16384×8192 photo never needs its full size in memory. What the decoder would have to hold is
+// so that it fits. JPEG is scaled while it is decoded where the codec can (down to 1/8), and a
+// PNG a row at a time into its scaled picture (except interlaced, 16-bit and gamma-converted
+// ones, decoded whole), so a 16384×8192 photo never needs its full size in memory. What the decoder would have to hold is
 // read from the header first: more than kMaxDecodedPixels (a PNG over 8192×8192, which libpng
 // decodes whole; a 30000×30000 one of a few megabytes would need 3.6 GB) is refused before any
 // pixel is decoded. Decoders write straight into the image's uninitialised storage (PixelBuffer).

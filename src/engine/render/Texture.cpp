@@ -42,6 +42,8 @@ std::uint32_t Texture::GlName() {
     return mGlTexture;
 }
 
+// A constant, shared like the shader table: its pixels never change, and each GL context makes
+// its own GL texture of it when drawn (GpuContext generations).
 const std::shared_ptr<Texture>& Texture::White() {
     static const std::shared_ptr<Texture> white = [] {
         PixelImage image;

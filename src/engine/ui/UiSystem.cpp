@@ -317,7 +317,8 @@ void DrawBatch(UiBatch& batch) {
 
 void DrawCanvases(Scene& scene) {
     if (!GpuContext::IsAlive()) return;
-    static UiBatch batch;
+    // The engine's: the batch keeps its buffers from frame to frame.
+    UiBatch& batch = Engine::Current().Owned<UiBatch>();
     BuildCanvases(scene, batch);
     DrawBatch(batch);
 }

@@ -40,14 +40,16 @@ TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
     EXPECT_NE(channels.output.find("demo catalogue: making it"), std::string::npos) << channels.output;
     EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
 
-    // The flag may follow the subcommand; the catalogue made by the first run is reused.
-    auto contents = Run({"contents", "2", "--json", "--demo", "--verbose"});
-    ASSERT_EQ(contents.exitCode, 0) << contents.output;
-    EXPECT_EQ(contents.output.find("demo catalogue: making it"), std::string::npos) << contents.output;
-    // The records, between the log lines (stderr shares the output).
-    const std::size_t start = contents.output.find("\n[\n"), end = contents.output.find("\n]\n");
-    ASSERT_NE(start, std::string::npos) << contents.output;
-    const auto records = nlohmann::json::parse(contents.output.substr(start + 1, end - start + 1));
+    // The flag may follow the subcommand; the catalogue made by the first run is reused. The
+    // records are stdout's; the log lines go to stderr (the server's request lines among them,
+    // written while the records are).
+    auto contents = test::RunProcessSeparated(test::BuildArtifact("src/vr360"),
+                                              {"contents", "2", "--json", "--demo", "--verbose", "--data-dir",
+                                               mData.Path().string()},
+                                              120);
+    ASSERT_EQ(contents.exitCode, 0) << contents.output << contents.errors;
+    EXPECT_EQ(contents.errors.find("demo catalogue: making it"), std::string::npos) << contents.errors;
+    const auto records = nlohmann::json::parse(contents.output);
     ASSERT_EQ(records.size(), 9u);
     // URLs point at the embedded server on loopback, whatever port it got this time.
     EXPECT_EQ(records[0]["thumbnail_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
@@ -83,6 +85,29 @@ TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
     EXPECT_TRUE(fs::exists(shot));
     // The second run found the catalogue of the first.
     EXPECT_EQ(scripted.output.find("demo catalogue: making it"), std::string::npos) << scripted.output;
+}
+
+// A first start with no backend set up anywhere (no flags, no environment, no config.json): the
+// channel list says so, names the config file, and its Demo button brings the demo catalogue up
+// in this process; its channels then load.
+TEST_F(DemoApp, WithNoBackendTheChannelListOffersTheDemoInOneTap) {
+    const test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().string().c_str(), 1);
+    unsetenv("VR360_BACKEND_URL");
+    unsetenv("VR360_APP_KEY");
+    const fs::path script = mData.Path() / "no-backend.txt";
+    std::ofstream(script) << "until scene Menu 60\nclick OffVRTgl\nclick StartBtn\nuntil scene ChannelList 60\n"
+                             "until AlertObject/NoBackendAlert 30\nexpect missing AlertObject/ReloadAlert\n"
+                             "tap AlertObject/NoBackendAlert/DemoButton\nuntil ListItem 120\n"
+                             "expect text ListItem[0]/ListItemBackgroundGradation/Title Start here\n"
+                             "expect missing AlertObject/NoBackendAlert\nquit\n";
+    auto run = Run({"--offscreen", "--fixed-step", "--verbose", "--script", script.string()});
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The terminal names the file too (a warning: shown without --verbose as well).
+    EXPECT_NE(run.output.find("[warning] vr360: no catalogue backend is set up"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((config.Path() / "vr360" / "config.json").string()), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
 }
 
 TEST_F(DemoApp, WithoutADisplayOneLinePointsToOffscreen) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
+#include "support/SlowBodyServer.h"
 
 namespace vr360 {
 namespace {
@@ -48,6 +50,8 @@ protected:
         chunked.Chunked = true;
         chunked.ContentType = "application/octet-stream";
         endless->SetReply(chunked);
+        // A body without a length that never ends, about 4 MB a second.
+        noLength = new test::SlowBodyServer(1ull << 40, false);
         catalogue = new test::TempDir();
         const fs::path dir = catalogue->Path();
         catalogue->Write("movie.mp4", test::MovieBytes(RandomBytes(3'000'000, 1)));
@@ -69,7 +73,9 @@ protected:
               {"content_id":"endless","title":"Endless","play_type":"video","download_url":")" +
                                                      endless->BaseUrl() + R"(endless","container":"box"},
               {"content_id":"chunked","title":"No size","play_type":"video","download_url":")" +
-                                                     endless->BaseUrl() + R"(stream.mp4","container":"box"}]},
+                                                     endless->BaseUrl() + R"(stream.mp4","container":"box"},
+              {"content_id":"nolength","title":"No end","play_type":"video","download_url":")" +
+                                                     noLength->BaseUrl() + R"(movie.mp4","container":"box"}]},
             {"channel_id":"x","title":"No number","disp_order":"2"},
             {"channel_id":"2","title":"Shows","disp_order":"3","contents":[
               {"content_id":"s1","title":"A show","play_type":"slideshow","download_url":"show.zip","container":"box"},
@@ -83,6 +89,7 @@ protected:
         delete server;
         delete catalogue;
         delete endless;
+        delete noLength;
     }
 
     void SetUp() override {
@@ -109,6 +116,7 @@ protected:
 
     static inline test::TempDir* catalogue = nullptr;
     static inline test::ServerProcess* server = nullptr;
+    static inline test::SlowBodyServer* noLength = nullptr;
     static inline std::string setupError;
     static inline test::FixedReplyServer* endless = nullptr;
     test::TempDir mRoot;
@@ -221,9 +229,9 @@ TEST_F(LibraryCommandsTest, EveryFailureSaysWhatWentWrongAndExitsNonZero) {
     EXPECT_TRUE(Contains(r.output, "cannot reach the backend at")) << r.output;
 }
 
-// Runs the binary in the background, its output into `log`.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& log) {
-    const std::string program = test::BuildArtifact("src/vr360").string();
+// Runs the binary (or `program`) in the background, its output into `log`.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& log,
+            const std::string& program = test::BuildArtifact("src/vr360").string()) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -291,6 +299,45 @@ test::ProcessResult InSmallDisk(const fs::path& data, const std::string& size, c
     fs::create_directories(data);
     const std::string mount = "mount -t tmpfs -o size=" + size + " tmpfs '" + data.string() + "' || exit 99; ";
     return test::RunProcess("/usr/bin/unshare", {"-m", "sh", "-c", mount + script});
+}
+
+// A body that never ends and has no length, into a small disk (a 16 MB tmpfs in a private
+// mount namespace): the download stops with the free-space margin (4 MiB) still free, where it
+// filled the disk to its last byte before failing, and leaves nothing.
+TEST_F(LibraryCommandsTest, ABodyWithoutLengthStopsWithTheFreeSpaceMarginLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private tmpfs needs root";
+    fs::create_directories(data);
+    const fs::path log = mRoot.Path() / "install.log";
+    std::string command = "mount -t tmpfs -o size=16m tmpfs '" + data.string() + "' || exit 99; exec '" +
+                          test::BuildArtifact("src/vr360").string() + "'";
+    for (const std::string& a : Args({"install", "nolength"}, data)) command += " '" + a + "'";
+    const pid_t pid = Spawn({"-m", "sh", "-c", command}, log, "/usr/bin/unshare");
+    ASSERT_GT(pid, 0);
+    // The tmpfs as the install sees it, through its own root.
+    const std::string seen = "/proc/" + std::to_string(pid) + "/root" + data.string();
+    std::uint64_t leastFree = ~0ull;
+    bool mounted = false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+        struct statvfs disk {};
+        if (::statvfs(seen.c_str(), &disk) == 0 && disk.f_blocks * disk.f_frsize <= (16u << 20)) {
+            mounted = true;
+            leastFree = std::min<std::uint64_t>(leastFree, static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the install did not end: " << ReadAll(log);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << ReadAll(log);
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no private tmpfs here: " << ReadAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadAll(log);
+    EXPECT_TRUE(Contains(ReadAll(log), "not enough free space")) << ReadAll(log);
+    ASSERT_TRUE(mounted);
+    EXPECT_GE(leastFree, 3u << 20) << "the download took the disk's last free megabytes";
 }
 
 struct DiskFullCase {

@@ -8,9 +8,13 @@
 #include <memory>
 #include <string>
 
+#include <openssl/ssl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/LoopbackSocket.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
 
@@ -86,6 +90,36 @@ TEST_F(TlsServeTest, ServesTheApiAndFilesOverHttps) {
     auto small = again->Get("/files/media/small.txt");
     ASSERT_TRUE(small) << httplib::to_string(small.error());
     EXPECT_EQ(small->body, "SMALL");
+}
+
+// Two requests in one TLS record, the second running past what the server reads at once: the
+// rest waits inside the TLS session, where no socket readiness announces it.
+TEST_F(TlsServeTest, PipelinedRequestsInOneRecordAreAllAnswered) {
+    ASSERT_TRUE(mServer.Start(mDir.Path(), {"--tls-cert", mCert, "--tls-key", mKey})) << mServer.Error();
+    const int s = test::ConnectLoopback("127.0.0.1", mServer.Port());
+    ASSERT_GE(s, 0);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* session = SSL_new(context);
+    SSL_set_fd(session, s);
+    ASSERT_EQ(SSL_connect(session), 1);
+    const std::string first =
+        "GET /files/media/small.txt HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(3900, 'p') + "\r\n\r\n";
+    const std::string second = "GET /files/media/small.txt HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(900, 'q') +
+                               "\r\nConnection: close\r\n\r\n";
+    const std::string both = first + second;
+    ASSERT_EQ(SSL_write(session, both.data(), static_cast<int>(both.size())), static_cast<int>(both.size()));
+    std::string reply;
+    char chunk[4096];
+    int n;
+    // The socket's own read time-out (5 s) bounds each read; the server closes after the second.
+    while ((n = SSL_read(session, chunk, sizeof chunk)) > 0) reply.append(chunk, static_cast<std::size_t>(n));
+    SSL_free(session);
+    SSL_CTX_free(context);
+    ::close(s);
+    std::size_t answered = 0;
+    for (std::size_t at = reply.find("HTTP/1.1 200"); at != std::string::npos; at = reply.find("HTTP/1.1 200", at + 1))
+        ++answered;
+    EXPECT_EQ(answered, 2u) << reply;
 }
 
 TEST_F(TlsServeTest, BadCertificateFilesStopTheStartWithTheReason) {

@@ -10,6 +10,7 @@
 
 #include "catalogue/BaseListItem.h"
 #include "catalogue/ContentListScene.h"
+#include "catalogue/Installer.h"
 #include "core/Constants.h"
 #include "engine/Log.h"
 #include "engine/net/RestClient.h"
@@ -45,6 +46,7 @@ protected:
         web.LowSpeedBytesPerSecond = 2;
         web.LowSpeedSeconds = 1;
         WebRequest::SetDefaultLimits(web);
+        Installer::SetSlowDownloadRule({web.LowSpeedBytesPerSecond, web.LowSpeedSeconds});
         CatalogueManager::SetSettings(BackendConfig{peer.BaseUrl(), "Key"});
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";

@@ -20,6 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "players/SlideshowPlayerScene.h"
 #include "scene/players/PhotoPlayerFixture.h"
+#include "support/PictureBombs.h"
 #include "support/MediaFiles.h"
 
 namespace vr360::test {
@@ -462,6 +463,19 @@ TEST_F(SlideshowPlayerTest, AnUnreadablePhotoLeavesThePhotoAndStopsTheShow) {
     // The next press starts the show again (and stops again at the same photo).
     Press("PlayControlButton");
     EXPECT_TRUE(mScript->IsPlaying());
+}
+
+// A photo of 40000×20000 pixels in a file of a few hundred kilobytes (3.2 GB decoded, which
+// ended in bad_alloc) is refused from its header with a log line, as an unreadable photo: the
+// photo before it stays.
+TEST_F(SlideshowPlayerTest, APhotoTooLargeToDecodeIsRefusedAndThePhotoBeforeItStays) {
+    WriteShow(3);
+    const std::string bomb = HugePng(40000, 20000);
+    mPackage->WriteBytes("p2.jpg", std::vector<std::uint8_t>(bomb.begin(), bomb.end()));
+    ASSERT_NE(Open(), nullptr);
+    Step("AfterButton");
+    EXPECT_EQ(OnView(), 1);
+    EXPECT_TRUE(Log::Contains("a PNG of 40000x20000 pixels is over the 8192x8192 (67 Mpx) that is decoded"));
 }
 
 }  // namespace

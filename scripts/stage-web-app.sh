@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Makes a browser build's folder ready to serve (vr360-server serve --web-app WEBDIR, or nginx
+# through nginx-config --web-app):
+#   - adds the browser's own parts of the page (web/: the manifest, the service worker, the page
+#     glue) and the icons the native build drew, from BUILD_DIR/assets/web (default build/), and
+#     links them from index.html when it does not yet;
+#   - writes precache.json, the files the service worker stores for an offline start;
+#   - writes FILE.br and FILE.gz beside each file worth compressing (the server sends them to a
+#     client that takes the coding); a compressed form newer than its file is kept.
+# Prints the page's weight as a phone downloads it (brotli where there is a .br).
+#   bash scripts/stage-web-app.sh WEBDIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+web="${1:?usage: stage-web-app.sh WEBDIR}"
+parts="$build_dir/assets/web"
+if [ ! -f "$parts/sw.js" ]; then
+  echo "stage-web-app: no staged web parts in $parts (build the native tree first: bash scripts/build.sh)" >&2
+  exit 1
+fi
+if [ ! -d "$web" ]; then
+  echo "stage-web-app: not a directory: $web" >&2
+  exit 1
+fi
+cp -r --preserve=timestamps "$parts/." "$web/"
+
+# The page links the manifest and its icon and loads the glue (which registers the service
+# worker); a page that does not yet gets the three lines, once.
+page="$web/index.html"
+if [ -f "$page" ] && ! grep -q 'vr360-web.js' "$page"; then
+  sed -i -e 's|</head>|<link rel="manifest" href="manifest.webmanifest">\n<link rel="icon" href="icons/vr360-192.png">\n</head>|' \
+         -e 's|</body>|<script src="vr360-web.js"></script>\n</body>|' "$page"
+fi
+
+# Every file but the compressed forms, the worker itself and the list: paths relative to WEBDIR.
+(cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json*' ! -name '.*' |
+  sed 's|^\./||' | LC_ALL=C sort |
+  awk 'BEGIN { printf "[" } { printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 } END { print "]" }') > "$web/precache.json.new"
+# Replaced only when it changed, so that its compressed forms stay good.
+if cmp -s "$web/precache.json.new" "$web/precache.json"; then rm "$web/precache.json.new"
+else mv "$web/precache.json.new" "$web/precache.json"; fi
+
+compressed=0
+# VR360_WEB_COMPRESS=OFF leaves the compressed forms out (the browser tests need none).
+[ "${VR360_WEB_COMPRESS:-ON}" = "ON" ] || exec echo "stage-web-app: $web ready (not compressed)"
+while IFS= read -r -d '' file; do
+  case "$file" in
+    *.html|*.js|*.mjs|*.css|*.json|*.webmanifest|*.wasm|*.data|*.ttf|*.otf|*.svg|*.txt) ;;
+    *) continue ;;
+  esac
+  if [ ! "$file.gz" -nt "$file" ]; then
+    gzip -9 -n -c "$file" > "$file.gz.tmp" && mv "$file.gz.tmp" "$file.gz"
+    compressed=$((compressed + 1))
+  fi
+  if command -v brotli > /dev/null && [ ! "$file.br" -nt "$file" ]; then
+    brotli -q "${BROTLI_QUALITY:-11}" -f -o "$file.br.tmp" "$file" && mv "$file.br.tmp" "$file.br"
+    touch "$file.br"
+  fi
+done < <(find "$web" -type f ! -name '*.br' ! -name '*.gz' -print0)
+
+# The weight of what a phone downloads before the first frame: the page, its script, its worker,
+# the wasm and the data.
+total=0
+for name in index.html vr360.js vr360.worker.js vr360.wasm vr360.data vr360-web.js manifest.webmanifest; do
+  file="$web/$name"
+  [ -f "$file" ] || continue
+  if [ -f "$file.br" ] && [ "$file.br" -nt "$file" ]; then size=$(stat -c %s "$file.br")
+  elif [ -f "$file.gz" ] && [ "$file.gz" -nt "$file" ]; then size=$(stat -c %s "$file.gz")
+  else size=$(stat -c %s "$file"); fi
+  total=$((total + size))
+done
+echo "stage-web-app: $web ready ($compressed files compressed again); page weight compressed: $total bytes"

@@ -1,0 +1,168 @@
+// vr360-web.js: the browser's own parts of vr360's page, which the wasm app calls through
+// window.vr360Web (and which work without it, for the page's tests):
+//   - the settings: vr360Web.config() resolves to {app_key, catalogue_url} from the server
+//     (/vr360-config.json at the page's own origin; the stored copy when offline);
+//   - viewer mode: enterViewerMode() asks for fullscreen and a landscape lock (both need a
+//     user's gesture and a secure page; a refusal is logged and the mode goes on without it),
+//     leaveViewerMode() gives both back;
+//   - motion: the first tap asks for DeviceOrientation permission where the browser requires
+//     it (iOS); headPose() is the latest {alpha, beta, gamma, screenAngle} in degrees, or null
+//     before the first event;
+//   - the back button and the phone's back gesture: setSceneDepth(n) keeps one history entry
+//     per scene above the first, and a step back in the browser calls the handler given to
+//     onBack() once per step (the app's back key). When the app leaves scenes itself it lowers
+//     the depth, and the entries it leaves are taken off without calling the handler.
+// Threads: the page's main thread only.
+'use strict';
+
+(function () {
+  const state = {
+    config: null,
+    pose: null,
+    orientationAsked: false,
+    depth: 0,           // history entries above the first that the page has pushed
+    ignorePops: 0,      // steps back the page made itself
+    backHandler: null,
+    viewer: false,
+  };
+
+  function log(text) {
+    console.log('vr360-web: ' + text);
+  }
+
+  async function config() {
+    if (!state.config) {
+      state.config = fetch('/vr360-config.json', {cache: 'no-cache'}).then((reply) => {
+        if (!reply.ok) throw new Error('the server gave no settings (' + reply.status + ')');
+        return reply.json();
+      }).catch((error) => {
+        state.config = null;
+        throw error;
+      });
+    }
+    return state.config;
+  }
+
+  async function enterViewerMode() {
+    state.viewer = true;
+    const root = document.documentElement;
+    try {
+      if (!document.fullscreenElement && root.requestFullscreen) await root.requestFullscreen({navigationUI: 'hide'});
+    } catch (error) {
+      log('no fullscreen: ' + error.message);
+    }
+    try {
+      if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape');
+    } catch (error) {
+      log('no landscape lock: ' + error.message);
+    }
+  }
+
+  async function leaveViewerMode() {
+    state.viewer = false;
+    try {
+      if (screen.orientation && screen.orientation.unlock) screen.orientation.unlock();
+    } catch (error) {
+      // never locked
+    }
+    try {
+      if (document.fullscreenElement) await document.exitFullscreen();
+    } catch (error) {
+      log('fullscreen not left: ' + error.message);
+    }
+  }
+
+  function onOrientation(event) {
+    if (event.alpha === null && event.beta === null && event.gamma === null) return;
+    const angle = screen.orientation ? screen.orientation.angle : (window.orientation || 0);
+    state.pose = {alpha: event.alpha || 0, beta: event.beta || 0, gamma: event.gamma || 0, screenAngle: angle};
+  }
+
+  async function askOrientation() {
+    if (state.orientationAsked) return;
+    state.orientationAsked = true;
+    const Event = window.DeviceOrientationEvent;
+    if (Event && typeof Event.requestPermission === 'function') {
+      try {
+        const answer = await Event.requestPermission();
+        if (answer !== 'granted') {
+          log('motion sensors refused: ' + answer);
+          return;
+        }
+      } catch (error) {
+        log('motion sensors not asked: ' + error.message);
+        return;
+      }
+    }
+    window.addEventListener('deviceorientation', onOrientation);
+  }
+
+  // The permission needs a user's gesture: the first tap or click anywhere.
+  function askOnFirstTap() {
+    const ask = () => {
+      window.removeEventListener('pointerup', ask, true);
+      window.removeEventListener('touchend', ask, true);
+      askOrientation();
+    };
+    window.addEventListener('pointerup', ask, true);
+    window.addEventListener('touchend', ask, true);
+  }
+
+  function setSceneDepth(depth) {
+    depth = Math.max(0, Math.floor(depth));
+    while (state.depth < depth) {
+      state.depth += 1;
+      history.pushState({vr360Depth: state.depth}, '');
+    }
+    if (depth < state.depth) {
+      const steps = state.depth - depth;
+      state.ignorePops += steps;
+      state.depth = depth;
+      history.go(-steps);
+    }
+  }
+
+  window.addEventListener('popstate', (event) => {
+    const depth = event.state && typeof event.state.vr360Depth === 'number' ? event.state.vr360Depth : 0;
+    if (state.ignorePops > 0) {
+      state.ignorePops -= 1;
+      return;
+    }
+    // The browser stepped back (or forward, which the app has no scene for: undone).
+    if (depth > state.depth) {
+      history.go(state.depth - depth);
+      state.ignorePops += 1;
+      return;
+    }
+    const steps = state.depth - depth;
+    state.depth = depth;
+    for (let i = 0; i < steps; ++i) {
+      if (state.backHandler) state.backHandler();
+    }
+  });
+
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator)) {
+      log('no service worker here (a secure page is needed): no offline start');
+      return Promise.resolve(null);
+    }
+    return navigator.serviceWorker.register('sw.js').catch((error) => {
+      log('service worker not registered: ' + error.message);
+      return null;
+    });
+  }
+
+  window.vr360Web = {
+    config,
+    enterViewerMode,
+    leaveViewerMode,
+    headPose: () => state.pose,
+    askOrientation,
+    setSceneDepth,
+    sceneDepth: () => state.depth,
+    onBack: (handler) => { state.backHandler = handler; },
+    isViewerMode: () => state.viewer,
+    serviceWorker: registerServiceWorker(),
+  };
+  askOnFirstTap();
+})();
