@@ -11,6 +11,7 @@
 #include "core/PlayTypes.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/storage/FileCalls.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
 #include "package/PackageRules.h"
@@ -216,7 +217,7 @@ void Installer::StartWriteback() {
     auto writeback = [staging = mStaging, file] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        StartWriteBack(fd);
         ::close(fd);
     };
     mWriteback = RunJob(writeback, "start writeback");
