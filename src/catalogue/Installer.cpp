@@ -9,6 +9,7 @@
 
 #include "catalogue/ContentLibrary.h"
 #include "core/PlayTypes.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
@@ -36,12 +37,8 @@ std::optional<std::uint64_t> FreeBytes(const fs::path& dir) {
 
 }  // namespace
 
-namespace {
-Installer::SlowDownloadRule gSlowDownloadRule;
-}  // namespace
-
-void Installer::SetSlowDownloadRule(SlowDownloadRule rule) { gSlowDownloadRule = rule; }
-Installer::SlowDownloadRule Installer::GetSlowDownloadRule() { return gSlowDownloadRule; }
+void Installer::SetSlowDownloadRule(SlowDownloadRule rule) { Engine::Current().Owned<SlowDownloadRule>() = rule; }
+Installer::SlowDownloadRule Installer::GetSlowDownloadRule() { return Engine::Current().Owned<SlowDownloadRule>(); }
 
 const char* InstallPhaseName(InstallPhase phase) {
     switch (phase) {

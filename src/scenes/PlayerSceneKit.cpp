@@ -165,14 +165,14 @@ public:
     }
 };
 
+}  // namespace
+
 MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color) {
     auto material = Material::Create("Unlit/Transparent");
     material->SetMainTexture(RoundedPlateTexture(width / height));
     material->SetColor(color);
     return object->AddComponent<MeshRenderer>(Mesh::CreateQuad(width, height), material);
 }
-
-}  // namespace
 
 PlayerCamera MakePlayerCamera(Scene& scene) {
     PlayerCamera result;

@@ -94,6 +94,9 @@ struct BottomBar {
 // A bar for `buttonCount` buttons side by side (at most kWidestBarSlots).
 BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCount);
 
+// A plate with rounded corners of `width` x `height` on `object` (the xy plane), in `color`.
+MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color);
+
 // A material that shows `icon` on a round plate of `plateColor` (alpha blended).
 MaterialPtr MakeIconMaterial(Icon icon, glm::vec4 plateColor = kButtonColor);
 

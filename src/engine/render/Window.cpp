@@ -44,6 +44,11 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_r: return Key::R;
         case SDLK_f: return Key::F;
         case SDLK_F11: return Key::F11;
+        case SDLK_j: return Key::J;
+        case SDLK_l: return Key::L;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_9: case SDLK_KP_9: return Key::Digit9;
+        case SDLK_0: case SDLK_KP_0: return Key::Digit0;
         default: return std::nullopt;
     }
 }
