@@ -33,10 +33,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 stage_done "the sanitizer tests"
 
-# The browser build, when this clone has one (build-web/, made once by scripts/build-web.sh;
-# VR360_WEB_BUILD=ON makes it here, OFF leaves it as it is): rebuilt, so that the browser tests
-# load the app of this tree. The wasm dependencies come from their cache outside the clone.
-web_build="${VR360_WEB_BUILD:-auto}"
+# The browser build (build-web/, scripts/build-web.sh), made or rebuilt so that the browser tests
+# load the app of this tree; VR360_WEB_BUILD=auto builds it only where this clone has one, OFF
+# leaves it as it is. The wasm dependencies come from their cache outside the clone: a machine
+# builds them once (about ten minutes on a few cores), later runs and clones reuse them.
+web_build="${VR360_WEB_BUILD:-ON}"
 if [ "${VR360_WEB:-ON}" = "ON" ] && { [ "$web_build" = "ON" ] ||
   { [ "$web_build" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; }; then
   bash "$here/scripts/build-web.sh"
