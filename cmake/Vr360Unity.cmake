@@ -14,6 +14,7 @@ set(VR360_UNITY_ALONE
   src/menus/MenuScene.cpp
   src/scenes/ListSceneBuilders.cpp
   src/scenes/MoviePlayerSceneBuilder.cpp
+  src/scenes/PhotoPlayerSceneBuilders.cpp
   server/demo/StereoMovie.cpp
   tests/e2e/faults/SettingsFilesTest.cpp
   tests/e2e/install/KillTest.cpp
