@@ -346,7 +346,14 @@ HttpWorker::~HttpWorker() {
         thread = std::move(mImpl->thread);
     }
     curl_multi_wakeup(mImpl->multi);
-    if (thread.joinable()) thread.join();
+    // The last owner may let go from a transfer's callback, on the worker's own thread: that
+    // thread cannot wait for itself. It sees `stopping` when the callback returns and ends by
+    // itself, holding the Impl until then.
+    if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+    } else if (thread.joinable()) {
+        thread.join();
+    }
     // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
 }
 
@@ -366,7 +373,8 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
         } else {
             mImpl->pending.push_back(std::move(job));
             if (!mImpl->thread.joinable()) {
-                Impl* impl = mImpl.get();  // the destructor joins the thread before the worker lets go of it
+                // The thread keeps its Impl: a worker let go of on that thread does not wait for it.
+                std::shared_ptr<Impl> impl = mImpl;
                 mImpl->thread = std::thread([impl] { impl->Run(); });
             }
         }
