@@ -82,7 +82,8 @@ struct PlayerSphere {
     SceneObject* object = nullptr;
     MeshRenderer* renderer = nullptr;  // its own material, "_MainTex" for the photo or movie
 };
-// Mid grey until a photo or the first movie frame is in place.
+// Mid grey until a photo or the first movie frame is in place; laid out for the selected
+// content (players/SphereLayout.h).
 PlayerSphere MakePlayerSphere(Scene& scene);
 
 struct BottomBar {

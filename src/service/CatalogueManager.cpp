@@ -52,9 +52,11 @@ RequestHandle CatalogueManager::Send(Kind kind, const std::string& api, Handler 
     mPending[kind] = request;
     // The lambda holds the object, so it lives until the reply has been handled.
     RequestHandle rest = mClient->InvokeApi<nlohmann::json>(
-        api, [self = shared_from_this(), request, handler](ServiceResponse<nlohmann::json> response) {
+        api,
+        [self = shared_from_this(), request, handler](ServiceResponse<nlohmann::json> response) {
             ((*self).*handler)(response, request);
-        });
+        },
+        kind == kToken ? 0 : kListReplyMaxBytes);
     request->Chain(rest.Release());
     return RequestHandle(request);
 }

@@ -18,7 +18,9 @@
 // its flag stays as it is). A new request of one kind cancels the one of that kind still in
 // flight on the same object, so a reload delivers only the newest reply.
 // Limits: the client's (RestClient: 60 s in total, replies of at most 16 MiB, JSON nested at
-// most 256 levels); a reply past a limit is handled as a failed request.
+// most 256 levels), except that channel and content lists, which grow with the catalogue, may
+// be up to kListReplyMaxBytes (100,000 contents are about 35 MB); a reply past a limit is
+// handled as a failed request.
 //
 // The reply path, from curl to a scene, in five named steps (each marked where it happens):
 //   1. HttpWorker::Impl::CollectFinished → Job::Finish: the transfer ends on the HTTP thread
@@ -51,6 +53,9 @@
 #include "service/MobileServiceClient.h"
 
 namespace vr360 {
+
+// The largest channel or content list reply taken (a token reply keeps the client's limit).
+inline constexpr std::uint64_t kListReplyMaxBytes = std::uint64_t{128} * 1024 * 1024;
 
 // Where the service runs the last step of a reply: a function that runs the step it is given,
 // now or later, on the thread it chooses, at most once.

@@ -13,6 +13,7 @@
 // Limits and redirects are those of RestClient (the requests carry the application key, so
 // redirects stay on the backend's own scheme, host and port).
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,9 +55,10 @@ public:
     template <typename E>
     MobileServiceTable<E> GetTable(std::string tableName);
 
-    // GET "api/" + apiName; apiName goes into the resource unchanged.
+    // GET "api/" + apiName; apiName goes into the resource unchanged. maxReplyBytes, when not 0,
+    // replaces the client's size limit for this reply.
     template <typename T>
-    RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<T> callback);
+    RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<T> callback, std::uint64_t maxReplyBytes = 0);
     RequestHandle InvokeApi(const std::string& apiName, ServiceCallback<nlohmann::json> callback) override {
         return InvokeApi<nlohmann::json>(apiName, std::move(callback));
     }
@@ -89,9 +91,11 @@ private:
 };
 
 template <typename T>
-RequestHandle MobileServiceClient::InvokeApi(const std::string& apiName, ServiceCallback<T> callback) {
+RequestHandle MobileServiceClient::InvokeApi(const std::string& apiName, ServiceCallback<T> callback,
+                                             std::uint64_t maxReplyBytes) {
     const std::string resource = std::string(URI_API) + apiName;
     ServiceRequest request(*this, resource, RestMethod::Get);
+    request.SetMaxReplyBytes(maxReplyBytes);
     Log::Info("Custom API Request Uri: " + resource);
     return Send<T>(request, std::move(callback));
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "service/CatalogueManager.h"
+
 namespace vr360::test {
 
 namespace {
@@ -68,8 +70,12 @@ std::vector<FaultRow> FaultRows() {
                          std::string(100000, ']') + "}]}");
          }, false, true},
         {"HugeNumber", [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"disp_order\":1e999}]}"); }, false, true},
+        // Past the largest reply any path takes (a list's).
         {"HugeString",
-         [](P path, P, P) { return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"title\":\"" + std::string(17u << 20, 'a') + "\"}]}"); }, false, true},
+         [](P path, P, P) {
+             return Body("{\"status\":\"OK\",\"" + ListKey(path) + "\":[{\"title\":\"" +
+                         std::string(static_cast<std::size_t>(kListReplyMaxBytes) + 1, 'a') + "\"}]}");
+         }, false, true},
         {"Status500", [](P, P, P) { return Status(500); }},
         {"Status503", [](P, P, P) { return Status(503, "<html>Service Unavailable</html>"); }},
         {"Status404", [](P, P, P) { return Status(404); }},

@@ -346,15 +346,16 @@ HttpWorker::~HttpWorker() {
         thread = std::move(mImpl->thread);
     }
     curl_multi_wakeup(mImpl->multi);
-    // The last owner may let go from a transfer's callback, on the worker's own thread: that
-    // thread cannot wait for itself. It sees `stopping` when the callback returns and ends by
-    // itself, holding the Impl until then.
-    if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) {
-        thread.detach();
-    } else if (thread.joinable()) {
-        thread.join();
+    if (thread.joinable()) {
+        // A completion may hold the worker's last owner (a client kept alive by its own reply's
+        // callback): the worker then goes on its own thread, which cannot join itself. It ends
+        // by itself once that completion returns (it holds the Impl until then).
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
     }
-    // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
 }
 
 std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
@@ -373,9 +374,7 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
         } else {
             mImpl->pending.push_back(std::move(job));
             if (!mImpl->thread.joinable()) {
-                // The thread keeps its Impl: a worker let go of on that thread does not wait for it.
-                std::shared_ptr<Impl> impl = mImpl;
-                mImpl->thread = std::thread([impl] { impl->Run(); });
+                mImpl->thread = std::thread([impl = mImpl] { impl->Run(); });
             }
         }
     }

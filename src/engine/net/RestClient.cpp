@@ -77,6 +77,7 @@ RestClient::RestClient(std::string baseUrl)
 RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback callback) const {
     HttpTransfer transfer;
     transfer.Limits = mLimits;
+    if (request.MaxReplyBytes() > 0) transfer.Limits.MaxBodyBytes = request.MaxReplyBytes();
     transfer.Redirects = RedirectRule::SameOrigin;
     transfer.Url = WireUrl(BuildUrl(request.Resource()));
     transfer.Method = RestMethodName(request.Method());
@@ -105,6 +106,15 @@ RequestHandle RestClient::ExecuteAsync(const RestRequest& request, Callback call
     transfer.Headers.push_back("Expect:");
 
     auto body = std::make_shared<std::string>();
+    // A reply whose size is known (and within the limit, else it is refused before its body)
+    // gets its whole storage at once, instead of growing by doubling, which copies it and holds
+    // up to twice its size.
+    transfer.OnHeaders = [body, maxBytes = transfer.Limits.MaxBodyBytes](long status, std::int64_t contentLength) {
+        if (status >= 200 && status <= 299 && contentLength > 0 &&
+            (maxBytes == 0 || static_cast<std::uint64_t>(contentLength) <= maxBytes)) {
+            body->reserve(static_cast<std::size_t>(contentLength));
+        }
+    };
     transfer.OnData = [body](std::string_view piece) {
         body->append(piece);
         return true;

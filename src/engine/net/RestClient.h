@@ -11,7 +11,9 @@
 // has ended. ExecuteAsync returns the request's handle: cancelling it or letting it go aborts
 // the transfer and guarantees that the callback does not start afterwards (see RequestHandle).
 // Limits: every request has the connect time-out, the low-speed abort, a total limit of 60 s
-// and a reply of at most 16 MiB (SetLimits changes them for this client). Redirects (at most 5,
+// and a reply of at most 16 MiB (SetLimits changes them for this client, SetMaxReplyBytes the
+// size for one request). The body is kept in one string, reserved at once from Content-Length
+// when the server sends one, so a large reply is never copied while it grows. Redirects (at most 5,
 // http and https only) are followed only within the base URL's scheme, host and port, because
 // every request of a REST client carries the client's credentials.
 // Nothing is logged here, so no header value (keys, tokens) can reach the log.
@@ -52,6 +54,9 @@ public:
     void AddJsonBody(std::string json) { mJsonBody = std::move(json); mHasJsonBody = true; }
     // Marks the request's data format as JSON (a body is then sent as JSON).
     void SetJsonFormat(bool json) { mJsonFormat = json; }
+    // A size limit of this request's reply in place of the client's (0: the client's); for
+    // replies that grow with a catalogue, such as lists.
+    void SetMaxReplyBytes(std::uint64_t bytes) { mMaxReplyBytes = bytes; }
 
     const std::string& Resource() const { return mResource; }
     RestMethod Method() const { return mMethod; }
@@ -60,6 +65,7 @@ public:
     bool HasJsonBody() const { return mHasJsonBody; }
     const std::string& JsonBody() const { return mJsonBody; }
     bool IsJsonFormat() const { return mJsonFormat; }
+    std::uint64_t MaxReplyBytes() const { return mMaxReplyBytes; }
 
 private:
     std::string mResource;
@@ -69,6 +75,7 @@ private:
     std::string mJsonBody;
     bool mHasJsonBody = false;
     bool mJsonFormat = false;
+    std::uint64_t mMaxReplyBytes = 0;
 };
 
 // The limits of REST requests: catalogue and token replies are small JSON documents.

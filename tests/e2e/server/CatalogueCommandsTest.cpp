@@ -23,6 +23,11 @@ struct CommandRun {
     std::string err;
 };
 
+std::vector<std::string> With(std::vector<std::string> args, const std::string& url, const std::string& key) {
+    args.insert(args.end(), {"--backend", url, "--app-key", key});
+    return args;
+}
+
 CommandRun RunCommand(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
@@ -57,10 +62,6 @@ protected:
     static void TearDownTestSuite() {
         delete server;
         delete dir;
-    }
-    static std::vector<std::string> With(std::vector<std::string> args, const std::string& url, const std::string& key) {
-        args.insert(args.end(), {"--backend", url, "--app-key", key});
-        return args;
     }
     static inline test::ScratchDir* dir = nullptr;
     static inline ServerProcess* server = nullptr;
@@ -116,6 +117,30 @@ TEST_F(CatalogueCommandsTest, JsonTextIsTheIndentedDumpOfTheList) {
     const CommandRun channels = RunCommand(With({"channels", "--json"}, server->BaseUrl(), server->AppKey()));
     ASSERT_EQ(channels.code, 0) << channels.err;
     EXPECT_EQ(channels.out, nlohmann::ordered_json::parse(channels.out).dump(2) + "\n");
+}
+
+// A channel whose content list reply is over 20 MiB (past the 16 MiB of other replies) is
+// listed whole, each record as the server gave it.
+TEST(LargeChannelCommandTest, AListReplyOfTwentyMebibytesIsListed) {
+    constexpr int kContents = 8000;
+    const std::string about(2600, 'a');
+    nlohmann::json contents = nlohmann::json::array();
+    for (int i = 0; i < kContents; ++i) {
+        contents.push_back({{"content_id", std::to_string(i)}, {"channel_id", "9"}, {"summary", about},
+                            {"disp_order", std::to_string(i)}});
+    }
+    test::ScratchDir dir;
+    dir.Write("catalogue.json",
+              nlohmann::json({{"channels", {{{"channel_id", "9"}, {"title", "Big"}, {"contents", contents}}}}}).dump());
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir.Path())) << server.Error();
+    const CommandRun run = RunCommand(With({"contents", "9", "--json"}, server.BaseUrl(), server.AppKey()));
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_GT(run.out.size(), std::size_t{20} << 20);
+    const auto items = nlohmann::json::parse(run.out);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kContents));
+    EXPECT_EQ(items[kContents - 1]["content_id"], std::to_string(kContents - 1));
+    EXPECT_EQ(items[kContents - 1]["summary"], about);
 }
 
 TEST_F(CatalogueCommandsTest, FailuresExitNonZeroWithAClearMessage) {

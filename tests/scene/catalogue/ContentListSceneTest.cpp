@@ -340,6 +340,25 @@ TEST_F(ContentListTest, ThePageIsKeptAcrossAPlayerAndResetByThePreviousSceneButt
     EXPECT_EQ(AppObject::selectedContentDto, nullptr);
 }
 
+// A channel whose content list reply is over 20 MiB (past the 16 MiB of other replies) opens
+// with every content paged.
+TEST_F(ContentListTest, AChannelWithAListReplyOfTwentyMebibytesOpens) {
+    constexpr std::size_t kContents = 8000;
+    nlohmann::json contents = nlohmann::json::array();
+    for (std::size_t i = 0; i < kContents; ++i) {
+        nlohmann::json c = Content("c" + std::to_string(i), "video", true, false);
+        c["summary"] = std::string(2600, 's');
+        contents.push_back(std::move(c));
+    }
+    ASSERT_GT(contents.dump().size(), std::size_t{20} << 20);
+    ServeChannel(contents);
+    OpenList(Constants::SCENE_NAME_CONTENT);
+    const std::size_t perPage = CardCount();
+    ASSERT_GT(perPage, 0u) << "the list could not be loaded";
+    EXPECT_EQ(Text("PageText"), "1 / " + std::to_string((kContents + perPage - 1) / perPage));
+    EXPECT_FALSE(Log::Contains("larger than"));
+}
+
 TEST_F(ContentListTest, TheBackKeyHeldReturnsToTheChannelListOnceOnPageOne) {
     nlohmann::json contents = nlohmann::json::array();
     for (int i = 0; i < 6; ++i) contents.push_back(Content("c" + std::to_string(i), "video", true, false));

@@ -205,25 +205,28 @@ TEST_F(CatalogueLimitsTest, DeeplyNestedRepliesAreRefused) {
     }
 }
 
-// A 1 GB reply, streamed by the server without holding it, is cut at 16 MiB: the request
-// fails as a transport failure and the server sent only a small part of it.
-TEST_F(CatalogueLimitsTest, AOneGigabyteReplyIsRefused) {
-    for (bool chunked : {false, true}) {
-        SCOPED_TRACE(chunked ? "chunked" : "content-length");
-        Log::ClearHistory();
-        FixedReplyServer::Reply reply;
-        reply.StreamBytes = std::uint64_t{1} << 30;
-        reply.Chunked = chunked;
-        server.SetReply(reply);
-        const std::uint64_t before = server.StreamedBytes.load();
-        const Outcome out = ContentsOf();
-        EXPECT_EQ(out.scene->calls, 1);
-        EXPECT_FALSE(out.scene->list);
-        EXPECT_TRUE(Log::Contains("completeGetContentList :Http Error"));
-        const CatalogueFailure& failure = out.service->LastContentListFailure();
-        EXPECT_EQ(failure.FailureKind, CatalogueFailure::Kind::Transport);
-        EXPECT_EQ(failure.Message, "the reply is larger than 16 MiB; nothing was kept");
-        EXPECT_LT(server.StreamedBytes.load() - before, 64u * 1024 * 1024);
+// A list reply past 128 MiB, streamed by the server without holding it, is cut there: the
+// request fails as a transport failure and the server sent only a little more than the limit.
+// Just past the limit and far past it, announced by Content-Length or chunked.
+TEST_F(CatalogueLimitsTest, AListReplyOverOneHundredTwentyEightMebibytesIsRefused) {
+    for (const std::uint64_t bytes : {kListReplyMaxBytes + 1, std::uint64_t{1} << 30}) {
+        for (bool chunked : {false, true}) {
+            SCOPED_TRACE(std::to_string(bytes) + (chunked ? " chunked" : " content-length"));
+            Log::ClearHistory();
+            FixedReplyServer::Reply reply;
+            reply.StreamBytes = bytes;
+            reply.Chunked = chunked;
+            server.SetReply(reply);
+            const std::uint64_t before = server.StreamedBytes.load();
+            const Outcome out = ContentsOf();
+            EXPECT_EQ(out.scene->calls, 1);
+            EXPECT_FALSE(out.scene->list);
+            EXPECT_TRUE(Log::Contains("completeGetContentList :Http Error"));
+            const CatalogueFailure& failure = out.service->LastContentListFailure();
+            EXPECT_EQ(failure.FailureKind, CatalogueFailure::Kind::Transport);
+            EXPECT_EQ(failure.Message, "the reply is larger than 128 MiB; nothing was kept");
+            EXPECT_LT(server.StreamedBytes.load() - before, kListReplyMaxBytes + (std::uint64_t{64} << 20));
+        }
     }
 }
 
