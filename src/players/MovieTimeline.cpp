@@ -6,11 +6,13 @@
 
 #include "core/AppObject.h"
 #include "engine/Engine.h"
+#include "engine/gaze/GazeTarget.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Collider.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/TextMesh.h"
 #include "vr/CameraRotateGesture.h"
+#include "vr/VRButton.h"
 
 namespace vr360 {
 
@@ -41,13 +43,63 @@ std::string MovieTimeline::FormatPlayTime(double seconds) {
     return text;
 }
 
+void MovieTimeline::Start() {
+    auto bind = [this](const ObjectRef& object, double seconds) {
+        SceneObject* o = object.Get();
+        if (auto* button = o ? o->GetComponent<VRButton>() : nullptr) {
+            button->callbackOnSelectComplete = [this, seconds](SceneObject*) { SkipBy(seconds); };
+        }
+    };
+    bind(mSkipBackButton, -kShortSkipSeconds);
+    bind(mSkipAheadButton, kShortSkipSeconds);
+    if (RadialTimer* timer = mRadialTimer.Get()) {
+        const ComponentRef<MovieTimeline> self(this);
+        mTimerSubscription = timer->OnSelectionComplete.Subscribe(*this, [self] {
+            MovieTimeline* timeline = self.Get();
+            if (!timeline || !timeline->mGazeFraction) return;
+            const float at = *timeline->mGazeFraction;
+            timeline->SeekToFraction(at);
+            // The ring stays full until the gaze moves on or leaves; no second seek meanwhile.
+        });
+    }
+}
+
 void MovieTimeline::Update() {
     ReadKeys();
     FollowPointer();
+    FollowGaze();
     ShowPosition();
 }
 
-void MovieTimeline::OnDisable() { EndDrag(false); }
+void MovieTimeline::OnDisable() {
+    EndDrag(false);
+    EndGaze();
+}
+
+void MovieTimeline::FollowGaze() {
+    SceneObject* bar = mSeekBar.Get();
+    auto* target = bar ? bar->GetComponent<GazeTarget>() : nullptr;
+    VideoPlayer* player = mVideoPlayer.Get();
+    SceneObject* camera = mCamera.Get();
+    const bool seekable = player && player->IsPrepared() && player->Duration() > 0.0;
+    if (!target || !target->IsOver() || !seekable || !camera) {
+        EndGaze();
+        return;
+    }
+    const Transform& eye = camera->GetTransform();
+    const std::optional<float> at = FractionAlongRay(Ray{eye.GetPosition(), eye.Forward()});
+    if (!at) return;
+    if (mGazeFraction && std::abs(*at - *mGazeFraction) <= kGazeSlack) return;
+    // A new point: its dwell starts from empty.
+    mGazeFraction = at;
+    if (RadialTimer* timer = mRadialTimer.Get()) timer->Show();
+}
+
+void MovieTimeline::EndGaze() {
+    if (!mGazeFraction) return;
+    mGazeFraction.reset();
+    if (RadialTimer* timer = mRadialTimer.Get()) timer->Hide();
+}
 
 void MovieTimeline::SeekTo(double seconds) {
     VideoPlayer* player = mVideoPlayer.Get();
@@ -80,9 +132,13 @@ void MovieTimeline::ReadKeys() {
 
 std::optional<float> MovieTimeline::FractionAtScreenPoint(const glm::vec2& screenPixel) const {
     const Camera* camera = Camera::Main();
+    if (!camera) return std::nullopt;
+    return FractionAlongRay(camera->ScreenPointToRay(screenPixel));
+}
+
+std::optional<float> MovieTimeline::FractionAlongRay(const Ray& ray) const {
     SceneObject* bar = mSeekBar.Get();
-    if (!camera || !bar || mSeekBarHalfLength <= 0.0f) return std::nullopt;
-    const Ray ray = camera->ScreenPointToRay(screenPixel);
+    if (!bar || mSeekBarHalfLength <= 0.0f) return std::nullopt;
     // The ray against the bar's own plane (its local z = 0), so a drag that slips off the
     // bar's thin strip still says where along it the finger is.
     const Transform& t = bar->GetTransform();
@@ -163,6 +219,7 @@ void MovieTimeline::ShowPosition() {
     SetLabel(mTotalText, duration > 0.0 ? FormatPlayTime(duration) : std::string());
     float fraction = duration > 0.0 ? static_cast<float>(std::clamp(time / duration, 0.0, 1.0)) : 0.0f;
     if (mDragFraction) fraction = *mDragFraction;
+    if (mGazeFraction) fraction = *mGazeFraction;
     const float left = -mSeekBarHalfLength;
     const float length = 2.0f * mSeekBarHalfLength;
     if (SceneObject* fill = mSeekFill.Get()) {

@@ -11,6 +11,12 @@
 //                    drag that did not move.
 //   J / L            10 s back / ahead; with Shift, 60 s (kept inside the movie, see SeekTo).
 //   9 / 0            volume down / up by kVolumeStep.
+//   gaze             where the gaze selects (not in the finger-drag mode), a gaze resting on a
+//                    point of the seek bar for the dwell time seeks there: the knob shows the
+//                    point and the camera's ring fills meanwhile; a gaze that moves along the
+//                    bar by more than kGazeSlack starts again from the new point, one that
+//                    leaves empties the ring.
+//   −10 s / +10 s    two buttons of the bar (mSkipBackButton, mSkipAheadButton), by gaze or tap.
 //
 // Threads: main thread only. Owned by its scene object; the player and the row's objects are
 // the scene's.
@@ -18,7 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/gaze/RadialTimer.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Behaviour.h"
 
 namespace vr360 {
@@ -40,7 +48,14 @@ public:
     ObjectRef mElapsedText;   // TextMesh
     ObjectRef mTotalText;     // TextMesh
     float mSeekBarHalfLength = 0.1f;
+    ObjectRef mSkipBackButton;   // VRButton: kShortSkipSeconds back
+    ObjectRef mSkipAheadButton;  // VRButton: kShortSkipSeconds ahead
+    ComponentRef<RadialTimer> mRadialTimer;  // the camera's ring
+    ObjectRef mCamera;                       // whose forward ray is the gaze
+    // How far (a share of the bar) a resting gaze may drift before its dwell starts again.
+    static constexpr float kGazeSlack = 0.03f;
 
+    void Start() override;
     void Update() override;
     void OnDisable() override;
     void VisitRefs(RefVisitor& visit) override {
@@ -50,6 +65,10 @@ public:
         visit(mSeekKnob);
         visit(mElapsedText);
         visit(mTotalText);
+        visit(mSkipBackButton);
+        visit(mSkipAheadButton);
+        visit(mRadialTimer);
+        visit(mCamera);
     }
 
     // `seconds` as the labels show it: "m:ss", from an hour on "h:mm:ss" (whole seconds, cut).
@@ -65,11 +84,17 @@ public:
     // The position of the seek bar under a screen pixel: 0 at its left end, 1 at its right
     // (clamped), none when the ray misses the bar's plane.
     std::optional<float> FractionAtScreenPoint(const glm::vec2& screenPixel) const;
+    // The same for a ray in the world (the gaze).
+    std::optional<float> FractionAlongRay(const Ray& ray) const;
     // While a finger or the mouse holds the seek bar: where it is.
     std::optional<float> DragFraction() const { return mDragFraction; }
+    // While a gaze rests on the seek bar: the point it seeks to when the ring is full.
+    std::optional<float> GazeFraction() const { return mGazeFraction; }
 
 private:
     void ReadKeys();
+    void FollowGaze();
+    void EndGaze();
     void FollowPointer();
     void ShowPosition();
     bool PointerOnSeekBar(const glm::vec2& screenPixel) const;
@@ -80,6 +105,8 @@ private:
     bool mMouseDrag = false;
     std::optional<float> mDragFraction;
     std::optional<bool> mTurnWasOn;  // the finger-drag view turn, held off during a drag
+    std::optional<float> mGazeFraction;
+    int mTimerSubscription = 0;
 };
 
 }  // namespace vr360

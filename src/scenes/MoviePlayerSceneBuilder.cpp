@@ -86,10 +86,12 @@ void BuildMoviePlayerScene(Scene& scene) {
     AddAppObject(scene);
     const PlayerCamera camera = MakePlayerCamera(scene);
     const PlayerSphere sphere = MakePlayerSphere(scene);
-    const BottomBar bar = MakeBottomBar(scene, camera, 2);
-    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", 0, 2, MakeIconMaterial(Icon::Back, kButtonDimColor));
+    const BottomBar bar = MakeBottomBar(scene, camera, 4);
+    VRButton* back = MakeBarButton(scene, bar, camera, "BackButton", 0, 4, MakeIconMaterial(Icon::Back, kButtonDimColor));
+    VRButton* backTen = MakeBarButton(scene, bar, camera, "SkipBackButton", 1, 4, MakeIconMaterial(Icon::SkipBack));
     // The scene's own look until the first press: the movie plays, so the button offers pause.
-    VRButton* play = MakeBarButton(scene, bar, camera, "PlayControlButton", 1, 2, MakeIconMaterial(Icon::Pause));
+    VRButton* play = MakeBarButton(scene, bar, camera, "PlayControlButton", 2, 4, MakeIconMaterial(Icon::Pause));
+    VRButton* aheadTen = MakeBarButton(scene, bar, camera, "SkipAheadButton", 3, 4, MakeIconMaterial(Icon::SkipAhead));
     SceneObject* alerts = MakeAlertHolder(scene);
     MakeController(scene);
 
@@ -99,7 +101,11 @@ void BuildMoviePlayerScene(Scene& scene) {
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
     if (AppObject::movieURL && !AppObject::movieURL->empty()) player->SetSource(*AppObject::movieURL);
-    MakeTimelineRow(scene, bar, player);
+    MovieTimeline* timeline = MakeTimelineRow(scene, bar, player);
+    timeline->mSkipBackButton = backTen->GetSceneObject();
+    timeline->mSkipAheadButton = aheadTen->GetSceneObject();
+    timeline->mRadialTimer = camera.timer;
+    timeline->mCamera = camera.object;
 
     auto* script = scene.CreateObject("MoviePlayerScene")->AddComponent<MoviePlayerScene>();
     script->mBackButton = back->GetSceneObject();

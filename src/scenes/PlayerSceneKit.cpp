@@ -89,6 +89,17 @@ std::vector<Shape> IconShapes(Icon icon) {
         case Icon::After:
             return {[](vec2 p) { return Segment(p, {56, 40}, {78, 64}, 7); },
                     [](vec2 p) { return Segment(p, {78, 64}, {56, 88}, 7); }};
+        case Icon::SkipBack:
+            // Two chevrons: a skip, where one chevron is a step to another photo.
+            return {[](vec2 p) { return Segment(p, {62, 42}, {42, 64}, 6); },
+                    [](vec2 p) { return Segment(p, {42, 64}, {62, 86}, 6); },
+                    [](vec2 p) { return Segment(p, {84, 42}, {64, 64}, 6); },
+                    [](vec2 p) { return Segment(p, {64, 64}, {84, 86}, 6); }};
+        case Icon::SkipAhead:
+            return {[](vec2 p) { return Segment(p, {44, 42}, {64, 64}, 6); },
+                    [](vec2 p) { return Segment(p, {64, 64}, {44, 86}, 6); },
+                    [](vec2 p) { return Segment(p, {66, 42}, {86, 64}, 6); },
+                    [](vec2 p) { return Segment(p, {86, 64}, {66, 86}, 6); }};
         case Icon::SoundOn:
             return {[](vec2 p) { return Box(p, {44, 64}, {8, 11}); },
                     [](vec2 p) { return Triangle(p, {40, 64}, {66, 40}, {66, 88}); },

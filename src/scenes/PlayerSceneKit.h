@@ -65,7 +65,7 @@ inline const glm::vec4 kButtonColor{0.16f, 0.55f, 0.95f, 1.0f};
 inline const glm::vec4 kButtonDimColor{0.22f, 0.27f, 0.38f, 1.0f};
 inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
 
-enum class Icon { Back, Play, Pause, Close, Before, After, SoundOn, SoundOff };
+enum class Icon { Back, Play, Pause, Close, Before, After, SoundOn, SoundOff, SkipBack, SkipAhead };
 
 struct PlayerCamera {
     SceneObject* object = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/xr/TrackedCamera.h"
 #include "vr/CameraRotateGesture.h"
+#include "vr/RecenterView.h"
 
 namespace vr360 {
 
@@ -16,6 +17,7 @@ void AddViewControls(SceneObject& camera) {
     camera.AddComponent<TrackedCamera>()->SetEnabled(false);
     camera.AddComponent<FollowHeadInMotionModes>();
     camera.AddComponent<CameraRotateGesture>();
+    camera.AddComponent<RecenterView>();
 }
 
 }  // namespace vr360

@@ -1,7 +1,8 @@
 #pragma once
 // The controls that turn a scene's camera, as every 3D scene (the lists and the players) has
-// them: TrackedCamera, on while the viewing mode follows the head, and CameraRotateGesture, which
-// decides for itself when it starts (on exactly when the gyroscope flag is off).
+// them: TrackedCamera, on while the viewing mode follows the head, CameraRotateGesture, which
+// decides for itself when it starts (on exactly when the gyroscope flag is off), and
+// RecenterView (the R key).
 //
 // Threads: main thread only.
 
@@ -21,8 +22,8 @@ public:
     void Awake() override;
 };
 
-// Adds TrackedCamera (off until FollowHeadInMotionModes decides), FollowHeadInMotionModes and
-// CameraRotateGesture to `camera`, in that order.
+// Adds TrackedCamera (off until FollowHeadInMotionModes decides), FollowHeadInMotionModes,
+// CameraRotateGesture and RecenterView to `camera`, in that order.
 void AddViewControls(SceneObject& camera);
 
 }  // namespace vr360

@@ -57,6 +57,19 @@ void HeadTracking::Update(const Input& input, float deltaSeconds, std::uint64_t 
 
 glm::quat HeadTracking::Orientation() { return mHeld ? *mHeld : Source().Orientation(); }
 
+void HeadTracking::RecenterHeading() {
+    auto turned = [](const glm::quat& orientation) {
+        const float heading = EulerDegreesFromQuat(orientation).y;
+        return QuatFromEulerDegrees({0.0f, -heading, 0.0f}) * orientation;
+    };
+    if (mHeld) mHeld = turned(*mHeld);
+    HeadPoseSource& source = Source();
+    const glm::quat target = turned(source.Orientation());
+    source.TurnTo(target);
+    // A source that only measures motion keeps its own orientation: it starts over instead.
+    if (std::abs(glm::dot(source.Orientation(), target)) < 0.9999f) source.Recenter();
+}
+
 void HeadTracking::Release() {
     if (mHeld) Source().TurnTo(*mHeld);
     mHeld.reset();

@@ -122,6 +122,10 @@ public:
     // Ends a hold with the head left where it was held, as a person's head stays where it last
     // looked: the source is turned there and speaks again from that orientation.
     void Release();
+    // The heading the head points at now becomes heading 0 (the content's front); its pitch
+    // and roll stay. Later motion goes on from there; a held orientation turns with it. A
+    // source that cannot be turned (TurnTo does nothing) starts over straight ahead instead.
+    void RecenterHeading();
 
 private:
     std::unique_ptr<HeadPoseSource> mSource;

@@ -13,6 +13,8 @@
 #include "engine/media/VideoPlayer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/EulerAngles.h"
+#include "engine/xr/HeadTracking.h"
 #include "engine/text/TextMesh.h"
 #include "players/MovieTimeline.h"
 #include "service/ContentDto.h"
@@ -117,6 +119,21 @@ protected:
         for (Key k : keys) E().GetInput().SetKey(k, false);
         RunFrames(2);
     }
+    // The head turned so that the gaze meets `world`, held there for `frames` frames.
+    void GazeAtPoint(const glm::vec3& world, int frames) {
+        const glm::vec3 d = glm::normalize(world - S().Find("Main Camera")->GetTransform().GetPosition());
+        HeadTracking::Current().Hold(
+            QuatFromEulerDegrees({glm::degrees(-std::asin(d.y)), glm::degrees(std::atan2(d.x, d.z)), 0.0f}));
+        RunFrames(frames);
+    }
+    glm::vec3 SeekBarPoint(float fraction) {
+        const float half = timeline->mSeekBarHalfLength;
+        return S().Find("Timeline/SeekBar")->GetTransform().TransformPoint(glm::vec3(-half + 2.0f * half * fraction, 0.0f, 0.0f));
+    }
+    void LookAway() {
+        HeadTracking::Current().Hold(QuatFromEulerDegrees({0.0f, 0.0f, 0.0f}));
+        RunFrames(3);
+    }
     std::string Label(const std::string& name) {
         return S().Find("Timeline/" + name)->GetComponent<TextMesh>()->GetText();
     }
@@ -218,6 +235,45 @@ TEST_F(MovieTimelineTest, TheKeysSkipTenAndSixtySecondsOncePerPressInsideTheMovi
         EXPECT_TRUE(LandsNear(s.expected)) << player->Time();
         RunFrames(3);
     }
+}
+
+TEST_F(MovieTimelineTest, AGazeRestingOnAPointOfTheSeekBarForTheDwellTimeSeeksThere) {
+    AppObject::isGyroFlg = true;  // gaze selects
+    Open();
+    Pause();
+    constexpr int kDwellFrames = 90;  // 1.5 s at 60 Hz
+    // A gaze that leaves before the ring is full seeks nowhere.
+    GazeAtPoint(SeekBarPoint(0.3f), kDwellFrames - 10);
+    ASSERT_TRUE(timeline->GazeFraction().has_value());
+    EXPECT_NEAR(*timeline->GazeFraction(), 0.3f, 0.02f);
+    const double before = player->Time();
+    LookAway();
+    EXPECT_FALSE(timeline->GazeFraction().has_value());
+    RunFrames(kDwellFrames);
+    EXPECT_NEAR(player->Time(), before, 0.2);
+    // Resting on 0.3 for most of the time and then moving to 0.7: the dwell starts again there.
+    GazeAtPoint(SeekBarPoint(0.3f), kDwellFrames - 10);
+    GazeAtPoint(SeekBarPoint(0.7f), kDwellFrames - 10);
+    EXPECT_NEAR(player->Time(), before, 0.2) << "no seek yet: the ring started again at 0.7";
+    GazeAtPoint(SeekBarPoint(0.7f), 15);
+    EXPECT_TRUE(LandsNear(0.7 * player->Duration())) << player->Time();
+    LookAway();
+}
+
+TEST_F(MovieTimelineTest, TheTenSecondButtonsSkipByGaze) {
+    AppObject::isGyroFlg = true;
+    Open();
+    Pause();
+    player->Seek(50.0);
+    ASSERT_TRUE(LandsNear(50.0));
+    GazeAtPoint(S().Find("SkipAheadButton")->GetTransform().GetPosition(), 95);
+    LookAway();
+    EXPECT_TRUE(LandsNear(60.0)) << player->Time();
+    GazeAtPoint(S().Find("SkipBackButton")->GetTransform().GetPosition(), 95);
+    LookAway();
+    GazeAtPoint(S().Find("SkipBackButton")->GetTransform().GetPosition(), 95);
+    LookAway();
+    EXPECT_TRUE(LandsNear(40.0)) << player->Time();
 }
 
 TEST_F(MovieTimelineTest, NineAndZeroTurnTheVolumeDownAndUpWithinItsRange) {
