@@ -1,17 +1,26 @@
 # vr360_library(NAME DIRS dir... [FILES file...] [EXCLUDE file...] [DEPS dep...]): a static
 # library of every .cpp in the DIRS (not recursive) and the FILES, less the EXCLUDE ones (files
 # that a smaller library of their own holds). Globbing keeps each folder's target independent of
-# the others' file lists.
+# the others' file lists. In the browser build a folder's web/ sources come in and the
+# VR360_NATIVE_ONLY ones go: one implementation a platform of the same backend class.
 function(vr360_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FILES;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
+    # The browser's implementations of a folder's backends (see VR360_NATIVE_ONLY).
+    if(EMSCRIPTEN)
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/web/*.cpp)
+      list(APPEND sources ${found})
+    endif()
   endforeach()
   foreach(file ${ARG_FILES})
     list(APPEND sources ${CMAKE_SOURCE_DIR}/${file})
   endforeach()
+  if(EMSCRIPTEN)
+    list(APPEND ARG_EXCLUDE ${VR360_NATIVE_ONLY})
+  endif()
   foreach(file ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${file})
   endforeach()

@@ -13,9 +13,11 @@ set(CMAKE_NO_SYSTEM_FROM_IMPORTED ON)
 find_package(Threads REQUIRED)
 # Threads are web workers on a SharedArrayBuffer heap: every object is compiled for them. C++
 # exceptions are off in emscripten unless asked for. libc++ 13 has its coroutines in
-# std::experimental, which engine/StdCompat.h maps to std; clang warns at each coroutine.
-add_compile_options(-pthread -fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-pthread -fexceptions)
+# std::experimental, which engine/StdCompat.h maps to std; clang warns at each coroutine. A
+# task's awaiter that hands over to another coroutine is a tail call: wasm's tail calls
+# (Chromium 112 and later, node 20).
+add_compile_options(-pthread -fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+add_link_options(-pthread -fexceptions -mtail-call)
 
 # vr360_web_library(TARGET [INCLUDES dir...] [LIBS lib...]): an imported interface target of
 # the prefix's headers and static libraries.
@@ -46,12 +48,13 @@ vr360_web_library(PkgConfig::TURBOJPEG LIBS turbojpeg)
 vr360_web_library(PkgConfig::LIBZIP LIBS zip PkgConfig::ZLIB)
 vr360_web_library(PkgConfig::FREETYPE INCLUDES freetype2 LIBS freetype PkgConfig::PNG)
 vr360_web_library(PkgConfig::SDL2 INCLUDES SDL2 LIBS SDL2)
+vr360_web_library(PkgConfig::SDL2_MIXER INCLUDES SDL2 LIBS SDL2_mixer PkgConfig::SDL2)
 # WebGL 2 is OpenGL ES 3.0: the GL headers of emscripten's system folder, where the native build
 # loads its functions through libepoxy (cmake/web/include/epoxy/gl.h).
 add_library(PkgConfig::EPOXY INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::EPOXY PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/cmake/web/include)
 # What the browser provides itself, through the web backends of src/: the network (fetch), the
-# movies (a <video> element), the fonts (shipped with the page) and the sound (SDL's audio).
-foreach(target PkgConfig::CURL PkgConfig::MPV PkgConfig::FONTCONFIG PkgConfig::SDL2_MIXER)
+# movies (a <video> element) and the fonts (shipped with the page).
+foreach(target PkgConfig::CURL PkgConfig::MPV PkgConfig::FONTCONFIG)
   add_library(${target} INTERFACE IMPORTED GLOBAL)
 endforeach()

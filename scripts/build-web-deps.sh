@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries of the browser build for wasm with Debian's emscripten: SDL2, FreeType,
+# Builds the libraries of the browser build for wasm with Debian's emscripten: SDL2, SDL_mixer, FreeType,
 # zlib, libpng, libjpeg-turbo (with its TurboJPEG API) and libzip, each from Debian's source
 # package of the version installed for the native build, and copies the header-only
 # nlohmann-json, glm and fast_float from their -dev packages. The result goes into a cache outside
@@ -150,6 +150,12 @@ cmake_build freetype "$unpacked" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 unpack libsdl2-dev
 cmake_build sdl2 "$unpacked" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON \
   -DCMAKE_INSTALL_LIBDIR=lib
+# SDL_mixer with the decoders it carries itself (WAV, Ogg Vorbis through stb_vorbis, MP3 through
+# dr_mp3, FLAC through dr_flac), none loaded at run time.
+unpack libsdl2-mixer-dev
+cmake_build sdl2-mixer "$unpacked" -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+  -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC_LIBFLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
+  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3_MPG123=OFF -DCMAKE_INSTALL_LIBDIR=lib -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 
 # The header-only libraries as their -dev packages install them.
 for dir in nlohmann glm fast_float; do

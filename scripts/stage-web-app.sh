@@ -2,7 +2,8 @@
 # Makes a browser build's folder ready to serve (vr360-server serve --web-app WEBDIR, or nginx
 # through nginx-config --web-app):
 #   - adds the browser's own parts of the page (web/: the manifest, the service worker, the page
-#     glue) and the icons the native build drew, from BUILD_DIR/assets/web (default build/);
+#     glue) and the icons the native build drew, from BUILD_DIR/assets/web (default build/), and
+#     links them from index.html when it does not yet;
 #   - writes precache.json, the files the service worker stores for an offline start;
 #   - writes FILE.br and FILE.gz beside each file worth compressing (the server sends them to a
 #     client that takes the coding); a compressed form newer than its file is kept.
@@ -23,6 +24,14 @@ if [ ! -d "$web" ]; then
 fi
 cp -r --preserve=timestamps "$parts/." "$web/"
 
+# The page links the manifest and its icon and loads the glue (which registers the service
+# worker); a page that does not yet gets the three lines, once.
+page="$web/index.html"
+if [ -f "$page" ] && ! grep -q 'vr360-web.js' "$page"; then
+  sed -i -e 's|</head>|<link rel="manifest" href="manifest.webmanifest">\n<link rel="icon" href="icons/vr360-192.png">\n</head>|' \
+         -e 's|</body>|<script src="vr360-web.js"></script>\n</body>|' "$page"
+fi
+
 # Every file but the compressed forms, the worker itself and the list: paths relative to WEBDIR.
 (cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json*' ! -name '.*' |
   sed 's|^\./||' | LC_ALL=C sort |
@@ -32,6 +41,8 @@ if cmp -s "$web/precache.json.new" "$web/precache.json"; then rm "$web/precache.
 else mv "$web/precache.json.new" "$web/precache.json"; fi
 
 compressed=0
+# VR360_WEB_COMPRESS=OFF leaves the compressed forms out (the browser tests need none).
+[ "${VR360_WEB_COMPRESS:-ON}" = "ON" ] || exec echo "stage-web-app: $web ready (not compressed)"
 while IFS= read -r -d '' file; do
   case "$file" in
     *.html|*.js|*.mjs|*.css|*.json|*.webmanifest|*.wasm|*.data|*.ttf|*.otf|*.svg|*.txt) ;;

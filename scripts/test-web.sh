@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser tests: installs puppeteer-core as tests/web/package-lock.json pins it (npm ci, no
 # browser downloaded: Debian's chromium is the browser) and runs tests/web/harness.mjs against
-# the vr360-server of BUILD_DIR (default build/), which must be built (with its staged assets).
+# the vr360-server of BUILD_DIR (default build/), which must be built (with its staged assets):
+# first on the harness's own page, then on the app's page when the browser build is there.
 # Skipped, with a line saying why, where chromium or node is missing; VR360_WEB=OFF skips it.
 #   bash scripts/test-web.sh [--web-app DIR] [--keep]
 set -euo pipefail
@@ -30,4 +31,16 @@ if [ "$status" -eq 77 ]; then
   echo "test-web: skipped: the machine lacks what the browser tests need (above)"
   exit 0
 fi
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+# The app itself, when the browser build is there (build-web/web from scripts/build-web.sh;
+# VR360_WEB_DIR picks another): its page through the real server, to its Menu; then the app's
+# own browser tests (tests/web/*.test.mjs, node's test runner).
+web_app="${VR360_WEB_DIR:-$here/build-web/web}"
+if [ -f "$web_app/vr360.wasm" ]; then
+  node harness.mjs --build "$build_dir" --web-app "$web_app"
+else
+  echo "test-web: no browser build in $web_app (bash scripts/build-web.sh makes it): the app's page is not loaded"
+fi
+if compgen -G "$here/tests/web/*.test.mjs" > /dev/null && [ -f "$web_app/vr360.wasm" ]; then
+  VR360_WEB_DIR="$web_app" VR360_BUILD_DIR="$build_dir" node --test "$here"/tests/web/*.test.mjs
+fi

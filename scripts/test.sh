@@ -6,7 +6,8 @@
 # with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
 # (scripts/fuzz.sh; VR360_FUZZ=OFF skips it). The browser tests (scripts/test-web.sh) run after the
-# sanitizer tests.
+# sanitizer tests, on the browser build too when build-web/ exists (rebuilt first;
+# VR360_WEB_BUILD=ON makes it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
@@ -32,6 +33,16 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 stage_done "the sanitizer tests"
 
+# The browser build (build-web/, scripts/build-web.sh), made or rebuilt so that the browser tests
+# load the app of this tree; VR360_WEB_BUILD=auto builds it only where this clone has one, OFF
+# leaves it as it is. The wasm dependencies come from their cache outside the clone: a machine
+# builds them once (about ten minutes on a few cores), later runs and clones reuse them.
+web_build="${VR360_WEB_BUILD:-ON}"
+if [ "${VR360_WEB:-ON}" = "ON" ] && { [ "$web_build" = "ON" ] ||
+  { [ "$web_build" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; }; then
+  bash "$here/scripts/build-web.sh"
+  stage_done "the browser build"
+fi
 # The browser tests, in Debian's chromium against the server just built (scripts/test-web.sh;
 # skipped without chromium and node, VR360_WEB=OFF skips them).
 bash "$here/scripts/test-web.sh"

@@ -15,7 +15,7 @@ web_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # The libraries built for wasm: each as the source package of the -dev package that the native
 # build installs (runtime.list), so both builds use the same versions.
-WEB_DEPS_SOURCES=(libsdl2-dev libfreetype-dev zlib1g-dev libpng-dev libturbojpeg0-dev libzip-dev)
+WEB_DEPS_SOURCES=(libsdl2-dev libsdl2-mixer-dev libfreetype-dev zlib1g-dev libpng-dev libturbojpeg0-dev libzip-dev)
 # The version of build-web-deps.sh's recipe: raised when a change there changes what it builds.
 WEB_DEPS_RECIPE=1
 # The header-only libraries, copied from their -dev packages.

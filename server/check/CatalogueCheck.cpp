@@ -8,12 +8,14 @@
 #include <set>
 #include <string>
 
+#include "core/ContentLayout.h"
 #include "core/PlayTypes.h"
 #include "engine/storage/SafeName.h"
 #include "package/PackagePaths.h"
 #include "package/PackageRules.h"
 #include "server/Catalogue.h"
 #include "server/OthersCanRead.h"
+#include "server/check/LayoutCheck.h"
 #include "server/check/MediaProbe.h"
 #include "server/check/PackageCheck.h"
 #include "service/ChannelDto.h"
@@ -238,6 +240,10 @@ private:
         if (auto order = fields.find("disp_order"); order != fields.end() && !ParseDispOrder(order->second))
             Add(Severity::Warning, subject, path + ".disp_order", SafeName::Quote(order->second) + " is no whole number: the content sorts last");
         CheckThumbnail(subject, path, fields);
+        const LayoutReading layout = ReadContentLayout(Field(fields, "stereoscopic"), Field(fields, "dimention_type"));
+        for (const LayoutReading::Unknown& unknown : layout.unknown)
+            Add(Severity::Error, subject, path + "." + unknown.field,
+                SafeName::Quote(unknown.value) + " is not " + unknown.expected + ": the app plays it as mono 360");
 
         const std::string playTypeName = Field(fields, "play_type");
         const PlayType* playType = FindPlayType(playTypeName);
@@ -257,9 +263,9 @@ private:
         if (!streaming.empty()) {
             if (downloadOnly) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
             if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && streams)
-                CheckMovie(subject, *RelativeFilePath(streaming), *file);
+                CheckMovie(subject, *RelativeFilePath(streaming), *file, layout.layout);
         }
-        if (!download.empty()) CheckDownload(subject, path, fields, download, playType);
+        if (!download.empty()) CheckDownload(subject, path, fields, download, playType, layout.layout);
     }
 
     // "\"video\", \"slideshow\" and \"picture\"": the play types of the table, as a sentence.
@@ -274,7 +280,7 @@ private:
     }
 
     void CheckDownload(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields,
-                       const std::string& download, const PlayType* playType) {
+                       const std::string& download, const PlayType* playType, const ContentLayout& layout) {
         const std::optional<std::string> filename = PackagePaths::FilenameOf(download);
         if (!filename) {
             Add(Severity::Error, subject, path + ".download_url",
@@ -304,18 +310,22 @@ private:
                     mReport.Add(Severity::Error, subject, relative, "", "a video's download must be the movie file, not a zip");
                     return;
                 }
-                CheckMovie(subject, relative, *file);
+                CheckMovie(subject, relative, *file, layout);
                 break;
-            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name); break;
+            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name, layout); break;
         }
     }
 
-    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file) {
-        if (!mMovies.insert(file).second) return;
+    // Each movie file once for each layout it is declared with.
+    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file, const ContentLayout& layout) {
+        if (!mMovies.insert({file, LayoutName(layout)}).second) return;
+        FrameSize size;
         if (auto refused = PackageRules::CheckMovieFile(file)) {
             mReport.Add(Severity::Error, subject, relative, "", "the app refuses it as no movie: " + *refused);
-        } else if (auto error = ProbeMovie(file)) {
+        } else if (auto error = ProbeMovie(file, &size)) {
             mReport.Add(Severity::Error, subject, relative, "", *error);
+        } else if (auto misfit = CheckLayoutFit(layout, size.width, size.height)) {
+            mReport.Add(misfit->severity, subject, relative, "", "the movie " + misfit->message);
         }
     }
 
@@ -325,7 +335,7 @@ private:
     PackageCheck mPackages;
     std::set<std::string> mChannelIds;
     std::map<std::string, std::string> mContentIds;  // id -> download_url
-    std::set<fs::path> mMovies;
+    std::set<std::pair<fs::path, std::string>> mMovies;  // file, layout
     std::set<std::string> mUnreadableWarned;  // files and directories warned about
 };
 

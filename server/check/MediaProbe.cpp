@@ -59,7 +59,7 @@ PhotoProbe ProbePhoto(const std::filesystem::path& file, int maxSide) {
     return probe;
 }
 
-std::optional<std::string> ProbeMovie(const std::filesystem::path& file) {
+std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
@@ -80,6 +80,7 @@ std::optional<std::string> ProbeMovie(const std::filesystem::path& file) {
         }
         return "no video stream the player decodes: " + AvError(stream);
     }
+    if (size) *size = {format->streams[stream]->codecpar->width, format->streams[stream]->codecpar->height};
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder) return "no memory for the decoder";
     if (avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0)

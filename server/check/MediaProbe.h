@@ -23,7 +23,12 @@ struct PhotoProbe {
 // Decodes `file` as the players do (JPEG or PNG), scaled to `maxSide` as they would.
 PhotoProbe ProbePhoto(const std::filesystem::path& file, int maxSide);
 
-// None when a video frame of `file` decodes; otherwise why not.
-std::optional<std::string> ProbeMovie(const std::filesystem::path& file);
+struct FrameSize {
+    int width = 0, height = 0;
+};
+
+// None when a video frame of `file` decodes; otherwise why not. `size`, when given, gets the
+// video stream's frame size once the stream is found (left as it was otherwise).
+std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size = nullptr);
 
 }  // namespace vr360::server::check

@@ -16,6 +16,7 @@
 #include "package/PackagePaths.h"
 #include "package/PackageRules.h"
 #include "package/SlideshowManifest.h"
+#include "server/check/LayoutCheck.h"
 
 namespace vr360::server::check {
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ struct PackageCheck::PlayDirectory {
     std::string dirName;  // the play directory inside it
     fs::path dir;
     std::string playType;
+    ContentLayout layout;
 
     std::string Inner(const std::string& name) const { return dirName + "/" + name; }
 };
@@ -82,19 +84,19 @@ bool PackageCheck::CheckPhoto(const std::string& subject, const std::string& fil
 }
 
 void PackageCheck::CheckPhotoPackage(const std::string& subject, const std::string& file, const fs::path& path,
-                                     const std::string& playType) {
+                                     const std::string& playType, const ContentLayout& layout) {
     if (!mOptions.packages) {
-        CheckPackageFile(subject, file, path, playType);
+        CheckPackageFile(subject, file, path, playType, layout);
         return;
     }
     std::error_code sizeError, timeError;
     const std::uintmax_t size = fs::file_size(path, sizeError);
     const auto time = fs::last_write_time(path, timeError);
     if (sizeError || timeError) {
-        CheckPackageFile(subject, file, path, playType);
+        CheckPackageFile(subject, file, path, playType, layout);
         return;
     }
-    const std::string key = subject + '\n' + file + '\n' + playType + '\n' + std::to_string(size) + '\n' +
+    const std::string key = subject + '\n' + file + '\n' + playType + '\n' + LayoutName(layout) + '\n' + std::to_string(size) + '\n' +
                             std::to_string(time.time_since_epoch().count());
     if (auto known = mOptions.packages->entries.find(key); known != mOptions.packages->entries.end()) {
         known->second.used = true;
@@ -102,7 +104,7 @@ void PackageCheck::CheckPhotoPackage(const std::string& subject, const std::stri
         return;
     }
     const std::size_t before = mReport.findings.size();
-    CheckPackageFile(subject, file, path, playType);
+    CheckPackageFile(subject, file, path, playType, layout);
     if (mOptions.stop.stop_requested()) return;  // a cut-short check is no result to keep
     PackageCache::Entry& entry = mOptions.packages->entries[key];
     entry.findings.assign(mReport.findings.begin() + static_cast<std::ptrdiff_t>(before), mReport.findings.end());
@@ -120,15 +122,23 @@ void PackageCache::Prune() {
     }
 }
 
+void PackageCheck::CheckPicture(const std::string& subject, const std::string& file, const std::string& inner,
+                                const fs::path& path, const char* what, const ContentLayout& layout) {
+    if (!CheckPhoto(subject, file, inner, path, what) || !mFitChecked.insert(path).second) return;
+    const PhotoProbe& probe = mProbes[path];
+    if (auto misfit = CheckLayoutFit(layout, probe.width, probe.height))
+        mReport.Add(misfit->severity, subject, file, inner, std::string(what) + " " + misfit->message);
+}
+
 void PackageCheck::CheckPackageFile(const std::string& subject, const std::string& file, const fs::path& path,
-                                    const std::string& playType) {
+                                    const std::string& playType, const ContentLayout& layout) {
     const std::optional<std::string> filename = PackagePaths::FilenameOf(file);
     if (!filename) return;  // the catalogue check reports the name
     // Resolved as the installer does, so the play directory is the one the player is given.
     const std::optional<PackagePaths> paths = PackagePaths::Resolve("", "content", file);
     if (!paths || !paths->IsZip) {
         // Without a manifest beside it, the player shows the package file itself as the photo.
-        CheckPhoto(subject, file, "", path, "the package, a single photo,");
+        CheckPicture(subject, file, "", path, "the package, a single photo,", layout);
         return;
     }
     ScratchDirectory scratch;
@@ -154,7 +164,7 @@ void PackageCheck::CheckPackageFile(const std::string& subject, const std::strin
         return;
     }
     std::error_code ec;
-    PlayDirectory package{subject, file, paths->PlayDirectory.filename().string(), {}, playType};
+    PlayDirectory package{subject, file, paths->PlayDirectory.filename().string(), {}, playType, layout};
     package.dir = scratch.Path() / package.dirName;
     if (!fs::is_directory(package.dir, ec)) {
         Add(Severity::Error, package, "",
@@ -212,7 +222,7 @@ void PackageCheck::CheckManifest(const PlayDirectory& package) {
     for (const ImageDto& photo : manifest.slideshowSet) {
         if (photo.FileName() && !photosSeen.insert(*photo.FileName()).second) continue;
         if (auto file = fileOf(photo.FileName(), manifestInner, "photo"))
-            CheckPhoto(package.subject, package.file, package.Inner(*photo.FileName()), *file, "the photo");
+            CheckPicture(package.subject, package.file, package.Inner(*photo.FileName()), *file, "the photo", package.layout);
         if (mOptions.stop.stop_requested()) return;
     }
     if (manifest.hasMusicElement) fileOf(manifest.bgmName, manifestInner, "the music");

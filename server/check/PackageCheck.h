@@ -15,8 +15,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
+#include "core/ContentLayout.h"
 #include "server/check/CheckOptions.h"
 #include "server/check/CheckReport.h"
 #include "server/check/MediaProbe.h"
@@ -28,8 +30,9 @@ public:
     PackageCheck(CheckReport& report, const CheckOptions& options) : mReport(report), mOptions(options) {}
 
     // `file` is the package's path as the catalogue names it, `path` where it is on disk.
+    // Its photos must fit `layout` (LayoutCheck.h).
     void CheckPhotoPackage(const std::string& subject, const std::string& file, const std::filesystem::path& path,
-                           const std::string& playType);
+                           const std::string& playType, const ContentLayout& layout = {});
 
     // Reports a photo (a thumbnail, a single view) that does not decode or is over the
     // texture limit; `inner` names it inside a package (empty for a catalogue file).
@@ -40,13 +43,17 @@ public:
 private:
     struct PlayDirectory;
     void CheckPackageFile(const std::string& subject, const std::string& file, const std::filesystem::path& path,
-                          const std::string& playType);
+                          const std::string& playType, const ContentLayout& layout);
+    // CheckPhoto, and then whether a photo that decodes fits `layout` (once a photo).
+    void CheckPicture(const std::string& subject, const std::string& file, const std::string& inner,
+                      const std::filesystem::path& path, const char* what, const ContentLayout& layout);
     void CheckManifest(const PlayDirectory& package);
     void Add(Severity severity, const PlayDirectory& package, const std::string& inner, std::string message);
 
     CheckReport& mReport;
     const CheckOptions& mOptions;
     std::map<std::filesystem::path, PhotoProbe> mProbes;  // each file decoded once
+    std::set<std::filesystem::path> mFitChecked;          // each photo's layout fit once
 };
 
 }  // namespace vr360::server::check

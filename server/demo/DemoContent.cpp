@@ -26,6 +26,8 @@
 #include "server/demo/ImageFiles.h"
 #include "server/demo/MusicSynth.h"
 #include "server/demo/PackageZip.h"
+#include "server/demo/StereoMovie.h"
+#include "server/demo/StereoPainter.h"
 
 namespace vr360::server::demo {
 
@@ -43,11 +45,36 @@ struct Sizes {
     int photoWidth, photoHeight, thumbWidth, thumbHeight, iconSize;
     MovieSettings movie;
     double musicSeconds;
+    // The stereo movies: one eye's 360° picture this wide, and their frames.
+    int stereoEyeWidth, stereoFramesPerSecond, stereoFrameCount;
 };
 
 Sizes SizesFor(DemoSize size) {
-    if (size == DemoSize::Small) return {512, 256, 256, 128, 64, MovieSettings{480, 240, 15, 30}, 8.0};
-    return {4096, 2048, 512, 256, 256, MovieSettings{3840, 1920, 30, 300}, 24.0};
+    if (size == DemoSize::Small) return {512, 256, 256, 128, 64, MovieSettings{480, 240, 15, 30}, 8.0, 240, 15, 30};
+    return {4096, 2048, 512, 256, 256, MovieSettings{3840, 1920, 30, 300}, 24.0, 2048, 30, 150};
+}
+
+MovieSettings StereoSettings(const Sizes& sizes, const StereoMoviePlan& movie) {
+    return StereoMovieSettings(movie, sizes.stereoEyeWidth, sizes.stereoFramesPerSecond, sizes.stereoFrameCount);
+}
+
+// A photo of the plan: a stereo photo as a top-bottom frame of two half-size eye pictures
+// (its card shows the left eye's), any other as one panorama.
+struct PaintedPhoto {
+    Raster picture;
+    Raster card;
+};
+PaintedPhoto PaintPhoto(const PhotoPlan& photo, const Sizes& sizes, const TextPainter& text) {
+    if (!photo.stereo) {
+        Raster picture = PaintPanorama(photo.theme, sizes.photoWidth, sizes.photoHeight, text);
+        Raster card = picture;
+        return {std::move(picture), std::move(card)};
+    }
+    const Raster background = PaintPanorama(photo.theme, sizes.photoWidth / 2, sizes.photoHeight / 2, text);
+    Raster left = PaintForEye(background, photo.depth, StereoEye::Left, text);
+    const Raster right = PaintForEye(background, photo.depth, StereoEye::Right, text);
+    Raster frame = ComposeStereoFrame(left, right, {StereoLayout::TopBottom, SphereCoverage::Full360});
+    return {std::move(frame), std::move(left)};
 }
 
 // One line on stderr, rewritten in place, when stderr is a terminal.
@@ -200,7 +227,8 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
         fs::create_directories(staging / sub, ec);
         if (ec) return "cannot create " + (staging / sub).string() + ": " + ec.message();
     }
-    ProgressLine progress(showProgress, static_cast<int>(plan.photos.size()), sizes.movie.frameCount,
+    const int movieFrames = sizes.movie.frameCount + static_cast<int>(plan.stereoMovies.size()) * sizes.stereoFrameCount;
+    ProgressLine progress(showProgress, static_cast<int>(plan.photos.size()), movieFrames,
                           static_cast<int>(plan.packages.size()));
     progress.Show(true);
 
@@ -218,8 +246,9 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
         std::error_code dirError;
         fs::create_directories(file.parent_path(), dirError);
         if (!WriteDemoMovie(file, sizes.movie, plan.movieBackground, text,
-                            [&](int done) {
-                                progress.frames = done;
+                            [&, last = 0](int done) mutable {
+                                progress.frames += done - last;
+                                last = done;
                                 progress.Show();
                             },
                             movieError))
@@ -232,6 +261,32 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
                 if (!WriteFile(staging / card, *jpeg, movieError)) return;
     });
 
+    // The stereo movies, each on a thread of its own.
+    std::vector<std::string> stereoErrors(plan.stereoMovies.size());
+    std::vector<std::thread> stereoThreads;
+    for (std::size_t i = 0; i < plan.stereoMovies.size(); ++i) {
+        stereoThreads.emplace_back([&, i] {
+            TextPainter text;
+            const StereoMoviePlan& movie = plan.stereoMovies[i];
+            const MovieSettings settings = StereoSettings(sizes, movie);
+            std::string& e = stereoErrors[i];
+            if (!WriteStereoMovie(staging / movie.path, settings, movie, text,
+                                  [&, last = 0](int done) mutable {
+                                      progress.frames += done - last;
+                                      last = done;
+                                      progress.Show();
+                                  },
+                                  e))
+                return;
+            const Raster still = StereoMovieStill(settings, movie, text);
+            std::optional<Bytes> jpeg = EncodeJpeg(CardPicture(still, sizes.thumbWidth, sizes.thumbHeight), kThumbnailQuality, e);
+            if (!jpeg) return;
+            if (auto cards = cardFiles.find("stereo-movie-" + std::to_string(i + 1)); cards != cardFiles.end())
+                for (const std::string& card : cards->second)
+                    if (!WriteFile(staging / card, *jpeg, e)) return;
+        });
+    }
+
     std::map<std::string, Bytes> photoBytes;
     for (const PhotoPlan& photo : plan.photos) photoBytes[photo.key];
     std::string error;
@@ -240,12 +295,12 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
         [&](std::size_t i, std::string& e) {
             thread_local TextPainter text;
             const PhotoPlan& photo = plan.photos[i];
-            const Raster picture = PaintPanorama(photo.theme, sizes.photoWidth, sizes.photoHeight, text);
-            std::optional<Bytes> jpeg = EncodeJpeg(picture, kPhotoQuality, e);
+            const PaintedPhoto painted = PaintPhoto(photo, sizes, text);
+            std::optional<Bytes> jpeg = EncodeJpeg(painted.picture, kPhotoQuality, e);
             if (!jpeg) return false;
             photoBytes.at(photo.key) = std::move(*jpeg);  // each key has its own slot, made before
             if (auto cards = cardFiles.find(photo.key); cards != cardFiles.end()) {
-                std::optional<Bytes> card = EncodeJpeg(CardPicture(picture, sizes.thumbWidth, sizes.thumbHeight), kThumbnailQuality, e);
+                std::optional<Bytes> card = EncodeJpeg(CardPicture(painted.card, sizes.thumbWidth, sizes.thumbHeight), kThumbnailQuality, e);
                 if (!card) return false;
                 for (const std::string& file : cards->second)
                     if (!WriteFile(staging / file, *card, e)) return false;
@@ -300,9 +355,12 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
             error);
     }
     movieThread.join();
+    for (std::thread& thread : stereoThreads) thread.join();
     progress.Show(true);
     if (!error.empty()) return error;
     if (!movieError.empty()) return movieError;
+    for (const std::string& stereoError : stereoErrors)
+        if (!stereoError.empty()) return stereoError;
 
     // The catalogue last, with the sizes of the files it names.
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
@@ -403,7 +461,9 @@ std::string DescribeSize(DemoSize size) { return size == DemoSize::Small ? "smal
 
 }  // namespace
 
-std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 1 " + DescribeSize(size) + "\n"; }
+// The number moves on when the plan gains content (2: the "Depth" channel), so that a catalogue
+// made by an earlier version is made again rather than reused.
+std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 2 " + DescribeSize(size) + "\n"; }
 
 DemoSize DemoSizeFromEnvironment() {
     const char* value = std::getenv("VR360_DEMO_CONTENT_SIZE");

@@ -63,18 +63,6 @@ void DrawBuoy(YuvFrame& f, float cx, float cy, float radius) {
         }
 }
 
-void Blit(YuvFrame& f, const YuvImage& image, int x0, int y0) {
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(f.planes[0] + static_cast<std::size_t>(y0 + y) * f.strides[0] + x0,
-                    &image.y[static_cast<std::size_t>(y) * image.width], static_cast<std::size_t>(image.width));
-    for (int p = 1; p < 3; ++p) {
-        const std::vector<std::uint8_t>& plane = p == 1 ? image.u : image.v;
-        for (int y = 0; y < image.height / 2; ++y)
-            std::memcpy(f.planes[p] + static_cast<std::size_t>(y0 / 2 + y) * f.strides[p] + x0 / 2,
-                        &plane[static_cast<std::size_t>(y) * (image.width / 2)], static_cast<std::size_t>(image.width / 2));
-    }
-}
-
 }  // namespace
 
 Raster DemoMovieStill(const MovieSettings& settings, const PanoramaTheme& background, const TextPainter& text) {
@@ -106,8 +94,8 @@ bool WriteDemoMovie(const std::filesystem::path& file, const MovieSettings& sett
     const float radius = kBuoyRadiusDegrees * settings.width / 360.0f;
     const float buoyRow = RowOfElevation(kBuoyElevation, settings.height);
     auto paint = [&](int index, YuvFrame& frame) {
-        Blit(frame, *backgroundYuv, 0, 0);
-        Blit(frame, counters[std::min<std::size_t>(index / settings.framesPerSecond, counters.size() - 1)], box.x, box.y);
+        BlitYuv(frame, *backgroundYuv, 0, 0);
+        BlitYuv(frame, counters[std::min<std::size_t>(index / settings.framesPerSecond, counters.size() - 1)], box.x, box.y);
         DrawBuoy(frame, ColumnOfHeading(BuoyHeading(index, settings), settings.width), buoyRow, radius);
     };
     return EncodeMp4(file, settings, paint, progress, error);

@@ -1,5 +1,7 @@
 #include "server/demo/DemoPlan.h"
 
+#include <cstdio>
+
 #include "core/Constants.h"
 
 namespace vr360::server::demo {
@@ -39,6 +41,30 @@ Fields Content(const std::string& channelId, const std::string& contentId, const
 
 Fields Channel(const std::string& id, const std::string& title, const std::string& summary, const std::string& order) {
     return {{"channel_id", id}, {"thumbnail_url", ""}, {"title", title}, {"summary", summary}, {"disp_order", order}};
+}
+
+// `fields` with the layout fields set.
+Fields WithLayout(Fields fields, const std::string& stereoscopic, const std::string& dimentionType) {
+    for (auto& [key, value] : fields) {
+        if (key == "stereoscopic") value = stereoscopic;
+        if (key == "dimention_type") value = dimentionType;
+    }
+    return fields;
+}
+
+// Lanterns in a ring about the viewer at the given distances, one every `step` degrees from
+// `firstHeading`, each labelled with its distance, in warm colours that repeat (so that only
+// depth tells them apart).
+std::vector<DepthObject> LanternRing(float firstHeading, float step, const std::vector<float>& distances, float elevation) {
+    const Rgb colours[3] = {{250, 190, 70}, {240, 120, 60}, {250, 230, 150}};
+    std::vector<DepthObject> out;
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%g M", distances[i]);
+        out.push_back({firstHeading + step * static_cast<float>(i), elevation, distances[i], 0.18f + 0.04f * distances[i],
+                       colours[i % 3], label});
+    }
+    return out;
 }
 
 // A single 360-degree photo as a "picture" package: a tour of one place, without hotspots.
@@ -241,6 +267,76 @@ DemoPlan MakePlan() {
                                          view.slug, zip});
     }
     plan.channels.push_back(japanChannel);
+
+    // Channel 4: depth. Stereo content for the viewer: lanterns at several distances, painted
+    // for each eye; hand-held shows the left eye's picture.
+    StereoMoviePlan garden;
+    garden.path = "videos/garden-lanterns.mp4";
+    garden.layout = {StereoLayout::TopBottom, SphereCoverage::Full360};
+    garden.background = Theme("LANTERN GARDEN", "Depth - stereo 360 movie", {14, 18, 50}, {90, 70, 120}, {30, 50, 40},
+                              {14, 26, 20}, {24, 40, 34}, 71);
+    garden.still = LanternRing(-150, 30, {1.5f, 2.5f, 4, 6, 10, 1.2f, 2, 3, 5, 8, 1.8f}, -4);
+    garden.mover = {0, 2, 8, 0.3f, {120, 220, 255}, "COMING NEAR"};
+    garden.nearestMeters = 0.9f;
+    garden.farthestMeters = 12;
+    plan.stereoMovies.push_back(garden);
+
+    StereoMoviePlan canyon;
+    canyon.path = "videos/canyon-180.mp4";
+    canyon.layout = {StereoLayout::SideBySide, SphereCoverage::Front180};
+    canyon.background = Theme("CANYON EDGE", "Depth - stereo 180 movie", {40, 90, 180}, {240, 200, 150}, {180, 100, 60},
+                              {120, 60, 40}, {160, 80, 50}, 72);
+    canyon.still = LanternRing(-75, 25, {1.2f, 2, 3.5f, 6, 3.5f, 2, 1.2f}, -6);
+    canyon.mover = {0, 4, 8, 0.3f, {120, 220, 255}, "COMING NEAR"};
+    canyon.nearestMeters = 0.9f;
+    canyon.farthestMeters = 10;
+    plan.stereoMovies.push_back(canyon);
+
+    PackagePlan stereoShow;
+    stereoShow.zipPath = "packages/depth-slideshow.zip";
+    stereoShow.dirName = "depth-slideshow";
+    const char* depthNames[3] = {"NIGHT MARKET", "BAMBOO PATH", "HARBOUR WALL"};
+    const char* depthTitles[3] = {"Night market", "Bamboo path", "Harbour wall"};
+    const Rgb depthSkies[3][2] = {{{10, 14, 40}, {80, 60, 100}}, {{40, 90, 60}, {170, 210, 170}}, {{20, 40, 90}, {200, 150, 110}}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string key = "depth-" + std::to_string(i + 1);
+        PhotoPlan photo{key, Theme(depthNames[i], "Depth - stereo photo " + std::to_string(i + 1) + " of 3", depthSkies[i][0],
+                                   depthSkies[i][1], {60, 70, 60}, {30, 36, 30}, {50, 60, 50}, 73u + i)};
+        photo.stereo = true;
+        photo.depth = LanternRing(-160.0f + 10.0f * i, 20, {1.2f, 2, 3, 5, 8, 1.5f, 2.5f, 4, 6, 1, 1.8f, 3.5f, 7, 2.2f, 1.4f, 4.5f},
+                                  -5.0f + 3.0f * i);
+        plan.photos.push_back(photo);
+        stereoShow.photos.push_back({key + ".jpg", key, depthTitles[i], "", {}});
+    }
+    plan.packages.push_back(stereoShow);
+
+    ChannelPlan depth;
+    depth.fields = Channel("4", "Depth",
+                           "Stereo 3D for the viewer: lanterns near and far, a 180° canyon and three stereo photos. "
+                           "Put the phone in a viewer to see the depth.",
+                           "4");
+    depth.thumbnail = Theme("DEPTH", "", {14, 18, 50}, {90, 70, 120}, {30, 50, 40}, {14, 26, 20}, {24, 40, 34}, 64);
+    depth.contents.push_back(
+        {WithLayout(Content("4", "401", "Lantern garden in 3D", kAuthor, "1", garden.path, "NEW", "00:00:05",
+                            Constants::FILE_TYPE_VIDEO,
+                            "A stereo 360 movie: lanterns stand all round you at one to ten metres, and a blue one "
+                            "comes from far away to arm's length and goes back.",
+                            garden.path),
+                    "top-bottom", "360"),
+         "stereo-movie-1", garden.path});
+    depth.contents.push_back(
+        {WithLayout(Content("4", "402", "Canyon edge in 180°", kAuthor, "2", canyon.path, "", "00:00:05",
+                            Constants::FILE_TYPE_VIDEO,
+                            "A stereo 180 movie: the canyon lies ahead of you, lanterns on its edge; behind you is dark.",
+                            canyon.path),
+                    "side-by-side", "180"),
+         "stereo-movie-2", canyon.path});
+    depth.contents.push_back({WithLayout(Content("4", "403", "Three places in depth", kAuthor, "3", stereoShow.zipPath, "", "",
+                                                 Constants::FILE_TYPE_SLIDESHOW,
+                                                 "Three stereo photos, lanterns near and far in each.", ""),
+                                         "top-bottom", "360"),
+                              "depth-1", stereoShow.zipPath});
+    plan.channels.push_back(depth);
     return plan;
 }
 

@@ -8,13 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "core/ContentLayout.h"
 #include "server/demo/PanoramaPainter.h"
+#include "server/demo/StereoMovie.h"
+#include "server/demo/StereoPainter.h"
 
 namespace vr360::server::demo {
 
 struct PhotoPlan {
     std::string key;  // unique in the plan
     PanoramaTheme theme;
+    // A stereo photo: the lanterns painted for each eye over the theme, as a top-bottom frame
+    // of two pictures of half the photo size each (the whole frame as wide as an eye's).
+    bool stereo = false;
+    std::vector<DepthObject> depth;
 };
 
 // A hotspot of a tour photo: where it stands and which photo it leads to.
@@ -66,6 +73,9 @@ struct DemoPlan {
     std::vector<ChannelPlan> channels;
     PanoramaTheme movieBackground;
     std::string moviePath;  // relative, e.g. "videos/harbour-lights.mp4"
+    // The stereo movies; a content shows one's first frame with thumbnailKey "stereo-movie-N"
+    // (N its place here).
+    std::vector<StereoMoviePlan> stereoMovies;
 };
 
 const DemoPlan& TheDemoPlan();

@@ -1,6 +1,7 @@
 #include "server/demo/MovieEncoder.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 extern "C" {
@@ -216,6 +217,18 @@ bool EncodeMp4(const std::filesystem::path& file, const MovieSettings& settings,
         return false;
     }
     return true;
+}
+
+void BlitYuv(YuvFrame& f, const YuvImage& image, int x0, int y0) {
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(f.planes[0] + static_cast<std::size_t>(y0 + y) * f.strides[0] + x0,
+                    &image.y[static_cast<std::size_t>(y) * image.width], static_cast<std::size_t>(image.width));
+    for (int p = 1; p < 3; ++p) {
+        const std::vector<std::uint8_t>& plane = p == 1 ? image.u : image.v;
+        for (int y = 0; y < image.height / 2; ++y)
+            std::memcpy(f.planes[p] + static_cast<std::size_t>(y0 / 2 + y) * f.strides[p] + x0 / 2,
+                        &plane[static_cast<std::size_t>(y) * (image.width / 2)], static_cast<std::size_t>(image.width / 2));
+    }
 }
 
 }  // namespace vr360::server::demo

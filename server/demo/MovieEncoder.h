@@ -42,6 +42,9 @@ YuvColour ToYuv(Rgb colour);
 // Converts through libswscale; none (with `error`) when the sizes are odd or swscale fails.
 std::optional<YuvImage> ToYuv420(const Raster& raster, std::string& error);
 
+// Copies `image` into the frame's planes with its top left at (x0, y0), both even.
+void BlitYuv(YuvFrame& frame, const YuvImage& image, int x0, int y0);
+
 struct MovieSettings {
     int width = 3840;
     int height = 1920;

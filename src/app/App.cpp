@@ -13,6 +13,7 @@
 #include "app/AppWindow.h"
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
+#include "app/FrameLoop.h"
 #include "core/BackendSetup.h"
 #include "app/FrameTimesFile.h"
 #include "app/GazeCommands.h"
@@ -79,143 +80,188 @@ std::unique_ptr<DemoBackend> StartDemo(const std::filesystem::path& dataDir, App
     return demo;
 }
 
-int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
-    // First, so that SDL keeps its hands off the two signals, and last to go, so that a teardown
-    // that hangs after a signal is ended too.
-    QuitSignals quitSignals;
-    // The demo server outlives the engine, so requests still in flight at the end find it.
-    std::unique_ptr<DemoBackend> demo;
-    EngineOptions engineOptions;
-    engineOptions.fixedStep = options.fixedStep;
-    engineOptions.dataDirectory = dataDir;
-    engineOptions.offline = options.offline;
-    Engine engine(engineOptions);
-    // Catalogue replies reach the scenes through the engine's main-thread queue.
-    CatalogueManager::SetDelivery(engine.Poster());
-    std::string windowError;
-    std::unique_ptr<AppWindow> window =
-        AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
-    if (!window) {
-        std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
-        return 1;
-    }
-    // After the window: without a display the one line above comes before any other work.
-    if (options.demo && !(demo = StartDemo(dataDir, options))) return 1;
-    // A backend on loopback counts as reachable; the URL comes from the flag, the environment or
-    // config.json, whichever gives it first.
-    std::vector<std::string> backendArgs;
-    if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
-    if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
-    // Where the scenes' catalogue service and reachability look: this backend, with this key.
-    const auto useBackend = [&engine](const BackendConfig& config) {
-        engine.GetReachability().SetBackendUrl(config.AppURL);
-        CatalogueManager::SetSettings(config);
-    };
-    if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
-        useBackend(*backend.Config);
-    } else if (options.backendUrl) {
-        engine.GetReachability().SetBackendUrl(*options.backendUrl);
-    } else {
-        // Nothing configured: the channel list says so and offers the demo catalogue, which
-        // then serves from this process as with --demo (the server outlives the engine).
-        BackendSetup& setup = BackendSetup::Current();
-        setup.missing = backend.Error;
-        setup.configFile = (ConfigDirectory() / "config.json").string();
-        setup.use = useBackend;
-        setup.makeDemo = [&demo, dataDir](std::string& error) -> std::optional<BackendConfig> {
-            std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error);
-            if (!started) return std::nullopt;
-            BackendConfig config{started->BaseUrl(), started->AppKey()};
-            demo = std::move(started);
-            return config;
-        };
-        Log::Warning("vr360: no catalogue backend is set up (" + backend.Error + "); the channel list offers the demo catalogue");
-    }
-    XrDisplay::Current().SetDataDirectory(dataDir);
-    if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
-
-    // Stereo mode draws through the render system; it goes before the window does.
-    StereoRenderer stereo(window->GetGraphics());
-    // The scene's objects go first, while the GL context is still there: a movie's player
-    // releases its render context and frame texture in the context that made them.
-    struct SceneTeardown {
-        Engine& engine;
-        ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
-    } sceneTeardown{engine};
-    const bool windowed = !options.offscreen;  // a visible window paces the frames by its swap
-    if (!windowed) Log::Info("vr360: drawing offscreen");
-
-    RegisterAllScenes(engine.Scenes());
-    engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
-
-    std::unique_ptr<ScriptDriver> script;
-    if (options.scriptFile) {
-        script = std::make_unique<ScriptDriver>(engine);
-        RegisterPointerCommands(*script);
-        RegisterGazeCommands(*script);
-        RegisterPlayerCommands(*script);
-        RegisterListCommands(*script);
-        if (!script->LoadFile(*options.scriptFile)) {
-            std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
+// One run of the scenes: what it makes, in the order it makes it (and so destroys it in
+// reverse), and its frames. The platform's frame loop (FrameLoop.h) steps it: on the desktop to
+// its end before RunScenes returns, in the browser from the page's animation frames, after.
+class SceneRun {
+public:
+    // Makes the engine, the window and the first scene; an exit code when it cannot.
+    std::optional<int> Start(AppOptions given, const std::filesystem::path& dataDir) {
+        mOptions = std::move(given);
+        AppOptions& options = mOptions;  // the demo fills in its backend
+        // First, so that SDL keeps its hands off the two signals, and last to go, so that a
+        // teardown that hangs after a signal is ended too.
+        mQuitSignals = std::make_unique<QuitSignals>();
+        EngineOptions engineOptions;
+        engineOptions.fixedStep = options.fixedStep;
+        engineOptions.dataDirectory = dataDir;
+        engineOptions.offline = options.offline;
+        mEngine = std::make_unique<Engine>(engineOptions);
+        Engine& engine = *mEngine;
+        // Catalogue replies reach the scenes through the engine's main-thread queue.
+        CatalogueManager::SetDelivery(engine.Poster());
+        std::string windowError;
+        mWindow = AppWindow::Open(engine, options.offscreen, options.windowWidth, options.windowHeight, windowError);
+        if (!mWindow) {
+            std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
             return 1;
         }
-        script->Attach();
-    }
-    FrameTimesFile frameTimes;
-    if (options.frameTimesFile) {
-        if (!frameTimes.Open(*options.frameTimesFile)) {
+        // After the window: without a display the one line above comes before any other work.
+        if (options.demo && !(mDemo = StartDemo(dataDir, options))) return 1;
+        // A backend on loopback counts as reachable; the URL comes from the flag, the environment
+        // or config.json, whichever gives it first.
+        std::vector<std::string> backendArgs;
+        if (options.backendUrl) backendArgs = {"--backend", *options.backendUrl};
+        if (options.appKey) backendArgs.insert(backendArgs.end(), {"--app-key", *options.appKey});
+        // Where the scenes' catalogue service and reachability look: this backend, with this key.
+        const auto useBackend = [&engine](const BackendConfig& config) {
+            engine.GetReachability().SetBackendUrl(config.AppURL);
+            CatalogueManager::SetSettings(config);
+        };
+        if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+            useBackend(*backend.Config);
+        } else if (options.backendUrl) {
+            engine.GetReachability().SetBackendUrl(*options.backendUrl);
+        } else {
+            // Nothing configured: the channel list says so and offers the demo catalogue, which
+            // then serves from this process as with --demo (the server outlives the engine).
+            BackendSetup& setup = BackendSetup::Current();
+            setup.missing = backend.Error;
+            setup.configFile = (ConfigDirectory() / "config.json").string();
+            setup.use = useBackend;
+            setup.makeDemo = [this, dataDir](std::string& error) -> std::optional<BackendConfig> {
+                std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error);
+                if (!started) return std::nullopt;
+                BackendConfig config{started->BaseUrl(), started->AppKey()};
+                mDemo = std::move(started);
+                return config;
+            };
+            Log::Warning("vr360: no catalogue backend is set up (" + backend.Error +
+                         "); the channel list offers the demo catalogue");
+        }
+        XrDisplay::Current().SetDataDirectory(dataDir);
+        if (options.viewerProfile) XrDisplay::Current().SetScanSource(*options.viewerProfile);
+
+        // Stereo mode draws through the render system; it goes before the window does.
+        mStereo = std::make_unique<StereoRenderer>(mWindow->GetGraphics());
+        // The scene's objects go first, while the GL context is still there: a movie's player
+        // releases its render context and frame texture in the context that made them.
+        mSceneTeardown.emplace(SceneTeardown{engine});
+        mWindowed = !options.offscreen;  // a visible window paces the frames by its swap
+        if (!mWindowed) Log::Info("vr360: drawing offscreen");
+
+        RegisterAllScenes(engine.Scenes());
+        engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
+
+        if (options.scriptFile) {
+            mScript = std::make_unique<ScriptDriver>(engine);
+            RegisterPointerCommands(*mScript);
+            RegisterGazeCommands(*mScript);
+            RegisterPlayerCommands(*mScript);
+            RegisterListCommands(*mScript);
+            if (!mScript->LoadFile(*options.scriptFile)) {
+                std::fprintf(stderr, "vr360: %s\n", mScript->Failure()->Describe().c_str());
+                return 1;
+            }
+            mScript->Attach();
+        }
+        if (options.frameTimesFile && !mFrameTimes.Open(*options.frameTimesFile)) {
             std::fprintf(stderr, "vr360: cannot write the frame times to %s\n", options.frameTimesFile->string().c_str());
             return 1;
         }
-        if (script) {
-            script->SetCommandObserver([&frameTimes](int number, const std::string& line) { frameTimes.Mark(number, line); });
+        if (mScript && (mFrameTimes.IsOpen() || options.reportScript)) {
+            const bool report = options.reportScript;
+            mScript->SetCommandObserver([this, report](int number, const std::string& line) {
+                mFrameTimes.Mark(number, line);
+                if (report) {
+                    std::printf("script: line %d: %s\n", number, line.c_str());
+                    std::fflush(stdout);
+                }
+            });
         }
+
+        // An interactive window draws only frames that differ from the one it shows; scripted
+        // runs, --frames runs and offscreen ones draw every frame, as their screenshots and
+        // timings expect.
+        mSkipUnchanged = mWindowed && !options.fixedStep && !mScript && !options.frames;
+        mWindow->GetGraphics().SetSkipUnchangedFrames(mSkipUnchanged);
+        mNextFrame = FrameClock::now();
+        return std::nullopt;
     }
 
-    // An interactive window draws only frames that differ from the one it shows; scripted runs,
-    // --frames runs and offscreen ones draw every frame, as their screenshots and timings expect.
-    Graphics& graphics = window->GetGraphics();
-    const bool skipUnchanged = windowed && !options.fixedStep && !script && !options.frames;
-    graphics.SetSkipUnchangedFrames(skipUnchanged);
-
-    using FrameClock = std::chrono::steady_clock;
-    const auto framePeriod = std::chrono::microseconds(16667);
-    auto nextFrame = FrameClock::now();
-    long long frames = 0;
-    while (!engine.IsQuitRequested() && !window->CloseRequested() && !quitSignals.Requested()) {
-        if (options.frames && frames >= *options.frames) break;
+    // One frame; false when the run has ended (quit, window closed, a signal, the frames or the
+    // script done).
+    bool Frame() {
+        Engine& engine = *mEngine;
+        if (engine.IsQuitRequested() || mWindow->CloseRequested() || mQuitSignals->Requested()) return false;
+        if (mOptions.frames && mFrames >= *mOptions.frames) return false;
+        Graphics& graphics = mWindow->GetGraphics();
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
-        if (frameTimes.IsOpen()) {
+        if (mFrameTimes.IsOpen()) {
             // The frame ends when it is drawn, not when its commands are queued: the software
             // rasteriser draws on its own threads after the swap.
             if (Window* gl = graphics.GetWindow()) gl->Finish();
-            frameTimes.Frame(frameStart, FrameClock::now());
+            mFrameTimes.Frame(frameStart, FrameClock::now());
         }
-        ++frames;
-        if (script && script->IsFinished()) break;
-        if (skipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
+        ++mFrames;
+        if (mScript && mScript->IsFinished()) return false;
+        if (FrameLoopPacesFrames()) return true;
+        if (mSkipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
             // Nothing was swapped, so nothing paced the frame: wait for input or the next tick.
             graphics.GetWindow()->WaitForEvents(16);
         }
-        if (!windowed && !options.fixedStep) {
+        if (!mWindowed && !mOptions.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
             // After a long frame (a scene built, pictures uploaded) the schedule starts again from
             // now: catching up would run the frames back to back, spinning after all.
-            nextFrame = std::max(nextFrame + framePeriod, FrameClock::now() - framePeriod);
-            std::this_thread::sleep_until(nextFrame);
+            const auto framePeriod = std::chrono::microseconds(16667);
+            mNextFrame = std::max(mNextFrame + framePeriod, FrameClock::now() - framePeriod);
+            std::this_thread::sleep_until(mNextFrame);
         }
+        return true;
     }
 
-    if (script && script->HasFailed()) {
-        std::fprintf(stderr, "vr360: %s\n", script->Failure()->Describe().c_str());
-        return 1;
+    // The exit code once Frame has returned false.
+    int Finish() const {
+        if (mScript && mScript->HasFailed()) {
+            std::fprintf(stderr, "vr360: %s\n", mScript->Failure()->Describe().c_str());
+            return 1;
+        }
+        if (mScript && !mScript->IsFinished()) {
+            std::fprintf(stderr, "vr360: the script did not finish within %lld frames\n", mFrames);
+            return 1;
+        }
+        return 0;
     }
-    if (script && !script->IsFinished()) {
-        std::fprintf(stderr, "vr360: the script did not finish within %lld frames\n", frames);
-        return 1;
-    }
-    return 0;
+
+private:
+    using FrameClock = std::chrono::steady_clock;
+    struct SceneTeardown {
+        Engine& engine;
+        ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
+    };
+
+    AppOptions mOptions;
+    std::unique_ptr<QuitSignals> mQuitSignals;
+    // The demo server outlives the engine, so requests still in flight at the end find it.
+    std::unique_ptr<DemoBackend> mDemo;
+    std::unique_ptr<Engine> mEngine;
+    std::unique_ptr<AppWindow> mWindow;
+    std::unique_ptr<StereoRenderer> mStereo;
+    std::optional<SceneTeardown> mSceneTeardown;
+    std::unique_ptr<ScriptDriver> mScript;
+    FrameTimesFile mFrameTimes;
+    bool mWindowed = true;
+    bool mSkipUnchanged = false;
+    FrameClock::time_point mNextFrame;
+    long long mFrames = 0;
+};
+
+int RunScenes(AppOptions options, const std::filesystem::path& dataDir) {
+    auto run = std::make_shared<SceneRun>();
+    if (auto failed = run->Start(std::move(options), dataDir)) return *failed;
+    return RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ const char* AppUsage() {
            "  --fixed-step         advance time by 1/60 s per frame (deterministic runs)\n"
            "  --frames N           quit after N frames\n"
            "  --script FILE        drive the app with a script of commands\n"
+           "  --report-script      print each script line as it starts\n"
            "  --frame-times FILE   write each frame's work time in ms, one line a frame\n"
            "  --verbose            show the log's information lines on the terminal too (the\n"
            "                       window's log is kept whole in vr360.log in the data directory)\n"
@@ -122,6 +123,8 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             o.offline = true;
         } else if (arg == "--fixed-step") {
             o.fixedStep = true;
+        } else if (arg == "--report-script") {
+            o.reportScript = true;
         } else if (arg == "--demo") {
             o.demo = true;
         } else if (arg == "--offscreen") {

@@ -21,6 +21,9 @@ struct AppOptions {
     std::optional<std::string> viewerProfile;
     bool offline = false;
     bool fixedStep = false;
+    // Prints each script line as it starts ("script: line N: TEXT"): the page's tests follow a
+    // script on the browser's console.
+    bool reportScript = false;
     bool demo = false;
     bool offscreen = false;
     bool help = false;

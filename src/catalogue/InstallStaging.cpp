@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/Log.h"
+#include "engine/storage/FileCalls.h"
 #include "engine/storage/KillPoint.h"
 #include "engine/storage/SafeName.h"
 
@@ -191,7 +192,7 @@ StagingDirectory::CommitResult StagingDirectory::Commit(const fs::path& target, 
     // that a crash left behind is known at once by its free lock.
     // Never replaces: an install that finished first (another process) keeps its directory.
     KillPoint::Reached("rename the staging directory into place");
-    if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!RenameNoReplace(mPath.c_str(), target.c_str())) {
         if (errno == EEXIST || errno == ENOTEMPTY) {
             error = "already installed";
             return CommitResult::Failed;

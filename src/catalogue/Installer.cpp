@@ -9,7 +9,9 @@
 
 #include "catalogue/ContentLibrary.h"
 #include "core/PlayTypes.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/storage/FileCalls.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
 #include "package/PackageRules.h"
@@ -36,12 +38,8 @@ std::optional<std::uint64_t> FreeBytes(const fs::path& dir) {
 
 }  // namespace
 
-namespace {
-Installer::SlowDownloadRule gSlowDownloadRule;
-}  // namespace
-
-void Installer::SetSlowDownloadRule(SlowDownloadRule rule) { gSlowDownloadRule = rule; }
-Installer::SlowDownloadRule Installer::GetSlowDownloadRule() { return gSlowDownloadRule; }
+void Installer::SetSlowDownloadRule(SlowDownloadRule rule) { Engine::Current().Owned<SlowDownloadRule>() = rule; }
+Installer::SlowDownloadRule Installer::GetSlowDownloadRule() { return Engine::Current().Owned<SlowDownloadRule>(); }
 
 const char* InstallPhaseName(InstallPhase phase) {
     switch (phase) {
@@ -219,7 +217,7 @@ void Installer::StartWriteback() {
     auto writeback = [staging = mStaging, file] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        StartWriteBack(fd);
         ::close(fd);
     };
     mWriteback = RunJob(writeback, "start writeback");

@@ -111,8 +111,8 @@ public:
     Installer& operator=(const Installer&) = delete;
 
     // The slowest a package may come: fewer than `bytesPerSecond` over `seconds` ends its
-    // download (a server that drips a byte a second would keep it alive for ever). Process-wide,
-    // read when a download starts; tests shorten it.
+    // download (a server that drips a byte a second would keep it alive for ever). The current
+    // engine's (main thread), read when a download starts; tests shorten it.
     struct SlowDownloadRule {
         long bytesPerSecond = 1024;
         long seconds = 60;

@@ -1,14 +1,18 @@
 #pragma once
 // Platform: the engine's backends that differ between platforms, in one list. Each sits behind
 // one small interface of the engine; a platform provides one implementation of each, chosen when
-// the program is linked (one definition of each Make... function below), never by #ifdefs in
-// the code that uses it. The engine owns each backend (Engine::Owned), makes it on first use
-// and destroys it with itself, so two engines share none. Each interface header opens with its
+// the program is linked (one definition of each Make... function, or of the sound's functions),
+// never by #ifdefs in the code that uses it. The engine owns each backend (Engine::Owned), makes
+// it on first use and destroys it with itself, so two engines share none; the sound device is
+// the process's (SDL's audio device is one a process), opened with the window. Each interface header opens with its
 // threads, ownership and failures.
 //
 //   interface       header                        reached through    desktop implementation
 //   HTTP            engine/net/HttpBackend.h      Network().http     net/HttpWorker.cpp (libcurl)
 //   movies          engine/media/MovieBackend.h   Movies()           media/MpvSession.cpp (libmpv)
+//   sound           engine/media/AudioBackend.h   AudioDevice, AudioClip, the voices
+//                                                                    media/AudioDevice.cpp and
+//                                                                    media/SdlMixerAudio.cpp (SDL2_mixer)
 //   storage         engine/storage/StorageBackend.h  Storage()      storage/PosixStorage.cpp
 //   fonts           engine/text/FontBackend.h     Font::Get          text/FontconfigBackend.cpp
 //   head pose       engine/xr/HeadTracking.h      HeadTracking::Current()  xr/DesktopHeadPose.cpp
@@ -24,6 +28,7 @@
 // This header only gathers the interfaces; include the one you use.
 
 #include "engine/input/AppShell.h"
+#include "engine/media/AudioBackend.h"
 #include "engine/media/MovieBackend.h"
 #include "engine/net/HttpBackend.h"
 #include "engine/storage/StorageBackend.h"

@@ -1,10 +1,13 @@
 #include "menus/SelectVRScript.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/AppObject.h"
 #include "core/BackKey.h"
 #include "core/Constants.h"
+#include "engine/Engine.h"
+#include "engine/gaze/RadialTimer.h"
 #include "engine/scene/Scene.h"
 #include "menus/MenuSupport.h"
 
@@ -13,6 +16,25 @@ namespace vr360 {
 void SelectVRScript::Start() {
     BaseSelectScene::Start();
     ShowMode(AppObject::isVRMode);
+    if (Button* down = mDwellDownBtn.Get()) down->onClick.AddListener(*this, [this] { ChangeDwell(-kDwellStepSeconds); });
+    if (Button* up = mDwellUpBtn.Get()) up->onClick.AddListener(*this, [this] { ChangeDwell(kDwellStepSeconds); });
+    ShowDwell();
+}
+
+void SelectVRScript::ChangeDwell(float bySeconds) {
+    RadialTimer::SetUserDwellSeconds(RadialTimer::UserDwellSeconds() + bySeconds);
+    Engine::Current().GetSettings().Save();
+    ShowDwell();
+}
+
+void SelectVRScript::ShowDwell() {
+    const float seconds = RadialTimer::UserDwellSeconds();
+    char text[32];
+    std::snprintf(text, sizeof text, "Gaze time %.1f s", seconds);
+    if (Text* label = mDwellText.Get()) label->SetText(text);
+    // At an end of the range its button has nothing more to give.
+    if (Button* down = mDwellDownBtn.Get()) down->SetInteractable(seconds > RadialTimer::kMinDwellSeconds + 1e-3f);
+    if (Button* up = mDwellUpBtn.Get()) up->SetInteractable(seconds < RadialTimer::kMaxDwellSeconds - 1e-3f);
 }
 
 void SelectVRScript::Update() {
@@ -70,6 +92,9 @@ void SelectVRScript::VisitRefs(RefVisitor& visit) {
     visit(mGogglesCountAlertItemPrefab);
     visit(mCountDownTxt);
     visit(AlertCanvas);
+    visit(mDwellDownBtn);
+    visit(mDwellUpBtn);
+    visit(mDwellText);
 }
 
 }  // namespace vr360

@@ -48,7 +48,8 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     SceneObject* menuTitle = scene.CreateObject("MenuTitle");
     MakeText3D(scene, menuTitle, "Heading", stereo ? kStereoHeading : glm::vec3(0.0f, 2.05f, kControlsZ), 0.2f, heading,
                TextAnchor::LowerCenter, kAccent);
-    TextMesh* pageTitle = MakeText3D(scene, nullptr, "PageTitleText", {0.0f, 1.45f, kControlsZ}, 0.3f, "",
+    // Low enough to stand clear of the labels under the row of controls when it runs long.
+    TextMesh* pageTitle = MakeText3D(scene, nullptr, "PageTitleText", {0.0f, 1.39f, kControlsZ}, 0.28f, "",
                                      TextAnchor::LowerCenter);
     script.mPageTitleText = pageTitle->GetSceneObject();
 

@@ -181,8 +181,8 @@ SceneObject* MakeContentCardTemplate(Scene& scene, const MaterialPtr& downloadLo
 }
 
 namespace {
-// Wide enough to hide the buttons of the two middle cards whole.
-constexpr glm::vec2 kAlertSize{3.1f, 1.9f};
+// Wide enough to hide the two middle cards' buttons and sides whole.
+constexpr glm::vec2 kAlertSize{3.35f, 1.9f};
 
 // The plate of an alert, with a collider so that taps on it do not reach the cards behind. It
 // stands in front of the middle of the arc, below the page title and the row of controls (their

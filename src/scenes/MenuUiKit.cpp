@@ -357,6 +357,7 @@ ChoiceLayout LayoutChoiceScene() {
         layout.actions = At({0.5f, 0.5f}, {1000.0f, kActionHeight}, {0.0f, -350.0f});
         helpX = -panel.x * 0.5f - (kInfoButtonSize.x + kInfoButtonGap) * 0.5f;
         infoY = -500.0f;
+        layout.dwell = At({0.5f, 0.5f}, {560.0f, 90.0f}, {0.0f, -640.0f});
     } else {
         // Help and Licenses 80 units above the bottom edge, 36 in from the right one.
         const glm::vec2 card(440.0f, 460.0f);
@@ -367,6 +368,8 @@ ChoiceLayout LayoutChoiceScene() {
         layout.actions = At({0.5f, 0.0f}, {1000.0f, kActionHeight}, {0.0f, 220.0f});
         helpX = -36.0f - kInfoButtonSize.x * 1.5f - kInfoButtonGap;
         infoY = -panel.y * 0.5f + 80.0f;
+        // Across from Help and Licenses, at their height.
+        layout.dwell = At({0.0f, 0.0f}, {560.0f, 90.0f}, {36.0f + 280.0f, 80.0f});
     }
     const float licenseX = helpX + kInfoButtonSize.x + kInfoButtonGap;
     layout.help = BeforeSafeAreaMove(At({1.0f, 0.5f}, kInfoButtonSize, {helpX, infoY}), kMoveUnits);

@@ -39,6 +39,8 @@ inline constexpr char32_t kIconWifiOff = 0xE648;
 inline constexpr char32_t kIconExit = 0xE879;
 inline constexpr char32_t kIconTimer = 0xE425;
 inline constexpr char32_t kIconExpandMore = 0xE5CF;
+inline constexpr char32_t kIconRemove = 0xE15B;
+inline constexpr char32_t kIconAdd = 0xE145;
 
 struct Placement {
     glm::vec2 anchorMin{0.5f};
@@ -110,6 +112,7 @@ struct ChoiceLayout {
     glm::vec2 actionSize{0.0f};     // each button in that row
     Placement help, license;
     Placement back;
+    Placement dwell;  // the viewer's gaze-time row ("SelectVR"): bottom left, or under Help
 };
 ChoiceLayout LayoutChoiceScene();
 

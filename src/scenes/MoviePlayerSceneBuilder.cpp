@@ -2,9 +2,13 @@
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
+#include "engine/gaze/GazeTarget.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/render/Collider.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "players/MoviePlayerScene.h"
+#include "players/MovieTimeline.h"
 #include "scenes/PlayerSceneBuilders.h"
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
@@ -21,6 +25,59 @@ SceneObject* MakePlayErrorAlertTemplate(Scene& scene, const PlayerCamera& camera
     MakeButton(scene, alert, camera, "CloseButton", glm::vec3(0.0f, -0.11f, -0.01f), 0.16f,
                MakeIconMaterial(Icon::Close, kButtonColor));
     return alert;
+}
+
+// The time row above the bar's buttons, as wide as the widest player bar (so the bar's fit to a
+// narrow view keeps it whole): the elapsed time, the seek bar, the length.
+constexpr float kRowWidth = kWidestBarSlots * kBarButtonSpacing + 0.03f;
+constexpr float kRowHeight = 0.06f;
+constexpr float kSeekBarLength = 0.28f;
+constexpr float kSeekBarThickness = 0.012f;
+constexpr float kTimeTextHeight = 0.03f;
+const glm::vec4 kTrackColor{0.35f, 0.38f, 0.45f, 1.0f};
+
+MeshRenderer* AddFlatQuad(SceneObject* object, float width, float height, glm::vec4 color, int order) {
+    auto material = Material::Create("Unlit/Transparent");
+    material->SetColor(color);
+    auto* renderer = object->AddComponent<MeshRenderer>(Mesh::CreateQuad(width, height), material);
+    renderer->sortingOrder = order;
+    return renderer;
+}
+
+MovieTimeline* MakeTimelineRow(Scene& scene, const BottomBar& bar, VideoPlayer* player) {
+    SceneObject* row = scene.CreateObject("Timeline", bar.background);
+    const float buttonPlateHalf = (kBarButtonSize + 0.03f) * 0.5f;
+    row->GetTransform().SetLocalPosition(glm::vec3(0.0f, buttonPlateHalf + 0.004f + kRowHeight * 0.5f, 0.0f));
+    AddPlate(scene.CreateObject("TimelinePlate", row), kRowWidth, kRowHeight, kPlateColor);
+    const float labelX = (kSeekBarLength * 0.5f + kRowWidth * 0.5f) * 0.5f;
+    SceneObject* elapsed = MakeText3D(scene, row, "ElapsedTime", glm::vec3(-labelX, 0.0f, -0.003f), "0:00", kTimeTextHeight);
+    SceneObject* total = MakeText3D(scene, row, "TotalTime", glm::vec3(labelX, 0.0f, -0.003f), "", kTimeTextHeight);
+
+    SceneObject* track = scene.CreateObject("SeekBar", row);
+    track->GetTransform().SetLocalPosition(glm::vec3(0.0f, 0.0f, -0.002f));
+    AddFlatQuad(track, kSeekBarLength, kSeekBarThickness, kTrackColor, 1);
+    // Taller than the strip it shows, so a finger or a gaze finds it.
+    auto* collider = track->AddComponent<BoxCollider>();
+    collider->size = glm::vec3(kSeekBarLength, kRowHeight * 0.8f, 0.01f);
+    track->AddComponent<GazeTarget>();
+
+    SceneObject* fill = scene.CreateObject("SeekFill", row);
+    fill->GetTransform().SetLocalPosition(glm::vec3(-kSeekBarLength * 0.5f, 0.0f, -0.003f));
+    AddFlatQuad(fill, 1.0f, kSeekBarThickness, kButtonColor, 2);
+    fill->GetTransform().SetLocalScale(glm::vec3(1e-4f, 1.0f, 1.0f));
+    SceneObject* knob = scene.CreateObject("SeekKnob", row);
+    knob->GetTransform().SetLocalPosition(glm::vec3(-kSeekBarLength * 0.5f, 0.0f, -0.004f));
+    AddPlate(knob, kSeekBarThickness * 2.2f, kSeekBarThickness * 2.2f, kTextColor)->sortingOrder = 3;
+
+    auto* timeline = row->AddComponent<MovieTimeline>();
+    timeline->mVideoPlayer = player;
+    timeline->mSeekBar = track;
+    timeline->mSeekFill = fill;
+    timeline->mSeekKnob = knob;
+    timeline->mElapsedText = elapsed;
+    timeline->mTotalText = total;
+    timeline->mSeekBarHalfLength = kSeekBarLength * 0.5f;
+    return timeline;
 }
 
 }  // namespace
@@ -42,6 +99,7 @@ void BuildMoviePlayerScene(Scene& scene) {
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
     if (AppObject::movieURL && !AppObject::movieURL->empty()) player->SetSource(*AppObject::movieURL);
+    MakeTimelineRow(scene, bar, player);
 
     auto* script = scene.CreateObject("MoviePlayerScene")->AddComponent<MoviePlayerScene>();
     script->mBackButton = back->GetSceneObject();

@@ -24,6 +24,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
+#include "players/SphereLayout.h"
 #include "vr/BarFitsView.h"
 #include "vr/BottomControl.h"
 #include "vr/DesktopViewControls.h"
@@ -164,14 +165,14 @@ public:
     }
 };
 
+}  // namespace
+
 MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color) {
     auto material = Material::Create("Unlit/Transparent");
     material->SetMainTexture(RoundedPlateTexture(width / height));
     material->SetColor(color);
     return object->AddComponent<MeshRenderer>(Mesh::CreateQuad(width, height), material);
 }
-
-}  // namespace
 
 PlayerCamera MakePlayerCamera(Scene& scene) {
     PlayerCamera result;
@@ -208,6 +209,9 @@ PlayerSphere MakePlayerSphere(Scene& scene) {
     }
     material->SetMainTexture(Texture::FromImage(std::move(grey)));
     result.renderer = result.object->AddComponent<MeshRenderer>(Mesh::CreateSphere(), material);
+    // Each eye's half of a stereo picture, and a 180° picture on the front half: as the selected
+    // content's record says.
+    ApplySphereLayout(*result.renderer, LayoutOfContent(AppObject::selectedContentDto.get()));
     return result;
 }
 

@@ -82,7 +82,8 @@ struct PlayerSphere {
     SceneObject* object = nullptr;
     MeshRenderer* renderer = nullptr;  // its own material, "_MainTex" for the photo or movie
 };
-// Mid grey until a photo or the first movie frame is in place.
+// Mid grey until a photo or the first movie frame is in place; laid out for the selected
+// content (players/SphereLayout.h).
 PlayerSphere MakePlayerSphere(Scene& scene);
 
 struct BottomBar {
@@ -92,6 +93,9 @@ struct BottomBar {
 };
 // A bar for `buttonCount` buttons side by side (at most kWidestBarSlots).
 BottomBar MakeBottomBar(Scene& scene, const PlayerCamera& camera, int buttonCount);
+
+// A plate with rounded corners of `width` x `height` on `object` (the xy plane), in `color`.
+MeshRenderer* AddPlate(SceneObject* object, float width, float height, glm::vec4 color);
 
 // A material that shows `icon` on a round plate of `plateColor` (alpha blended).
 MaterialPtr MakeIconMaterial(Icon icon, glm::vec4 plateColor = kButtonColor);

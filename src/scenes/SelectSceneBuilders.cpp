@@ -96,6 +96,14 @@ void BuildSelectVRScene(Scene& scene) {
                    "Two pictures side by side\nfor the viewer's lenses", kIconLandscape, "Single",
                    "One picture on the\nwhole screen", false});
     script->AlertCanvas = canvas;
+    // The gaze time: how long a gaze rests on a button to press it.
+    SceneObject* panel = canvas->FindChild("SafeArea");
+    SceneObject* dwell = MakeRect(scene, panel, "DwellRow", LayoutChoiceScene().dwell);
+    script->mDwellDownBtn = MakeButton(scene, dwell, "DwellDownBtn", At({0.0f, 0.5f}, {90.0f, 80.0f}, {45.0f, 0.0f}),
+                                       kIconRemove, "");
+    script->mDwellText = MakeText(scene, dwell, "DwellTxt", At({0.5f, 0.5f}, {360.0f, 80.0f}), "", 36);
+    script->mDwellUpBtn = MakeButton(scene, dwell, "DwellUpBtn", At({1.0f, 0.5f}, {90.0f, 80.0f}, {-45.0f, 0.0f}),
+                                     kIconAdd, "");
     script->mGogglesCountAlertItemPrefab = MakeGogglesCountAlertTemplate(scene);
     script->mCountDownDefaultTimer = kGogglesCountDownSeconds;
 }

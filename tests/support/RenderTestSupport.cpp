@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "app/PointerCommands.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/PointerGesture.h"
 #include "engine/ui/UiLayer.h"
 
 namespace vr360::test {

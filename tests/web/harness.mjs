@@ -5,7 +5,9 @@
 // with certificate errors, so no error may be ignored. When the server has no HTTPS of its own,
 // the real nginx (vr360-server nginx-config --tls-cert) stands in front of it.
 //
-//   node tests/web/harness.mjs --build BUILD_DIR [--web-app DIR] [--keep]
+//   node tests/web/harness.mjs --build BUILD_DIR [--web-app DIR] [--via-nginx] [--keep]
+//
+// --via-nginx puts the real nginx (nginx-config --tls-cert) in front even when serve has HTTPS.
 //
 // With --web-app DIR it serves that browser build of the app instead (scripts/stage-web-app.sh
 // makes it ready) and checks that its page starts isolated and draws its first frame.
@@ -17,12 +19,12 @@
 // button as the app's back key, Storage.overrideQuotaForOrigin, and, with the server stopped, a
 // reload answered by the service worker. Each check prints "ok - ..."; the first failure ends the
 // run with exit code 1; 77 means the machine lacks what the harness needs (no test ran).
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {HttpsSite} from './https-site.mjs';
 import {decodePng, pixelAt} from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -38,7 +40,8 @@ const APP_KEY = 'HarnessKey0123456789abcdefghijkl';
 const LIMIT_MS = 60000;
 const appMode = option('--web-app', null) !== null;
 
-const children = [];
+const viaNginx = args.includes('--via-nginx');
+let site = null;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-web-'));
 // nginx's workers (another user when it starts as root) read the served folders in it.
 fs.chmodSync(scratch, 0o755);
@@ -51,13 +54,13 @@ function skip(reason) {
 
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
-  for (const child of children) stopChild(child);
+  if (site) await site.stop();
   if (!keep) fs.rmSync(scratch, {recursive: true, force: true});
 }
 
 async function fail(message) {
   console.log('not ok - ' + message);
-  for (const child of children) if (child.log) console.log('--- ' + child.name + '\n' + child.log.slice(-4000));
+  if (site) console.log(site.logs());
   await cleanUp();
   process.exit(1);
 }
@@ -71,41 +74,6 @@ async function check(condition, message, detail) {
   ok(message);
 }
 
-function run(program, argv, options = {}) {
-  const result = spawnSync(program, argv, {encoding: 'utf8', ...options});
-  if (result.status !== 0) throw new Error(program + ' ' + argv.join(' ') + ' failed: ' + result.stderr + result.stdout);
-  return result.stdout;
-}
-
-function stopChild(child) {
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-}
-
-function waitForExit(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => child.once('exit', resolve));
-}
-
-// A port on 127.0.0.1 that nothing listens on (bound once, then closed).
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function portOpen(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => { socket.destroy(); resolve(true); });
-    socket.once('error', () => resolve(false));
-  });
-}
-
 async function waitUntil(predicate, what, limit = LIMIT_MS) {
   const start = Date.now();
   while (Date.now() - start < limit) {
@@ -113,52 +81,6 @@ async function waitUntil(predicate, what, limit = LIMIT_MS) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   await fail('timed out waiting for ' + what);
-}
-
-// vr360-server serve, its "listening on URL" line awaited; null when it exits first.
-async function startServer(site, web, extra) {
-  const server = path.join(buildDir, 'server', 'vr360-server');
-  const child = spawn(server, ['serve', site, '--port', '0', '--app-key', APP_KEY, '--web-app', web, ...extra],
-                      {stdio: ['ignore', 'pipe', 'pipe']});
-  child.name = 'vr360-server';
-  child.log = '';
-  children.push(child);
-  child.stderr.on('data', (chunk) => { child.log += chunk; });
-  const url = await new Promise((resolve) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = /listening on (\S+)/.exec(out);
-      if (match) resolve(match[1]);
-    });
-    child.once('exit', () => resolve(null));
-  });
-  return {child, url};
-}
-
-// The test authority, and a certificate of 127.0.0.1 and localhost that it signs.
-function makeCertificates() {
-  const ca = path.join(scratch, 'ca'), leaf = path.join(scratch, 'server');
-  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', ca + '.key', '-out', ca + '.pem',
-                  '-days', '2', '-subj', '/CN=vr360 test authority', '-addext', 'basicConstraints=critical,CA:TRUE',
-                  '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
-  run('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-keyout', leaf + '.key', '-out', leaf + '.csr',
-                  '-subj', '/CN=127.0.0.1']);
-  fs.writeFileSync(leaf + '.ext', 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' +
-                                  'basicConstraints=CA:FALSE\n');
-  run('openssl', ['x509', '-req', '-in', leaf + '.csr', '-CA', ca + '.pem', '-CAkey', ca + '.key', '-CAcreateserial',
-                  '-out', leaf + '.pem', '-days', '2', '-extfile', leaf + '.ext']);
-  return {ca: ca + '.pem', cert: leaf + '.pem', key: leaf + '.key'};
-}
-
-// A HOME whose NSS database trusts the test authority, as Chromium on Linux reads it.
-function makeHome(caFile) {
-  const home = path.join(scratch, 'home');
-  const db = path.join(home, '.pki', 'nssdb');
-  fs.mkdirSync(db, {recursive: true});
-  run('certutil', ['-N', '-d', 'sql:' + db, '--empty-password']);
-  run('certutil', ['-A', '-d', 'sql:' + db, '-n', 'vr360 test authority', '-t', 'C,,', '-i', caFile]);
-  return home;
 }
 
 // The web app folder the harness serves: the staged browser parts and its own page.
@@ -182,73 +104,94 @@ function makeWebApp() {
 }
 
 function makeSite() {
-  const site = path.join(scratch, 'site');
-  fs.mkdirSync(site, {recursive: true});
-  fs.writeFileSync(path.join(site, 'catalogue.json'), JSON.stringify({channels: [
+  const catalogue = path.join(scratch, 'site');
+  fs.mkdirSync(catalogue, {recursive: true});
+  fs.writeFileSync(path.join(catalogue, 'catalogue.json'), JSON.stringify({channels: [
     {channel_id: '1', title: 'Harness', disp_order: '1', contents: []}]}));
-  return site;
+  return catalogue;
 }
 
-// HTTPS in front of the server: its own when it has one, or the real nginx.
-async function serveOverHttps(site, web, certificates) {
-  const direct = await startServer(site, web, ['--tls-cert', certificates.cert, '--tls-key', certificates.key]);
-  if (direct.url && direct.url.startsWith('https://')) return {url: direct.url, stop: [direct.child]};
-  if (direct.url) stopChild(direct.child);
-  children.splice(children.indexOf(direct.child), 1);
-  if (!fs.existsSync('/usr/sbin/nginx')) skip('vr360-server has no HTTPS and nginx is not installed');
-  const api = await startServer(site, web, ['--trusted-proxy', '127.0.0.1']);
-  if (!api.url) await fail('vr360-server did not start');
-  const apiPort = new URL(api.url).port;
-  const prefix = path.join(scratch, 'nginx');
-  fs.mkdirSync(path.join(prefix, 'run'), {recursive: true});
-  for (let attempt = 0; attempt < 5; ++attempt) {
-    const port = await freePort();
-    const config = run(path.join(buildDir, 'server', 'vr360-server'),
-                       ['nginx-config', site, '--api', '127.0.0.1:' + apiPort, '--listen', '127.0.0.1:' + port,
-                        '--tls-cert', certificates.cert, '--tls-key', certificates.key, '--web-app', web]);
-    const configFile = path.join(prefix, 'nginx.conf');
-    fs.writeFileSync(configFile, config.slice(config.indexOf('# nginx in front')));
-    const nginx = spawn('/usr/sbin/nginx', ['-p', path.join(prefix, 'run'), '-c', configFile, '-e',
-                                            path.join(prefix, 'run', 'error.log'), '-g', 'daemon off;'],
-                        {stdio: ['ignore', 'ignore', 'pipe']});
-    nginx.name = 'nginx';
-    nginx.log = '';
-    nginx.stderr.on('data', (chunk) => { nginx.log += chunk; });
-    children.push(nginx);
-    const start = Date.now();
-    while (Date.now() - start < 10000 && nginx.exitCode === null && !(await portOpen(port))) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    if (nginx.exitCode === null && await portOpen(port)) {
-      return {url: 'https://127.0.0.1:' + port + '/', stop: [nginx, api.child]};
-    }
-    stopChild(nginx);
-  }
-  await fail('nginx did not start');
+// A copy of the browser build at `dir`, made ready as scripts/stage-web-app.sh makes it for
+// serving (the page's parts linked, the service worker's list), without compressing.
+function stageApp(dir) {
+  const web = path.join(scratch, 'app');
+  fs.cpSync(dir, web, {recursive: true});
+  const staged = spawnSync('bash', [path.join(here, '..', '..', 'scripts', 'stage-web-app.sh'), web],
+                           {encoding: 'utf8', env: {...process.env, BUILD_DIR: buildDir, VR360_WEB_COMPRESS: 'OFF'}});
+  if (staged.status !== 0) throw new Error('stage-web-app.sh failed: ' + staged.stderr + staged.stdout);
+  return web;
 }
 
 // The app's own page (a browser build's folder, made ready by scripts/stage-web-app.sh): it
-// starts isolated and draws its first Menu frame, a picture of more than one colour on the
-// canvas, seen on screenshots.
-async function checkApp(page, served, consoleLines) {
+// starts isolated and draws its Menu; its service worker installs it; its script driver goes to
+// the catalogue's channel list; and with the server stopped the page starts again from the
+// service worker to its Menu.
+async function checkApp(page, served, web, consoleLines) {
   const reply = await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
   await check(reply && reply.status() === 200, 'the app\'s page loads over HTTPS', reply?.status());
   await check(reply.headers()['cross-origin-embedder-policy'] === 'require-corp' &&
               await page.evaluate(() => self.crossOriginIsolated === true), 'the app\'s page is cross-origin isolated');
+  await waitForMenu(page, consoleLines, 'the app draws its Menu');
+
+  // Installed: the service worker keeps the app, and with every server stopped it starts again.
+  await waitUntil(() => page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return !!(registration && registration.active && registration.active.state === 'activated');
+  }), 'the app\'s service worker to activate');
+  ok('the app\'s service worker registers and activates');
+
+  // The app's own script driver in the page: from the Menu to the channel list of the catalogue
+  // at the page's origin, each line reported on the console, and the run's end.
+  const journey = ['expect scene Menu', 'click StartBtn', 'until scene ChannelList', 'until ListItem',
+                   'expect text ListItem[0]/ListItemBackgroundGradation/Title Harness', 'quit'];
+  fs.writeFileSync(path.join(web, 'journey.txt'), journey.join('\n') + '\n');
+  const from = consoleLines.length;
+  await page.goto(served.url + '?script=journey.txt&args=' +
+                  encodeURIComponent('--backend ' + served.url + ' --app-key ' + APP_KEY),
+                  {waitUntil: 'load', timeout: LIMIT_MS});
+  await waitUntil(() => consoleLines.slice(from).some((line) => line.startsWith('vr360: exit ')),
+                  'the script\'s end ("vr360: exit N")', 2 * LIMIT_MS);
+  const run = consoleLines.slice(from);
+  const reported = run.filter((line) => line.startsWith('script: line '));
+  await check(run.includes('vr360: exit 0') &&
+              JSON.stringify(reported) === JSON.stringify(journey.map((line, i) => `script: line ${i + 1}: ${line}`)),
+              'the app\'s script goes from the Menu to the catalogue\'s channel list', run.slice(-20));
+
+  await site.stop();
+  await page.goto(served.url, {waitUntil: 'load', timeout: LIMIT_MS});
+  const offline = await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
+  await check(offline && offline.status() === 200 && offline.fromServiceWorker() &&
+              await page.evaluate(() => self.crossOriginIsolated === true),
+              'with the server stopped, the service worker answers the app\'s page, isolated', offline?.status());
+  await waitForMenu(page, consoleLines, 'offline, the app starts to its Menu');
+}
+
+// Waits for the Menu on screenshots: the dark background at the corners, the accent blue of
+// the title and the Start button, and more than a few colours in all.
+async function waitForMenu(page, consoleLines, what) {
   const start = Date.now();
-  let colours = 0;
+  const shotFile = path.join(scratch, 'menu.png');
+  let seen = {};
   while (Date.now() - start < 2 * LIMIT_MS) {
-    const shot = decodePng(await page.screenshot({type: 'png'}));
-    const seen = new Set();
-    for (let y = 0; y < shot.height; y += 16) {
-      for (let x = 0; x < shot.width; x += 16) seen.add(pixelAt(shot, x, y).join(','));
+    const shot = decodePng(await page.screenshot({type: 'png', path: shotFile}));
+    const colours = new Set();
+    let accent = 0;
+    for (let y = 0; y < shot.height; y += 8) {
+      for (let x = 0; x < shot.width; x += 8) {
+        const [r, g, b] = pixelAt(shot, x, y);
+        colours.add(r + ',' + g + ',' + b);
+        if (b > 200 && r < 90 && g > 100) accent += 1;
+      }
     }
-    colours = seen.size;
-    if (colours > 8) break;
+    const dark = [[2, 2], [shot.width - 3, 2], [2, shot.height - 3], [shot.width - 3, shot.height - 3]]
+      .every(([x, y]) => pixelAt(shot, x, y).every((value) => value < 70));
+    seen = {colours: colours.size, accent, dark};
+    if (seen.colours > 8 && seen.accent > 10 && seen.dark) break;
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
-  await check(colours > 8, 'the app draws its first frame (' + colours + ' colours on a grid of the screenshot, ' +
-              (Date.now() - start) + ' ms after load)', consoleLines.slice(-20));
+  await check(seen.colours > 8 && seen.accent > 10 && seen.dark,
+              what + ' (' + (Date.now() - start) + ' ms after load' + (keep ? '; ' + shotFile : '') + ')',
+              {...seen, console: consoleLines.slice(-20)});
 }
 
 async function main() {
@@ -262,29 +205,25 @@ async function main() {
   } catch (error) {
     skip('puppeteer-core is not installed (npm ci in tests/web)');
   }
-  const certificates = makeCertificates();
-  const home = makeHome(certificates.ca);
-  const web = appMode ? path.resolve(option('--web-app')) : makeWebApp();
-  const site = makeSite();
-  const served = await serveOverHttps(site, web, certificates);
-  ok('serving over HTTPS at ' + served.url);
-
-  browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    userDataDir: path.join(scratch, 'profile'),
-    env: {...process.env, HOME: home},
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update'],
-    protocolTimeout: LIMIT_MS,
-  });
+  site = new HttpsSite({buildDir, scratch});
+  const web = appMode ? stageApp(path.resolve(option('--web-app'))) : makeWebApp();
+  let url;
+  try {
+    url = await site.start({catalogue: makeSite(), webApp: web, appKey: APP_KEY, viaNginx});
+  } catch (error) {
+    if (/not installed/.test(error.message)) skip(error.message);
+    await fail(error.message);
+  }
+  const served = {url};
+  ok('serving over HTTPS at ' + url + (viaNginx ? ' (nginx in front)' : ''));
+  browser = await site.launchBrowser(puppeteer, {chromium: chromiumPath, protocolTimeout: LIMIT_MS});
   const page = await browser.newPage();
   await page.setViewport({width: 412, height: 915});
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
 
   if (appMode) {
-    await checkApp(page, served, consoleLines);
+    await checkApp(page, served, web, consoleLines);
     await cleanUp();
     console.log('harness: all checks of the app passed');
     return;
@@ -353,6 +292,15 @@ async function main() {
   await check(state.controlled && controlled.fromServiceWorker() && state.isolated && state.sharedMemory,
               'the service worker answers the page online, isolated', state);
 
+  // A new build in the folder replaces the old one at the next load, service worker or not.
+  const indexFile = path.join(web, 'index.html');
+  fs.writeFileSync(indexFile, fs.readFileSync(indexFile, 'utf8').replace('<title>vr360 harness page</title>',
+                                                                      '<title>vr360 harness page, new build</title>'));
+  await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
+  await waitUntil(() => page.evaluate(() => window.harness && window.harness.ready), 'the new build to start');
+  const title = await page.title();
+  await check(title === 'vr360 harness page, new build', 'a new build replaces the stored one at the next load', title);
+
   const askCatalogue = () => page.evaluate(async (key) => {
     try {
       const reply = await fetch('/api/channels', {headers: {'X-MOBILE-APPLICATION': key}});
@@ -388,8 +336,7 @@ async function main() {
               'Storage.overrideQuotaForOrigin: a write past the quota it sets is refused', {before, under});
 
   // Offline: every server stopped, the page starts from its service worker.
-  for (const child of served.stop) stopChild(child);
-  await Promise.all(served.stop.map(waitForExit));
+  await site.stop();
   const offline = await page.reload({waitUntil: 'load', timeout: LIMIT_MS});
   await waitUntil(() => page.evaluate(() => window.harness && window.harness.ready), 'the page to start offline');
   state = await page.evaluate(async () => {

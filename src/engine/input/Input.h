@@ -27,7 +27,8 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, F, F11, Count };
+// Shift stands for either shift key; Digit9 and Digit0 for the number row's keys.
+enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, F, F11, J, L, Shift, Digit9, Digit0, Count };
 
 enum class MouseButton : int { Left, Right, Middle, Count };
 

@@ -1,6 +1,7 @@
 #pragma once
-// AudioClip: a sound decoded to the audio device's sample format (SDL2_mixer chunk), ready to
-// play on any number of audio sources. Clips come from WAV, OGG Vorbis, MP3 or FLAC bytes.
+// AudioClip: a sound decoded to the audio device's sample format (the platform's AudioSamples;
+// SDL2_mixer's chunk on the desktop, see AudioBackend.h), ready to play on any number of audio
+// sources. Clips come from WAV, OGG Vorbis, MP3 or FLAC bytes.
 //
 // Decoding needs the device open (it converts to the device's format); it may run on any
 // thread, so the loader (AudioClipRequest) runs it on the job runner.
@@ -16,9 +17,10 @@
 #include <span>
 #include <string>
 
-struct Mix_Chunk;
-
 namespace vr360 {
+
+// The backend's decoded samples (defined by the platform's implementation).
+struct AudioSamples;
 
 class AudioClip {
 public:
@@ -30,14 +32,14 @@ public:
     double LengthSeconds() const;
     std::size_t SampleBytes() const;
 
-    // The audio source: the mixer's chunk.
-    Mix_Chunk* Chunk() const { return mChunk; }
+    // The backend's samples (the voices play them).
+    AudioSamples* Samples() const { return mSamples; }
 
     std::string name;
 
 private:
-    explicit AudioClip(Mix_Chunk* chunk) : mChunk(chunk) {}
-    Mix_Chunk* mChunk;
+    explicit AudioClip(AudioSamples* samples) : mSamples(samples) {}
+    AudioSamples* mSamples;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

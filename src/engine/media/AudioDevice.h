@@ -1,6 +1,6 @@
 #pragma once
-// AudioDevice: the app's sound output (SDL2 audio through SDL2_mixer), opened with the window and
-// closed after it. Audio sources play on it; without an open device they stay silent.
+// AudioDevice: the app's sound output (on the desktop SDL2 audio through SDL2_mixer, AudioDevice.cpp;
+// see AudioBackend.h), opened with the window and closed after it. Audio sources play on it; without an open device they stay silent.
 //
 // Offscreen runs and tests use SDL's "dummy" driver: a device that consumes samples in real time
 // and outputs nothing, so playback, its end and looping behave as on a real device. A user's own

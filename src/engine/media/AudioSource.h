@@ -6,7 +6,7 @@
 // until stopped. `volume` is 0..1 and applies at once, also while playing. A source stops when
 // it is disabled or destroyed (with its object, or by a scene load).
 //
-// Threads: main thread only; the mixer plays on SDL's audio thread. Owned by its scene object;
+// Threads: main thread only; the platform's voices play it (AudioBackend.h). Owned by its scene object;
 // the clip is shared.
 
 #include "engine/media/AudioClip.h"
@@ -43,7 +43,7 @@ private:
     AudioClipPtr mClip;
     bool mLoop = false;
     float mVolume = 1.0f;
-    int mChannel = -1;  // the mixer channel of the current playback, -1 when none
+    int mChannel = -1;  // the voice of the current playback, -1 when none
 };
 
 }  // namespace vr360

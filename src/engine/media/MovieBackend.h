@@ -35,6 +35,8 @@ struct MovieNotice {
         Size,            // the display size of the video: `width` x `height`
         Time,            // the playback position: `seconds`
         Restarted,       // playback (re)started after a load or seek
+        Duration,        // the length of the file: `seconds`, 0 while unknown (a live stream)
+        Buffering,       // `flag`: playback waits for data of a stream
     };
     explicit MovieNotice(Kind what, std::string why = {}) : kind(what), text(std::move(why)) {}
     Kind kind;
@@ -58,6 +60,9 @@ public:
     virtual void Stop() = 0;
     virtual void SetPaused(bool paused) = 0;
     virtual void SeekTo(double seconds) = 0;
+    // The sound's volume, 0 (silent) to 100 (as recorded). A backend without a volume of its
+    // own ignores it.
+    virtual void SetVolume(int /*percent*/) {}
     // After Loaded: whether the open file has a video track that plays.
     virtual bool HasVideo() const = 0;
     // The notices since the last call, in order.

@@ -5,6 +5,7 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kNetworkTimeoutSeconds = "15";
 
-enum PropertyId : std::uint64_t { kWidth = 1, kHeight, kEofReached, kPlaybackTime };
+enum PropertyId : std::uint64_t { kWidth = 1, kHeight, kEofReached, kPlaybackTime, kDuration, kPausedForCache };
 
 // The system's CA bundle, where the common distributions keep it.
 std::string SystemCaFile() {
@@ -98,6 +99,8 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memor
     mpv_observe_property(mpv, kHeight, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
 
     if (draw && memoryFrames && IsSoftwareGl()) {
@@ -204,6 +207,11 @@ void MpvSession::SeekTo(double seconds) {
     mpv_command_async(mMpv, 0, command);
 }
 
+void MpvSession::SetVolume(int percent) {
+    const std::string volume = std::to_string(std::clamp(percent, 0, 100));
+    mpv_set_property_string(mMpv, "volume", volume.c_str());
+}
+
 bool MpvSession::HasVideo() const {
     char* vid = mpv_get_property_string(mMpv, "vid");
     const bool has = vid && std::string(vid) != "no";
@@ -235,6 +243,8 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
                 if (property->format == MPV_FORMAT_NONE || !property->data) {
                     if (event->reply_userdata == kWidth || event->reply_userdata == kHeight) {
                         notices.emplace_back(MovieNotice::Kind::Size);
+                    } else if (event->reply_userdata == kDuration) {
+                        notices.emplace_back(MovieNotice::Kind::Duration);  // unknown again
                     }
                     break;
                 }
@@ -259,6 +269,15 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
                         notices.push_back(notice);
                         break;
                     }
+                    case kDuration: {
+                        MovieNotice notice(MovieNotice::Kind::Duration);
+                        notice.seconds = *static_cast<double*>(property->data);
+                        notices.push_back(notice);
+                        break;
+                    }
+                    case kPausedForCache:
+                        notices.emplace_back(MovieNotice::Kind::Buffering).flag = *static_cast<int*>(property->data) != 0;
+                        break;
                     default: break;
                 }
                 break;

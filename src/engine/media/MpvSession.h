@@ -62,6 +62,7 @@ public:
     void Stop() override;
     void SetPaused(bool paused) override;
     void SeekTo(double seconds) override;
+    void SetVolume(int percent) override;
     // After Loaded: whether the open file has a video track that plays.
     bool HasVideo() const override;
 

@@ -1,5 +1,7 @@
 #include "engine/media/VideoPlayer.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/media/AudioDevice.h"
 #include "engine/media/MovieBackend.h"
@@ -63,12 +65,24 @@ void VideoPlayer::Stop() {
     mFirstFrameShown = false;
     mErrorPending = false;
     mTime = 0.0;
+    mDuration = 0.0;
+    mBuffering = false;
 }
 
 void VideoPlayer::Seek(double seconds) {
     if (!IsPrepared()) return;
     mAtEnd = false;
-    mSession->SeekTo(seconds);
+    double to = std::max(0.0, seconds);
+    if (mDuration > 0.0) to = std::min(to, mDuration);
+    mSession->SeekTo(to);
+    // The time reads the target until mpv reports from there, so that a second skip before
+    // that report goes on from the first one's target.
+    mTime = to;
+}
+
+void VideoPlayer::SetVolume(int percent) {
+    mVolume = std::clamp(percent, 0, 100);
+    if (mSession) mSession->SetVolume(mVolume);
 }
 
 void VideoPlayer::Open() {
@@ -81,6 +95,7 @@ void VideoPlayer::Open() {
         mSession = Movies().Create(GpuContext::IsAlive(), AudioDevice::OutputsSound(), error);
         if (!mSession) return Fail(error);
         ListenForContextEnd();
+        mSession->SetVolume(mVolume);
     }
     mLastError.clear();
     mErrorPending = false;
@@ -149,6 +164,12 @@ void VideoPlayer::Handle(const MovieNotice& notice) {
             break;
         case MovieNotice::Kind::Time:
             if (IsPrepared()) mTime = notice.seconds;
+            break;
+        case MovieNotice::Kind::Duration:
+            if (mState == State::Opening || IsPrepared()) mDuration = notice.seconds > 0.0 ? notice.seconds : 0.0;
+            break;
+        case MovieNotice::Kind::Buffering:
+            mBuffering = notice.flag && (mState == State::Opening || IsPrepared());
             break;
         case MovieNotice::Kind::Restarted:
             // Headless there is nothing to draw: playback running is the first frame.

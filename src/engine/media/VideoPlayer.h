@@ -73,16 +73,24 @@ public:
     void Play();
     void Pause();
     void Stop();
-    // Moves playback to `seconds` from the start, while prepared.
+    // Moves playback to `seconds` from the start, while prepared (kept inside the movie when
+    // its length is known, and never before the start).
     void Seek(double seconds);
+    // The sound's volume, 0 to 100 (100 at first); kept across sources and sessions.
+    int Volume() const { return mVolume; }
+    void SetVolume(int percent);
 
     // The source is open and its video known (until Stop or an error).
     bool IsPrepared() const { return mState == State::Playing || mState == State::Paused; }
     bool IsPlaying() const { return mState == State::Playing; }
     bool IsPaused() const { return mState == State::Paused; }
     bool HasFirstFrame() const { return mFirstFrameShown; }
-    // Seconds from the start of the movie as mpv reports it.
+    // Seconds from the start of the movie as mpv reports it (a seek's target from the seek on).
     double Time() const { return mTime; }
+    // The movie's length in seconds; 0 while unknown (not open yet, or a stream without one).
+    double Duration() const { return mDuration; }
+    // A stream waits for data (playback is held until enough has come).
+    bool IsBuffering() const { return mBuffering; }
     // The video's size in pixels (0 until known).
     int VideoWidth() const { return mVideoWidth; }
     int VideoHeight() const { return mVideoHeight; }
@@ -121,6 +129,9 @@ private:
     bool mFirstFrameShown = false;
     bool mErrorPending = false;   // OnError waits for the next per-frame step
     double mTime = 0.0;
+    double mDuration = 0.0;
+    bool mBuffering = false;
+    int mVolume = 100;
     int mVideoWidth = 0;
     int mVideoHeight = 0;
     std::string mLastError;

@@ -346,8 +346,16 @@ HttpWorker::~HttpWorker() {
         thread = std::move(mImpl->thread);
     }
     curl_multi_wakeup(mImpl->multi);
-    if (thread.joinable()) thread.join();
-    // Handles that outlive the worker keep the Impl (and its multi handle) until they go.
+    if (thread.joinable()) {
+        // A completion may hold the worker's last owner (a client kept alive by its own reply's
+        // callback): the worker then goes on its own thread, which cannot join itself. It ends
+        // by itself once that completion returns (it holds the Impl until then).
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
 }
 
 std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
@@ -366,8 +374,7 @@ std::shared_ptr<HttpTransferHandle> HttpWorker::Submit(HttpTransfer transfer) {
         } else {
             mImpl->pending.push_back(std::move(job));
             if (!mImpl->thread.joinable()) {
-                Impl* impl = mImpl.get();  // the destructor joins the thread before the worker lets go of it
-                mImpl->thread = std::thread([impl] { impl->Run(); });
+                mImpl->thread = std::thread([impl = mImpl] { impl->Run(); });
             }
         }
     }

@@ -105,9 +105,9 @@ struct LocalFileReader::Impl {
     }
 };
 
-LocalFileReader::LocalFileReader() : mImpl(std::make_unique<Impl>()) {
+LocalFileReader::LocalFileReader() : mImpl(std::make_shared<Impl>()) {
     (void)Log::Contains("");  // the log outlives the reader (see HttpWorker.cpp)
-    mImpl->thread = std::thread([this] { mImpl->Run(); });
+    mImpl->thread = std::thread([impl = mImpl] { impl->Run(); });
 }
 
 LocalFileReader::~LocalFileReader() {
@@ -116,7 +116,14 @@ LocalFileReader::~LocalFileReader() {
         mImpl->stopping = true;
     }
     mImpl->changed.notify_all();
-    if (mImpl->thread.joinable()) mImpl->thread.join();
+    if (mImpl->thread.joinable()) {
+        // Let go inside one of its own completions: the thread cannot join itself (see HttpWorker).
+        if (mImpl->thread.get_id() == std::this_thread::get_id()) {
+            mImpl->thread.detach();
+        } else {
+            mImpl->thread.join();
+        }
+    }
 }
 
 std::shared_ptr<HttpTransferHandle> LocalFileReader::Submit(HttpTransfer transfer) {

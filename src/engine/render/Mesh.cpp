@@ -8,6 +8,7 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/render/GpuContext.h"
 
@@ -83,7 +84,7 @@ void Mesh::ReleaseGpu() {
     mVao = mVbo = mIbo = 0;
 }
 
-std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int segments, int rings, bool insideOut) {
+std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int segments, int rings, bool insideOut, float headingSpanDegrees) {
     auto mesh = std::make_shared<Mesh>();
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
@@ -93,7 +94,7 @@ std::shared_ptr<Mesh> Mesh::CreateSphere(float radius, int segments, int rings, 
         for (int s = 0; s <= segments; ++s) {
             const float u = static_cast<float>(s) / segments;
             // u = 0.5 at heading 0 (+z); heading grows to the right (towards +x).
-            const float heading = (u - 0.5f) * glm::two_pi<float>();
+            const float heading = (u - 0.5f) * glm::radians(headingSpanDegrees);
             Vertex vertex;
             vertex.position = radius * glm::vec3(std::cos(elevation) * std::sin(heading), std::sin(elevation),
                                                   std::cos(elevation) * std::cos(heading));

@@ -61,8 +61,11 @@ public:
     // Whether the GL buffers hold the current vertices (the next Draw uploads nothing).
     bool IsOnGpu() const;
 
+    // The image's width goes once round (u = 0.5 straight ahead, +z). With `headingSpanDegrees`
+    // under 360 the sphere covers only that part of the round, centred ahead, the whole image
+    // spread across it (a 180° picture covers the front half).
     static std::shared_ptr<Mesh> CreateSphere(float radius = 1.0f, int segments = 96, int rings = 48,
-                                              bool insideOut = true);
+                                              bool insideOut = true, float headingSpanDegrees = 360.0f);
     // A quad in the xy plane centred on the origin, facing -z (towards a viewer in front).
     static std::shared_ptr<Mesh> CreateQuad(float width = 1.0f, float height = 1.0f);
     static std::shared_ptr<Mesh> CreateBox(const glm::vec3& size = glm::vec3(1.0f));

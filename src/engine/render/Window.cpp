@@ -14,16 +14,12 @@
 #include "engine/render/GpuContext.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screen.h"
+#include "engine/render/VideoDriver.h"
 
 namespace vr360 {
 namespace {
 
 constexpr long long kMouseFinger = -1;  // the mouse's touch, apart from SDL's finger ids
-
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
 
 bool IsHeadlessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -44,6 +40,11 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_r: return Key::R;
         case SDLK_f: return Key::F;
         case SDLK_F11: return Key::F11;
+        case SDLK_j: return Key::J;
+        case SDLK_l: return Key::L;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
+        case SDLK_9: case SDLK_KP_9: return Key::Digit9;
+        case SDLK_0: case SDLK_KP_0: return Key::Digit0;
         default: return std::nullopt;
     }
 }
@@ -72,17 +73,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     // not quietly fall back to a driver that shows nothing.
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!options.offscreen && !driverChosen) {
-        const bool x11 = IsSet("DISPLAY"), wayland = IsSet("WAYLAND_DISPLAY");
-        if (!x11 && !wayland) {
-            error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --offscreen to draw without one";
-            return nullptr;
-        }
-        // Only the window systems that are there are tried: probing an absent one makes its
-        // client library print complaints of its own before our one line.
-        if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (!x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-    }
+    if (!options.offscreen && !driverChosen && !ChooseVideoDriver(error)) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display available (") + SDL_GetError() + "); run with --offscreen";
         return nullptr;
@@ -326,6 +317,7 @@ void Window::Finish() {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(mWindow));
+    if (!LimitsFramesInFlight()) return;
     if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
         mFrameFences.push_back(fence);
         glFlush();  // the fence must reach the GPU, or waiting on it could wait forever

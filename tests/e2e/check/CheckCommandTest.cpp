@@ -149,7 +149,7 @@ protected:
 TEST_F(CheckCommand, TheDemoCatalogueChecksClean) {
     auto run = Server({"check", (demo->Path() / "demo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "check: no problems in 3 channels and 14 contents\n");
+    EXPECT_EQ(run.output, "check: no problems in 4 channels and 17 contents\n");
 }
 
 TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
@@ -238,7 +238,7 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-tower.json): it has 1100 hotspots: the "
           "player places the first 1024 on \"tour-tower.jpg\" and drops the rest",
-          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
+          "check: 0 errors, 1 warning in 4 channels and 17 contents"}},
         {"a tour photo that no hotspot reaches",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {
@@ -251,7 +251,7 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          0,
          {"warning: content 103: packages/old-town-tour.zip (old-town-tour/tour-attic.jpg): no hotspot reaches this photo "
           "from the first one, \"tour-square.jpg\"",
-          "check: 0 errors, 1 warning in 3 channels and 14 contents"}},
+          "check: 0 errors, 1 warning in 4 channels and 17 contents"}},
         {"a hotspot to a photo the package lacks",
          [&](const fs::path& dir) {
              EditPackage(dir, tour, [](auto& entries) {
@@ -382,6 +382,57 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
     }
 }
 
+// The layout fields: a text the app does not know, and a declared layout the picture's
+// proportions do not fit (an eye of a 360° picture is 2:1, of a 180° picture 1:1), for the movie
+// (480x240) and the slideshow's photos; a half-size stereo frame is only a warning.
+TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
+    const auto setLayout = [](int contentIndex, const char* stereo, const char* dimention) {
+        return [=](const fs::path& dir) {
+            EditCatalogue(dir, [&](Json& j) {
+                Json& content = j["channels"][0]["contents"][contentIndex];
+                if (stereo) content["stereoscopic"] = stereo;
+                if (dimention) content["dimention_type"] = dimention;
+            });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an unknown stereoscopic text", setLayout(0, "3d", nullptr), 1,
+         {"error: content 101: catalogue.json (channels[0].contents[0].stereoscopic): \"3d\" is not \"0\", \"mono\", "
+          "\"top-bottom\" or \"side-by-side\": the app plays it as mono 360"}},
+        {"an unknown dimention_type text", setLayout(1, nullptr, "720"), 1,
+         {"error: content 102: catalogue.json (channels[0].contents[1].dimention_type): \"720\" is not \"360\" or "
+          "\"180\": the app plays it as mono 360"}},
+        {"a 2:1 movie declared 180°", setLayout(0, "0", "180"), 1,
+         {"error: content 101: videos/harbour-lights.mp4: the movie is 480x240: as mono 180° each eye's picture would be "
+          "2.00:1, not 1:1"}},
+        {"a 2:1 movie declared top-bottom 180°", setLayout(0, "top-bottom", "180"), 1,
+         {"error: content 101: videos/harbour-lights.mp4: the movie is 480x240: as top-bottom 180° each eye's picture "
+          "would be 4.00:1, not 1:1"}},
+        {"2:1 photos declared 180°", setLayout(1, "mono", "180"), 1,
+         {"error: content 102: packages/coastal-morning.zip (coastal-morning/"}},
+        {"a half-size top-bottom movie", setLayout(0, "top-bottom", "360"), 0,
+         {"warning: content 101: videos/harbour-lights.mp4: the movie is 480x240, a half-size top-bottom 360° frame (each "
+          "eye squeezed to half its height): it plays stretched back, with half the detail",
+          "check: 0 errors, 1 warning in "}},
+        {"a 2:1 movie declared side-by-side 180° (two 1:1 eyes) fits", setLayout(0, "side-by-side", "180"), 0,
+         {"check: no problems in "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(CheckCommand, HelpGoesToStdoutAndExitsZero) {
     for (const char* flag : {"--help", "-h"}) {
         std::string stderrText;
@@ -419,7 +470,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
                                   "channels[0].contents[1].thumbnail_url but missing"))
         << server.StderrText();
     EXPECT_TRUE(server.WaitForLog(tourFinding)) << server.StderrText();
-    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 3 channels and 14 contents")) << server.StderrText();
+    EXPECT_TRUE(server.WaitForLog("check: 2 errors, 0 warnings in 4 channels and 17 contents")) << server.StderrText();
 
     httplib::Client client("127.0.0.1", server.Port());
     auto reload = [&] {
@@ -450,7 +501,7 @@ TEST_F(CheckCommand, ServeLogsTheFindingsOnLoadAndOnReload) {
     EXPECT_TRUE(test::WaitUntil([&] { return checksLogged() == 3; })) << server.StderrText();
     log = server.StderrText();
     EXPECT_EQ(Occurrences(log, tourFinding), 2u) << log;
-    EXPECT_NE(log.find("check: 1 error, 0 warnings in 3 channels and 14 contents"), std::string::npos) << log;
+    EXPECT_NE(log.find("check: 1 error, 0 warnings in 4 channels and 17 contents"), std::string::npos) << log;
 }
 
 }  // namespace

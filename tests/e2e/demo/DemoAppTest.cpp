@@ -40,14 +40,16 @@ TEST_F(DemoApp, LibraryCommandsAskTheEmbeddedServer) {
     EXPECT_NE(channels.output.find("demo catalogue: making it"), std::string::npos) << channels.output;
     EXPECT_TRUE(fs::exists(Catalogue() / "catalogue.json"));
 
-    // The flag may follow the subcommand; the catalogue made by the first run is reused.
-    auto contents = Run({"contents", "2", "--json", "--demo", "--verbose"});
-    ASSERT_EQ(contents.exitCode, 0) << contents.output;
-    EXPECT_EQ(contents.output.find("demo catalogue: making it"), std::string::npos) << contents.output;
-    // The records, between the log lines (stderr shares the output).
-    const std::size_t start = contents.output.find("\n[\n"), end = contents.output.find("\n]\n");
-    ASSERT_NE(start, std::string::npos) << contents.output;
-    const auto records = nlohmann::json::parse(contents.output.substr(start + 1, end - start + 1));
+    // The flag may follow the subcommand; the catalogue made by the first run is reused. The
+    // records are stdout's; the log lines go to stderr (the server's request lines among them,
+    // written while the records are).
+    auto contents = test::RunProcessSeparated(test::BuildArtifact("src/vr360"),
+                                              {"contents", "2", "--json", "--demo", "--verbose", "--data-dir",
+                                               mData.Path().string()},
+                                              120);
+    ASSERT_EQ(contents.exitCode, 0) << contents.output << contents.errors;
+    EXPECT_EQ(contents.errors.find("demo catalogue: making it"), std::string::npos) << contents.errors;
+    const auto records = nlohmann::json::parse(contents.output);
     ASSERT_EQ(records.size(), 9u);
     // URLs point at the embedded server on loopback, whatever port it got this time.
     EXPECT_EQ(records[0]["thumbnail_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);

@@ -88,9 +88,10 @@ bool HasCjk(const std::string& text) {
     return false;
 }
 
-TEST_F(DemoCatalogueServed, ThreeChannelsOneWithPagesAndEveryPlayType) {
+TEST_F(DemoCatalogueServed, FourChannelsOneWithPagesEveryPlayTypeAndEveryLayout) {
     const ChannelDtoList channels = Channels();
-    ASSERT_EQ(channels.size(), 3u);
+    ASSERT_EQ(channels.size(), 4u);
+    std::set<std::pair<std::string, std::string>> layouts;  // stereoscopic, dimention_type
     std::size_t longest = 0;
     std::set<std::string> playTypes, contentIds;
     bool japanese = false, wrapping = false;
@@ -102,6 +103,7 @@ TEST_F(DemoCatalogueServed, ThreeChannelsOneWithPagesAndEveryPlayType) {
         for (const auto& content : contents) {
             EXPECT_TRUE(contentIds.insert(Text(content->ContentID())).second) << "content id twice: " << Text(content->ContentID());
             playTypes.insert(Text(content->PlayType()));
+            layouts.insert({Text(content->Stereoscopic()), Text(content->DimentionType())});
             EXPECT_EQ(Text(content->ChannelID()), Text(channel->ChannelID()));
             EXPECT_FALSE(Text(content->Title()).empty());
             EXPECT_FALSE(Text(content->Author()).empty());
@@ -113,6 +115,8 @@ TEST_F(DemoCatalogueServed, ThreeChannelsOneWithPagesAndEveryPlayType) {
     }
     EXPECT_EQ(longest, 9u) << "one channel has nine contents, so that its list has pages";
     EXPECT_EQ(playTypes, (std::set<std::string>{"video", "slideshow", "picture"}));
+    EXPECT_EQ(layouts, (std::set<std::pair<std::string, std::string>>{
+                           {"0", "360"}, {"top-bottom", "360"}, {"side-by-side", "180"}}));
     EXPECT_TRUE(japanese) << "one title is in Japanese";
     EXPECT_TRUE(wrapping) << "some texts are long enough to wrap";
 }
@@ -123,7 +127,7 @@ TEST_F(DemoCatalogueServed, EveryThumbnailIsAJpegUnderFiles) {
         urls.push_back(Text(channel->ThumbnailURL()));
         for (const auto& content : Contents(std::stoi(Text(channel->ChannelID())))) urls.push_back(Text(content->ThumbnailURL()));
     }
-    ASSERT_EQ(urls.size(), 3u + 3u + 9u + 2u);
+    ASSERT_EQ(urls.size(), 4u + 3u + 9u + 2u + 3u);
     std::set<std::string> names;
     for (const std::string& url : urls) {
         // The card cache keeps a thumbnail under the URL's last segment: the names must differ.
@@ -192,7 +196,7 @@ TEST_F(DemoCatalogueServed, EveryPackageDownloadsWithATokenAndMatchesItsFile) {
             EXPECT_EQ(Text(content->FileSize()), std::to_string(reply->body.size())) << target;
             ++packages;
         }
-    EXPECT_EQ(packages, 2 + 8 + 2);
+    EXPECT_EQ(packages, 2 + 8 + 2 + 1);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(DemoContentOnce, TheCommandWritesThenReuses) {
     // The server serves what the command wrote.
     test::ServerProcess server;
     EXPECT_TRUE(server.Start(dir)) << server.Error();
-    EXPECT_TRUE(server.WaitForLog("catalogue loaded: 3 channels"));
+    EXPECT_TRUE(server.WaitForLog("catalogue loaded: 4 channels"));
 }
 
 TEST(DemoContentOnce, TwoCommandsRacingForOneDirectoryLeaveOneFinishedCatalogue) {

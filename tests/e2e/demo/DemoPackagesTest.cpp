@@ -75,7 +75,7 @@ protected:
             if (package.manifest.is_discarded()) return zip + ": Slideshow.json is not JSON";
             packages->push_back(std::move(package));
         }
-        if (packages->size() != 12u) return std::to_string(packages->size()) + " packages, not 12";
+        if (packages->size() != 13u) return std::to_string(packages->size()) + " packages, not 13";
         return {};
     }
     void SetUp() override { ASSERT_TRUE(setupError->empty()) << *setupError; }
@@ -94,6 +94,8 @@ protected:
         EXPECT_TRUE(path && fs::is_regular_file(*path)) << package.zipName << ": " << text << " is missing";
         return path.value_or(fs::path());
     }
+
+    static bool IsStereo(const Package& p) { return p.zipName == "depth-slideshow.zip"; }
 
     static inline test::TempDir* root = nullptr;
     static inline std::vector<Package>* packages = nullptr;
@@ -117,7 +119,8 @@ TEST_F(DemoPackages, SlideshowManifestsListJpegPanoramasInOrder) {
             }
             const auto size = test::JpegSize(test::ReadBytes(Named(p, img["fileName"])));
             ASSERT_TRUE(size) << p.zipName << ": " << img["fileName"] << " is not a JPEG";
-            EXPECT_EQ(size->first, 2 * size->second) << p.zipName;
+            // A stereo photo is a top-bottom frame of two 2:1 pictures.
+            EXPECT_EQ(size->first, (IsStereo(p) ? 1 : 2) * size->second) << p.zipName;
         }
         // Order numbers 1, 2, 3 ... without gaps, as a tour needs.
         for (std::size_t i = 0; i < orders.size(); ++i) EXPECT_EQ(orders[i], static_cast<long long>(i + 1)) << p.zipName;
@@ -242,8 +245,9 @@ TEST_F(DemoPackages, PhotosShowTheCompassAtItsHeadingsAndDifferFromEachOther) {
     int w = 0, h = 0;
     for (const Package& p : *packages)
         for (const json& img : p.manifest[0]["img"]) {
-            const std::string rgb = test::DecodeJpegRgb(test::ReadBytes(p.dir / img["fileName"].get<std::string>()), w, h);
+            std::string rgb = test::DecodeJpegRgb(test::ReadBytes(p.dir / img["fileName"].get<std::string>()), w, h);
             ASSERT_FALSE(rgb.empty());
+            if (IsStereo(p)) continue;  // lanterns stand all round (StereoPhotosDifferBetweenTheEyesOnlyInPlace)
             // N at the centre, E a quarter turn to the right, S at the seam, W to the left; the
             // letters stand just above the horizon, and between them there is only landscape.
             for (float heading : {0.0f, 90.0f, 180.0f, -90.0f})
@@ -256,6 +260,7 @@ TEST_F(DemoPackages, PhotosShowTheCompassAtItsHeadingsAndDifferFromEachOther) {
             pictures.push_back(rgb);
         }
     ASSERT_EQ(pictures.size(), 5u + 3u + 10u);
+
     for (std::size_t a = 0; a < pictures.size(); ++a)
         for (std::size_t b = a + 1; b < pictures.size(); ++b) {
             double difference = 0;
@@ -264,6 +269,37 @@ TEST_F(DemoPackages, PhotosShowTheCompassAtItsHeadingsAndDifferFromEachOther) {
             difference /= pictures[a].size() / 7.0;
             EXPECT_GT(difference, 12.0) << "photos " << a << " and " << b << " look alike";
         }
+}
+
+
+// The stereo slideshow's photos: the top (left eye) and bottom (right eye) halves have the same
+// far background, row for row in the sky, and differ where the lanterns stand: each nearer
+// lantern lies further right in the left eye's picture.
+TEST_F(DemoPackages, StereoPhotosDifferBetweenTheEyesOnlyInPlace) {
+    int stereo = 0;
+    for (const Package& p : *packages) {
+        if (!IsStereo(p)) continue;
+        for (const json& img : p.manifest[0]["img"]) {
+            ++stereo;
+            int w = 0, h = 0;
+            const std::string rgb = test::DecodeJpegRgb(test::ReadBytes(p.dir / img["fileName"].get<std::string>()), w, h);
+            ASSERT_FALSE(rgb.empty());
+            const std::size_t half = rgb.size() / 2;
+            const auto meanDifference = [&](int fromRow, int toRow) {
+                double sum = 0;
+                for (int y = fromRow; y < toRow; ++y)
+                    for (int x = 0; x < w * 3; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * w * 3 + x;
+                        sum += std::abs(static_cast<unsigned char>(rgb[i]) - static_cast<unsigned char>(rgb[half + i]));
+                    }
+                return sum / ((toRow - fromRow) * w * 3.0);
+            };
+            const int eye = h / 2;
+            EXPECT_LT(meanDifference(eye / 20, eye / 6), 1.5) << img["fileName"] << ": the sky differs between the eyes";
+            EXPECT_GT(meanDifference(eye * 4 / 10, eye * 6 / 10), 2.0) << img["fileName"] << ": the eyes see the lanterns alike";
+        }
+    }
+    EXPECT_EQ(stereo, 3);
 }
 
 }  // namespace

@@ -96,9 +96,21 @@ TEST_F(SettingsFilesTest, AFifoOrAHugeFileIsMovedAsideUnreadAndTheAppStarts) {
             std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << "{\"int\":{\"GogglesMode\":0}}";
         }
         fs::resize_file(SettingsFile(), 300u << 20);  // sparse: no disk taken
-        std::vector<std::string> args = {"--data=" + std::to_string(700u << 20), test::BuildArtifact("src/vr360").string()};
+        // The app runs with its data capped at 700 MB, so a file read whole would fail it. Not
+        // under AddressSanitizer: its shadow memory alone is terabytes of reserved address space,
+        // which such a cap refuses before main.
+#if defined(__SANITIZE_ADDRESS__)
+        const bool capped = false;
+#else
+        const bool capped = true;
+#endif
+        std::vector<std::string> args;
+        if (capped) args = {"--data=" + std::to_string(700u << 20)};
+        args.push_back(test::BuildArtifact("src/vr360").string());
         for (const std::string& a : AppArgs()) args.push_back(a);
-        const test::ProcessResult r = test::RunProcess("/usr/bin/prlimit", args, 60);
+        const test::ProcessResult r =
+            capped ? test::RunProcess("/usr/bin/prlimit", args, 60)
+                   : test::RunProcess(args.front(), std::vector<std::string>(args.begin() + 1, args.end()), 60);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(fs::file_size(aside), 300u << 20);
         Settings saved(SettingsFile());

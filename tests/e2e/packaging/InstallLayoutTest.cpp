@@ -64,7 +64,11 @@ protected:
 TEST_F(InstallLayoutTest, PutsProgramsAssetsDesktopEntryAndIconInTheUsualPlaces) {
     for (const char* file : {"bin/vr360", "bin/vr360-server", "share/vr360/help/help.txt",
                              "share/vr360/licenses/notices.txt", "share/vr360/icons/vr360.png",
-                             "share/applications/vr360.desktop", "share/icons/hicolor/256x256/apps/vr360.png"}) {
+                             "share/applications/vr360.desktop", "share/icons/hicolor/256x256/apps/vr360.png",
+                             // the browser's parts of the web app, which serve finds there
+                             "share/vr360/web/sw.js", "share/vr360/web/manifest.webmanifest",
+                             "share/vr360/web/vr360-web.js", "share/vr360/web/icons/vr360-192.png",
+                             "share/vr360/web/icons/vr360-512.png"}) {
         EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
     }
     const std::string entry = ReadText(Prefix() / "share/applications/vr360.desktop");

@@ -177,5 +177,37 @@ TEST(WebAppStartTest, AMissingWebAppFolderStopsTheStart) {
     EXPECT_NE(log.find("no web app directory: " + (site.Path() / "none").string()), std::string::npos) << log;
 }
 
+// Without --web-app, the build tree's staged web folder (as an installed program's share/vr360/web):
+// the service worker and the manifest with their headers, and the icons drawn at build time.
+TEST(WebAppDefaultTest, WithoutTheOptionTheBuiltWebFolderIsServed) {
+    test::ScratchDir site;
+    site.Write("catalogue.json", kCatalogue);
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(site.Path())) << server.Error();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_decompress(false);
+    for (const char* path : {"/sw.js", "/manifest.webmanifest", "/icons/vr360-512.png"}) {
+        auto res = client.Get(path, {{"Accept-Encoding", "identity"}});
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp") << path;
+    }
+    auto manifest = client.Get("/manifest.webmanifest", {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(manifest);
+    const auto json = nlohmann::json::parse(manifest->body);
+    ASSERT_EQ(json["icons"].size(), 2u);
+    for (const auto& icon : json["icons"]) {
+        auto res = client.Get(("/" + icon.value("src", "")).c_str(), {{"Accept-Encoding", "identity"}});
+        ASSERT_TRUE(res) << icon.dump();
+        EXPECT_EQ(res->status, 200) << icon.dump();
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+        // A PNG whose width is the size the manifest promises.
+        ASSERT_GT(res->body.size(), 24u);
+        const auto byte = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(res->body[i])); };
+        const unsigned width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+        EXPECT_EQ(std::to_string(width) + "x" + std::to_string(width), icon.value("sizes", "")) << icon.dump();
+    }
+}
+
 }  // namespace
 }  // namespace vr360

@@ -190,7 +190,8 @@ TEST_F(MenuRenderTest, ChoiceScenesKeepTitlesControlsAndLabelsInPlaceAtEverySize
          true},
         // Its scene binds nothing to a Next button, so it shows none.
         {Constants::SCENE_NAME_SELECT_VR,
-         {"Title", "Subtitle", "BackBtn", "OnTgl", "OffTgl", "StartBtn", "HelpButton", "LicenseButton"},
+         {"Title", "Subtitle", "BackBtn", "OnTgl", "OffTgl", "StartBtn", "HelpButton", "LicenseButton", "DwellDownBtn",
+          "DwellTxt", "DwellUpBtn"},
          {"NextBtn"},
          {"OffTgl", "OnTgl"},
          true},

@@ -197,6 +197,19 @@ TEST_P(MoviePlayerViewTest, TheBarAndBothButtonsAreInViewWhenLookingDownAtIt) {
                 EXPECT_LT(p.y, view.height) << path;
             }
         }
+        // The time row above the buttons: both labels and the seek bar's ends.
+        for (const char* path : {"Timeline/ElapsedTime", "Timeline/TotalTime", "Timeline/SeekBar"}) {
+            SceneObject* part = S().Find(path);
+            ASSERT_NE(part, nullptr) << path;
+            const float half = std::string(path) == "Timeline/SeekBar" ? 0.14f : 0.04f;
+            for (float dx : {-half, half}) {
+                const glm::vec3 p = camera->WorldToScreenPoint(part->GetTransform().TransformPoint(glm::vec3(dx, 0.0f, 0.0f)));
+                EXPECT_GT(p.x, 0.0f) << path;
+                EXPECT_LT(p.x, view.width) << path;
+                EXPECT_GT(p.y, 0.0f) << path;
+                EXPECT_LT(p.y, view.height) << path;
+            }
+        }
     } else {
         // The blue play/pause plate shows in each eye.
         for (int eye = 0; eye < 2; ++eye) {
@@ -214,8 +227,9 @@ TEST_P(MoviePlayerViewTest, TheBarAndBothButtonsAreInViewWhenLookingDownAtIt) {
 
 INSTANTIATE_TEST_SUITE_P(PhoneScreens, MoviePlayerViewTest,
                          ::testing::Values(View{1280, 720, false}, View{1920, 1080, false}, View{720, 1280, false},
-                                           View{2400, 1080, false}, View{1280, 720, true}, View{1920, 1080, true},
-                                           View{720, 1280, true}, View{2400, 1080, true}));
+                                           View{2400, 1080, false}, View{1080, 2340, false}, View{1280, 720, true},
+                                           View{1920, 1080, true}, View{720, 1280, true}, View{2400, 1080, true},
+                                           View{1080, 2340, true}));
 
 }  // namespace
 }  // namespace vr360::test

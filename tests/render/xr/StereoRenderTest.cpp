@@ -320,7 +320,7 @@ TEST_P(MonoReticleTest, TheHandHeldRingIsAShareOfTheScreenAndFillsFromTheTop) {
     W().SetSize(w, h);
     auto* timer = S().Find("Main Camera")->GetComponent<RadialTimer>();
     timer->Show();
-    RunFrames(static_cast<int>(timer->SelectionDurationSeconds * 60.0f * 0.5f));  // about half full
+    RunFrames(static_cast<int>(timer->SelectionSeconds() * 60.0f * 0.5f));  // about half full
     const PixelImage image = Capture();
     const auto file = KeepScreenshot(image, "mono_reticle_" + std::to_string(w) + "x" + std::to_string(h));
     SCOPED_TRACE(file.string());

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/PointerCommands.h"
 #include "catalogue/BaseListScene.h"
 #include "core/AppObject.h"
 #include "engine/Engine.h"
@@ -21,6 +20,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TextHolder.h"
 #include "engine/storage/Reachability.h"
+#include "engine/ui/PointerGesture.h"
 #include "scenes/SceneBuilders.h"
 #include "service/CatalogueManager.h"
 #include "support/EngineTestSupport.h"
@@ -88,11 +88,13 @@ protected:
         ASSERT_EQ(E().Scenes().CurrentName(), name);
         ASSERT_TRUE(WaitLoaded()) << "the list never loaded";
     }
+    // Bounded generously: a huge reply is read on a loaded machine with the sanitizers in tens
+    // of seconds, and the bound only has to catch a list that never ends loading.
     bool WaitLoaded() {
         return RunUntilReal([this] {
             BaseListScene* script = Script();
             return script && script->HasStarted() && script->RunningTaskCount("Init") == 0;
-        });
+        }, 120.0);
     }
 
     // Opens `scene` against `slow`, which holds its reply until ReleaseLate: the list's request

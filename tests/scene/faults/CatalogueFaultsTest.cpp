@@ -51,11 +51,6 @@ protected:
         fs::create_directories(Keep().parent_path());
         std::ofstream(Keep()) << "an earlier install";
     }
-    // The slow download rule is process-wide, not the engine's: it goes back as it was.
-    void TearDown() override {
-        Installer::SetSlowDownloadRule(mSlowRule);
-        ListSceneTest::TearDown();
-    }
 
     fs::path Downlords() { return mDataDir.Path() / "Downlords"; }
     fs::path Keep() { return Downlords() / "keep" / "movie.mp4"; }
@@ -114,7 +109,6 @@ protected:
         return true;
     }
 
-    const Installer::SlowDownloadRule mSlowRule = Installer::GetSlowDownloadRule();
     ScriptedPeer peer;
     ScriptedPeer other{"127.0.0.2"};
 };

@@ -5,6 +5,7 @@
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
+#include "engine/gaze/RadialTimer.h"
 #include "menus/SelectGyroScript.h"
 #include "menus/SelectVRScript.h"
 #include "MenuTestSupport.h"
@@ -66,6 +67,33 @@ TEST_F(SelectScenesTest, TogglesShowAndWriteTheirFlagAtOnce) {
             EXPECT_EQ(*c.flag, !initial);
         }
     }
+}
+
+TEST_F(SelectScenesTest, SelectVRSetsTheGazeTimeInStepsWithinItsRangeAndKeepsItAcrossARestart) {
+    Open(Constants::SCENE_NAME_SELECT_VR);
+    auto label = [&] { return Get<Text>("DwellRow/DwellTxt")->text; };
+    EXPECT_EQ(label(), "Gaze time 1.5 s");
+    Click("DwellRow/DwellUpBtn");
+    Click("DwellRow/DwellUpBtn");
+    EXPECT_EQ(label(), "Gaze time 2.1 s");
+    EXPECT_FLOAT_EQ(RadialTimer::UserDwellSeconds(), 2.1f);
+    for (int i = 0; i < 10; ++i) Click("DwellRow/DwellUpBtn");
+    EXPECT_EQ(label(), "Gaze time 3.0 s");
+    EXPECT_FALSE(Get<Button>("DwellRow/DwellUpBtn")->IsInteractable());
+    for (int i = 0; i < 20; ++i) Click("DwellRow/DwellDownBtn");
+    EXPECT_EQ(label(), "Gaze time 0.6 s");
+    EXPECT_FALSE(Get<Button>("DwellRow/DwellDownBtn")->IsInteractable());
+    Click("DwellRow/DwellUpBtn");
+    EXPECT_TRUE(Get<Button>("DwellRow/DwellDownBtn")->IsInteractable());
+    // Saved at once: a new engine on the same data directory reads it, without leaving the page.
+    StopEngine();
+    StartEngine();
+    RegisterAllScenes(E().Scenes());
+    E().Scenes().Register("TestStart", BuildBareScene);
+    LoadAndRun("TestStart");
+    EXPECT_FLOAT_EQ(RadialTimer::UserDwellSeconds(), 0.9f);
+    Open(Constants::SCENE_NAME_SELECT_VR);
+    EXPECT_EQ(label(), "Gaze time 0.9 s");
 }
 
 TEST_F(SelectScenesTest, SelectGyroStartOpensTheChannelListWithoutStereo) {

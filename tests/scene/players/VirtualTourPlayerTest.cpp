@@ -9,7 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
-#include "app/PointerCommands.h"
+#include "engine/ui/PointerGesture.h"
 #include "players/VirtualTourPlayerScene.h"
 #include "scene/players/PhotoPlayerFixture.h"
 #include "scenes/PlayerSceneKit.h"

@@ -98,6 +98,45 @@ TEST_F(GazeButtonTest, GazeLeavingJustBeforeTheRingFillsSelectsNothing) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(GazeButtonTest, TheUsersGazeTimeSetsTheFramesToSelectAndALeavingGazeStillEmptiesTheRing) {
+    struct Case {
+        float setting;  // what the settings store is given
+        int frames;     // frames at 60 Hz from the gaze-over to the selection
+    };
+    // Kept between 0.6 s and 3 s: a stored value outside is read as the nearer end.
+    const Case cases[] = {{0.6f, 36}, {1.5f, 90}, {2.1f, 126}, {3.0f, 180}, {0.1f, 36}, {9.0f, 180}};
+    VRButton* button = AddButton("A", 0.0f, &calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        LookAt(180.0f);
+        RunFrames(2);
+        RadialTimer::SetUserDwellSeconds(c.setting);
+        calls = 0;
+        // A gaze that leaves one frame short of full selects nothing and empties the ring.
+        LookAt(0.0f);
+        RunFrames(c.frames);
+        EXPECT_EQ(calls, 0);
+        LookAt(90.0f);
+        RunFrames(1);
+        EXPECT_EQ(timer->FillAmount(), 0.0f);
+        // Back on it, the full time again.
+        LookAt(0.0f);
+        RunFrames(c.frames);
+        EXPECT_EQ(calls, 0) << "the ring kept what the first gaze filled";
+        RunFrames(1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(button->m_GazeOver && timer->IsFilling());
+    }
+    // A scene that fixes its own time keeps it.
+    timer->SelectionDurationSeconds = 0.5f;
+    LookAt(180.0f);
+    RunFrames(2);
+    calls = 0;
+    LookAt(0.0f);
+    RunFrames(31);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(GazeButtonTest, SelectionCallsTheOutHookOnceAfterTheSelectCallback) {
     VRButton* button = AddButton("A", 0.0f, nullptr);
     button->callbackOnSelectComplete = [this](SceneObject* obj) { order.push_back("select:" + obj->GetName()); };

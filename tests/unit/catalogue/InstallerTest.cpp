@@ -306,7 +306,6 @@ TEST_F(InstallerTest, APackageSlowerThanTheSlowDownloadRuleFailsAndLeavesNothing
     dripping.SetReply(test::ScriptedPeer::DripBody(kMovie.substr(0, 4000), std::chrono::milliseconds(200), "video/mp4"));
     std::string error;
     EXPECT_EQ(Install(Record("slow", dripping.BaseUrl() + "movie.mp4", "video"), &error), InstallPhase::Failed);
-    Installer::SetSlowDownloadRule(rule);
     EXPECT_NE(error.find("the download failed: Operation too slow"), std::string::npos) << error;
     ExpectNothingOf("slow");
     ExpectEarlierIntact();

@@ -22,9 +22,10 @@ TEST(DemoContentThreads, GenerationOnAllCoresFinishesEveryFile) {
     std::size_t packages = 0, thumbnails = 0;
     for (const auto& e : fs::directory_iterator(root.Path() / "demo/packages")) packages += e.file_size() > 0;
     for (const auto& e : fs::directory_iterator(root.Path() / "demo/thumbnails")) thumbnails += e.file_size() > 0;
-    EXPECT_EQ(packages, 12u);
-    EXPECT_EQ(thumbnails, 3u + 14u);
-    EXPECT_GT(fs::file_size(root.Path() / "demo/videos/harbour-lights.mp4"), 1000u);
+    EXPECT_EQ(packages, 13u);
+    EXPECT_EQ(thumbnails, 4u + 17u);
+    for (const char* movie : {"harbour-lights.mp4", "garden-lanterns.mp4", "canyon-180.mp4"})
+        EXPECT_GT(fs::file_size(root.Path() / "demo/videos" / movie), 1000u) << movie;
 }
 
 }  // namespace

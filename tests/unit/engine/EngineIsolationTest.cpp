@@ -110,6 +110,28 @@ public:
     void OnDestroy() override { gone.push_back("scene object"); }
 };
 
+// A client kept alive only by its own request's callback may outlive its engine; when the reply
+// then comes, the HTTP worker's last owner goes on the worker's own thread, which must end
+// quietly (it once tried to join itself, and the process ended).
+TEST(EngineIsolation, AClientThatOutlivesItsEngineInItsOwnCallbackEndsQuietly) {
+    auto peer = std::make_unique<test::ScriptedPeer>();
+    peer->SetReply(test::ScriptedPeer::Silent());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    RequestHandle handle;
+    {
+        Engine engine;
+        auto client = std::make_shared<RestClient>(peer->BaseUrl());
+        handle = client->ExecuteAsync(RestRequest("api/channels", RestMethod::Get),
+                                      [client, done](RestResponse) { done->store(true, std::memory_order_release); });
+        for (int i = 0; i < 500 && peer->RequestCount() == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(peer->RequestCount(), 1u) << "the request never reached the peer";
+    }
+    peer.reset();  // the silent connection closes: the reply ends with an error
+    for (int i = 0; i < 1000 && !done->load(std::memory_order_acquire); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(done->load(std::memory_order_acquire));
+    std::this_thread::sleep_for(100ms);  // the worker's thread ends after the callback returns
+}
+
 // The modules' objects go after the scene's objects (whose OnDestroy may still use them), the
 // last made first.
 TEST(EngineIsolation, OwnedObjectsGoAfterTheSceneInReverseOrderOfMaking) {

@@ -70,8 +70,11 @@ TEST_F(WebRequestTest, ProgressRisesToOneAndBodyIsExact) {
     request->Send();
     float last = 0.0f;
     bool monotonic = true;
-    while (!request->IsDone()) {
+    for (;;) {
+        // Read before asking whether it is done: a value read while the request was not yet done
+        // is below 1 (the request may finish between the two reads, never the other way round).
         const float p = request->Progress();
+        if (request->IsDone()) break;
         if (p < last) monotonic = false;
         last = p;
         EXPECT_LT(p, 1.0f);
