@@ -13,6 +13,9 @@ set(VR360_UNITY_ALONE
   src/catalogue/ContentListScene.cpp
   src/menus/MenuScene.cpp
   src/scenes/ListSceneBuilders.cpp
+  src/scenes/MoviePlayerSceneBuilder.cpp
+  src/scenes/PhotoPlayerSceneBuilders.cpp
+  server/demo/StereoMovie.cpp
   tests/e2e/faults/SettingsFilesTest.cpp
   tests/e2e/install/KillTest.cpp
   tests/e2e/install/LibraryCommandsTest.cpp

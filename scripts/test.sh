@@ -6,8 +6,7 @@
 # with clang into build-clang/ (scripts/build-clang.sh; VR360_CLANG=OFF skips it); last, the fuzz targets are built with
 # clang into build-fuzz/ and run over their seed corpora and for a short while each
 # (scripts/fuzz.sh; VR360_FUZZ=OFF skips it). The browser tests (scripts/test-web.sh) run after the
-# sanitizer tests, on the browser build too when build-web/ exists (rebuilt first;
-# VR360_WEB_BUILD=ON makes it).
+# sanitizer tests, on the browser build too (made or rebuilt first; VR360_WEB_BUILD=auto|OFF).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$here/build-test}"
