@@ -55,6 +55,33 @@ struct DepthCheck {
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
+// Whether no array or object of `text` nests deeper than maxDepth, by a scan of its bytes that
+// only follows strings (quotes and backslash escapes) and brackets: a tenth of the cost of a
+// pass of the parser, which copies every string. Up to the first syntax error the parser
+// meets, the scan's depth is the parser's, so "within" holds for the parser too; "not within"
+// may come from a bracket past such an error, which DepthCheck then settles.
+inline bool NestsWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace json_reader_detail
 
 // Json is nlohmann::json or nlohmann::ordered_json. errorByte, when given, receives the
@@ -64,12 +91,13 @@ std::optional<Json> ParseJson(std::string_view text, std::string& error, int max
                              std::size_t* errorByte = nullptr) {
     error.clear();
     if (errorByte) *errorByte = 0;
-    // The depth is checked in a pass of its own before the document is built. (The parser's
+    // The depth is checked in a pass of its own before the document is built (a byte scan, and
+    // the parser's own pass only when the scan finds too deep a nesting). (The parser's
     // callback form would check it on the way, but it walks a container's members again at
     // the end of each object in it, so a list of many records would take quadratic time.)
     // Neither pass recurses: both keep their stack on the heap.
     json_reader_detail::DepthCheck<Json> check{maxDepth};
-    Json::sax_parse(text.begin(), text.end(), &check);
+    if (!json_reader_detail::NestsWithin(text, maxDepth)) Json::sax_parse(text.begin(), text.end(), &check);
     if (check.tooDeep) {
         error = JsonTooDeepError(maxDepth);
         return std::nullopt;
