@@ -120,9 +120,10 @@ bool ServerProcess::Start(const std::filesystem::path& directory, const std::vec
         mError = "cannot start " + BinaryPath();
         return false;
     }
-    // Read the one stdout line, bounded by 10 s.
+    // Read the one stdout line, bounded by 60 s: a server loading a catalogue of tens of MiB
+    // under the sanitizers on a loaded machine takes seconds; the bound catches one that hangs.
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd p{pipeFds[0], POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
