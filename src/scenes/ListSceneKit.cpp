@@ -242,8 +242,8 @@ SceneObject* MakeDownloadPopupTemplate(Scene& scene) {
     // popup's origin) and the cancel label (1.22 right, 0.98 below): the bar just above the
     // percentage and the cancel button above its label at the lower right, so that the popup
     // reads the same in every mode. The plate reaches down past the label.
-    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 2.1f});
-    if (SceneObject* plate = popup->FindChild("Panel")) plate->GetTransform().SetLocalPosition({0.0f, -0.15f, 0.0f});
+    SceneObject* popup = MakeAlertRoot(scene, "DownloadPopupItemPrefab", {3.0f, 2.2f});
+    if (SceneObject* plate = popup->FindChild("Panel")) plate->GetTransform().SetLocalPosition({0.0f, -0.1f, 0.0f});
     SceneObject* heading = scene.CreateObject("GameObject", popup);
     TextMesh* name = MakeText3D(scene, heading, "ContentName", {0.0f, 0.7f, kLayer}, 0.16f, "", TextAnchor::UpperCenter);
     WrapText3D(*name, 2.6f, 2);
