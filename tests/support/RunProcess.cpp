@@ -29,6 +29,15 @@ ProcessResult Run(const std::filesystem::path& program, const std::vector<std::s
         close(outFds[1]);
         return result;
     }
+    // Everything the child needs is made before the fork: a caller with other threads (a window,
+    // the HTTP worker, the GL driver's) may hold the allocator's lock at that moment, and a child
+    // that allocates before exec then waits on it for ever.
+    std::string programText = program.string();
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    argv.push_back(programText.data());
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         for (int fd : {outFds[0], outFds[1], errFds[0], errFds[1]})
@@ -40,12 +49,6 @@ ProcessResult Run(const std::filesystem::path& program, const std::vector<std::s
         dup2(separate ? errFds[1] : outFds[1], STDERR_FILENO);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, STDIN_FILENO);
-        std::vector<char*> argv;
-        std::string programText = program.string();
-        argv.push_back(programText.data());
-        std::vector<std::string> copies = args;
-        for (auto& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(programText.c_str(), argv.data());
         _exit(127);
     }

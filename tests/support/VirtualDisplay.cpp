@@ -23,6 +23,11 @@ VirtualDisplay::VirtualDisplay() {
         mError = "no pipe for Xvfb";
         return;
     }
+    // -displayfd: Xvfb takes a free display number and writes it to the pipe once it accepts
+    // connections. The texts are made before the fork: the child of a process with threads must
+    // not allocate before exec.
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
     mPid = fork();
     if (mPid == 0) {
         close(fds[0]);
@@ -30,10 +35,6 @@ VirtualDisplay::VirtualDisplay() {
         dup2(devnull, STDIN_FILENO);
         dup2(devnull, STDOUT_FILENO);
         dup2(devnull, STDERR_FILENO);
-        // -displayfd: Xvfb takes a free display number and writes it to the pipe once it
-        // accepts connections.
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
         execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
               static_cast<char*>(nullptr));
         _exit(127);
