@@ -39,7 +39,9 @@ stage_done "the sanitizer tests"
 web_build="${VR360_WEB_BUILD:-ON}"
 if [ "${VR360_WEB:-ON}" = "ON" ] && { [ "$web_build" = "ON" ] ||
   { [ "$web_build" = "auto" ] && [ -f "$here/build-web/CMakeCache.txt" ]; }; }; then
-  bash "$here/scripts/build-web.sh"
+  # Optimised whatever the sanitizer build's type: a debug page weighs about 74 MB of wasm and
+  # takes tens of seconds to start in the browser, past the tests' bounds.
+  CMAKE_BUILD_TYPE=Release bash "$here/scripts/build-web.sh"
   stage_done "the browser build"
 fi
 # The browser tests, in Debian's chromium against the server just built (scripts/test-web.sh;
