@@ -221,13 +221,15 @@ TEST_F(MovieTimelineTest, TheKeysSkipTenAndSixtySecondsOncePerPressInsideTheMovi
         std::initializer_list<Key> keys;
         double expected;
     };
-    // Each press is held for several frames, as a person holds a key: it skips once.
+    // Each press is held for several frames, as a person holds a key: it skips once. The skip
+    // kept short of the end comes last: a paused movie left a second before its end may still
+    // reach it and loop while the next steps run (on a loaded machine with the sanitizers).
     const Step steps[] = {
         {"L", {Key::L}, 40.0},
-        {"Shift+L", {Key::Shift, Key::L}, kMovieSeconds - MovieTimeline::kEndMarginSeconds},  // kept short of the end
-        {"J", {Key::J}, 89.0},
-        {"Shift+J", {Key::Shift, Key::J}, 29.0},
-        {"Shift+J again", {Key::Shift, Key::J}, 0.0},  // kept at the start
+        {"J", {Key::J}, 30.0},
+        {"Shift+J", {Key::Shift, Key::J}, 0.0},  // kept at the start
+        {"Shift+L", {Key::Shift, Key::L}, 60.0},
+        {"Shift+L again", {Key::Shift, Key::L}, kMovieSeconds - MovieTimeline::kEndMarginSeconds},  // kept short of the end
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.label);
