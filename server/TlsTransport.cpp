@@ -63,6 +63,9 @@ TlsTransport::TlsTransport(std::shared_ptr<TlsContext> context, int socket) : mC
 
 TlsTransport::~TlsTransport() { SSL_free(mSession); }
 
+// OpenSSL's error queue is the thread's: it is emptied before each read and write, since
+// SSL_get_error reads it, and an entry another session left on this thread would make a plain
+// "try again" look like a broken connection (a reply cut as if the peer had gone).
 ssize_t TlsTransport::Result(int n) {
     if (n > 0) {
         mWants = Want::Nothing;
@@ -88,11 +91,13 @@ ssize_t TlsTransport::Result(int n) {
 
 ssize_t TlsTransport::Receive(char* data, std::size_t size) {
     if (!mSession) return 0;
+    ERR_clear_error();
     return Result(SSL_read(mSession, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30))));
 }
 
 ssize_t TlsTransport::Send(const char* data, std::size_t size) {
     if (!mSession) return 0;
+    ERR_clear_error();
     return Result(SSL_write(mSession, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30))));
 }
 
@@ -101,6 +106,7 @@ ssize_t TlsTransport::SendFile(int fd, off_t offset, std::size_t size) {
     // The same offset gives the same bytes, so a write that must be retried is retried alike.
     const ssize_t n = ::pread(fd, mChunk, std::min(size, sizeof mChunk), offset);
     if (n <= 0) return n;
+    ERR_clear_error();
     return Result(SSL_write(mSession, mChunk, static_cast<int>(n)));
 }
 
