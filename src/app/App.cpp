@@ -11,6 +11,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AppWindow.h"
+#include "app/BackendQueries.h"
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
 #include "app/FrameLoop.h"
@@ -23,6 +24,7 @@
 #include "app/PointerCommands.h"
 #include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
+#include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -32,10 +34,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/SafeName.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "service/BackendConfig.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelDto.h"
+#include "service/ChannelId.h"
+#include "service/ContentDto.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -118,8 +124,10 @@ public:
             engine.GetReachability().SetBackendUrl(config.AppURL);
             CatalogueManager::SetSettings(config);
         };
+        std::optional<BackendConfig> backendConfig;
         if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
             useBackend(*backend.Config);
+            backendConfig = backend.Config;
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
         } else {
@@ -150,8 +158,10 @@ public:
         mWindowed = !options.offscreen;  // a visible window paces the frames by its swap
         if (!mWindowed) Log::Info("vr360: drawing offscreen");
 
+        // A link starts on its content's list, which opens the content once its list is in.
+        const bool linked = options.openLink && FindLinkedContent(options, backendConfig);
         RegisterAllScenes(engine.Scenes());
-        engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
+        engine.Scenes().LoadScene(linked ? Constants::SCENE_NAME_CONTENT : Constants::SCENE_NAME_MENU);
 
         if (options.scriptFile) {
             mScript = std::make_unique<ScriptDriver>(engine);
@@ -237,6 +247,47 @@ public:
 
 private:
     using FrameClock = std::chrono::steady_clock;
+
+    // Looks the linked content up (waiting for the backend, as the library commands do, before
+    // the first frame) and leaves it to the content list; false, said on stderr, when it cannot
+    // be found: the app then starts at the menu as usual.
+    bool FindLinkedContent(const AppOptions& options, const std::optional<BackendConfig>& config) {
+        const ViewLink& link = *options.openLink;
+        const std::string what = "vr360: --open " + SafeName::Quote(link.contentId) + ": ";
+        std::optional<std::int32_t> channelId;
+        if (options.openChannel) {
+            channelId = ParseChannelId(*options.openChannel);
+            if (!channelId) {
+                std::fprintf(stderr, "%s--channel must be a 32-bit integer, not %s\n", what.c_str(),
+                             SafeName::Quote(*options.openChannel).c_str());
+                return false;
+            }
+        }
+        if (options.offline) {
+            std::fprintf(stderr, "%s%s\n", what.c_str(), OfflineText("--open").c_str());
+            return false;
+        }
+        if (!config) {
+            std::fprintf(stderr, "%sno catalogue backend is set up; starting at the menu\n", what.c_str());
+            return false;
+        }
+        auto service = CatalogueManager::GetInstance(*config, InlineDelivery());
+        const ContentLookup lookup = FindContent(*service, link.contentId, channelId, config->AppURL,
+                                                 [this] { return mQuitSignals->Requested(); });
+        if (!lookup.error.empty() || !lookup.content) {
+            const std::string why = !lookup.error.empty() ? lookup.error
+                                    : "there is no such content " +
+                                          (channelId ? "in channel " + std::to_string(*channelId) : std::string("in any channel"));
+            std::fprintf(stderr, "%s%s; starting at the menu\n", what.c_str(), why.c_str());
+            return false;
+        }
+        AppObject::selectedChannelDto = lookup.channel;
+        AppObject::contentCurrentPageNo = 1;
+        AppObject::openContentId = link.contentId;
+        AppObject::openView = link;
+        Log::Info(what + "found in channel " + lookup.channel->ChannelID().value_or(""));
+        return true;
+    }
     struct SceneTeardown {
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }

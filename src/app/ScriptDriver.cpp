@@ -278,12 +278,13 @@ void ScriptDriver::RegisterBuiltins() {
     Register("key", [](const Args& args, std::string& error) -> std::optional<ScriptStep> {
         // The keys a person drives the app with besides pointing: back, and the focus keys.
         static const std::map<std::string, std::vector<Key>> kKeys = {
-            {"back", {Key::Escape}}, {"tab", {Key::Tab}}, {"shift+tab", {Key::Shift, Key::Tab}}, {"enter", {Key::Enter}}};
+            {"back", {Key::Escape}}, {"tab", {Key::Tab}}, {"shift+tab", {Key::Shift, Key::Tab}}, {"enter", {Key::Enter}},
+            {"c", {Key::C}}};
         long long frames = 1;
         const auto keys = args.size() >= 2 ? kKeys.find(args[1]) : kKeys.end();
         if (args.size() < 2 || args.size() > 3 || keys == kKeys.end() ||
             (args.size() == 3 && (!ParseCount(args[2], frames) || frames < 1))) {
-            error = "usage: key back|tab|shift+tab|enter [FRAMES]";
+            error = "usage: key back|tab|shift+tab|enter|c [FRAMES]";
             return std::nullopt;
         }
         return [frames, held = 0LL, keys = keys->second](ScriptContext& ctx) mutable {

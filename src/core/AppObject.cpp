@@ -27,6 +27,8 @@ void AppObject::ResetClassFields() {
     movieURL.reset();
     channelCurrentPageNo = 1;
     contentCurrentPageNo = 1;
+    openContentId.reset();
+    openView.reset();
 }
 
 void AppObject::Awake() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/ViewingMode.h"
+#include "core/ViewLink.h"
 #include "engine/scene/Behaviour.h"
 
 namespace vr360 {
@@ -44,6 +45,10 @@ public:
     static inline OptString movieURL;
     static inline std::int32_t channelCurrentPageNo = 1;
     static inline std::int32_t contentCurrentPageNo = 1;
+    // A link being opened (`vr360 --open`): the content the content list opens once its list
+    // has come, and the view its player starts in (each taken once by whoever uses it).
+    static inline OptString openContentId;
+    static inline std::optional<ViewLink> openView;
 
     // What isVRMode and isGyroFlg say together, now.
     static ViewingMode CurrentViewingMode() { return ViewingModeOf(isVRMode, isGyroFlg); }

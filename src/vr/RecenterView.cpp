@@ -43,17 +43,17 @@ void RecenterView::OnDisable() {
     mRingSubscription = 0;
 }
 
-void RecenterView::Recenter() {
+void RecenterView::FaceHeading(float degrees, std::optional<float> pitchDown) {
     if (auto* tracked = GetSceneObject()->GetComponent<TrackedCamera>(); tracked && tracked->IsEnabled()) {
-        HeadTracking::Current().RecenterHeading();
+        HeadTracking::Current().TurnHeadingTo(degrees);
         // Shown in this frame, whichever of the two ran first.
         tracked->Update();
         return;
     }
     Transform& transform = GetTransform();
     const glm::vec3 angles = transform.GetLocalEulerAngles();
-    transform.SetLocalEulerAngles(glm::vec3(angles.x, 0.0f, 0.0f));
-    if (auto* drag = GetSceneObject()->GetComponent<CameraRotateGesture>()) drag->preAngleY = 0.0f;
+    transform.SetLocalEulerAngles(glm::vec3(pitchDown.value_or(angles.x), degrees, 0.0f));
+    if (auto* drag = GetSceneObject()->GetComponent<CameraRotateGesture>()) drag->preAngleY = transform.GetLocalEulerAngles().y;
 }
 
 void RecenterView::FollowTaps() {

@@ -42,7 +42,10 @@ public:
     void Update() override;
     void OnDisable() override;
     // What R does, now.
-    void Recenter();
+    void Recenter() { FaceHeading(0.0f, std::nullopt); }
+    // Turns the view so that the user looks at heading `degrees` (and, in the finger-drag mode,
+    // `pitchDown` degrees below the horizon when given: a head decides its own pitch).
+    void FaceHeading(float degrees, std::optional<float> pitchDown);
     // True while the floor gaze fills the ring.
     bool IsFloorGazeFilling() const { return mFloorRing; }
 
