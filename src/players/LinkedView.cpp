@@ -87,10 +87,15 @@ std::optional<ViewLink> LinkedView::CurrentLink() const {
 }
 
 std::string LinkedView::CommandLine(const ViewLink& link, const std::optional<std::string>& channelId) {
-    // Single quotes keep the shell off '?' and '&'; an id holds no quote (ViewLink refuses
-    // names that are no plain directory name, and the catalogue's ids are such names).
-    std::string line = "vr360 --open '" + link.Format() + "'";
-    if (channelId) line += " --channel " + *channelId;
+    // The ids come from the catalogue: quoted whole for a shell, so that a pasted line can only
+    // ever run vr360 ('?', '&', spaces, quotes and semicolons stay text).
+    const auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string line = "vr360 --open " + quoted(link.Format());
+    if (channelId) line += " --channel " + quoted(*channelId);
     return line;
 }
 

@@ -7,7 +7,8 @@
 //            view outside the viewer, and a movie seeks to its time once its first frame is
 //            on view.
 //   C        copies the view on screen as a link: the command line that opens this content at
-//            this time and heading (`vr360 --open 'ID?t=…&yaw=…&pitch=…&fov=…' --channel N`),
+//            this time and heading (`vr360 --open 'ID?t=…&yaw=…&pitch=…&fov=…' --channel 'N'`, each
+//            word quoted for a shell whatever the catalogue's ids hold),
 //            put on the clipboard where there is one and written to the log either way; a note
 //            ("Link copied", or "Link in the log" without a clipboard) shows for kNoteSeconds.
 //

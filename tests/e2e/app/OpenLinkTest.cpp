@@ -54,7 +54,7 @@ TEST_F(OpenLinkTest, AStreamedMovieOpensAtTheLinkedTimeAndHeadingAndBackLeadsToI
     // The copied link: this content in its channel (found through the channel list), the
     // time played on from 20 s, the heading and pitch the link asked, its field of view.
     std::smatch copied;
-    ASSERT_TRUE(std::regex_search(log, copied, std::regex("link to this view[^:]*: vr360 --open '([^']+)' --channel 1")))
+    ASSERT_TRUE(std::regex_search(log, copied, std::regex("link to this view[^:]*: vr360 --open '([^']+)' --channel '1'")))
         << log;
     const ViewLinkParse back = ParseViewLink(copied[1].str());
     ASSERT_TRUE(back.link.has_value()) << back.error;
