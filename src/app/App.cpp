@@ -44,7 +44,12 @@ namespace {
 // The subcommands that ask the backend; the others work on the data directory alone.
 bool NeedsBackend(const std::string& command) { return command == "channels" || command == "contents" || command == "install"; }
 
-int RunSubcommand(const AppOptions& options) {
+// A subcommand runs in an engine of its own over the data directory: no frame loop runs, but the
+// engine owns the HTTP backend and the job runner that its requests use, and the download path.
+int RunSubcommand(const AppOptions& options, const std::filesystem::path& dataDir) {
+    EngineOptions engineOptions;
+    engineOptions.dataDirectory = dataDir;
+    Engine engine(engineOptions);
     const std::string& command = options.subcommand.front();
     std::vector<std::string> args = options.subcommand;
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
@@ -54,15 +59,14 @@ int RunSubcommand(const AppOptions& options) {
     return RunLibraryCommand(args);
 }
 
-// The data paths every entry point runs with: the data directory from --data-dir or
-// $XDG_DATA_HOME, made if missing, and the download path built on it. None when unusable.
+// The data directory every entry point runs with: from --data-dir or $XDG_DATA_HOME, made if
+// missing. None when unusable.
 std::optional<std::filesystem::path> SetUpDataPaths(const AppOptions& options) {
     const auto dataDir = DataDirectory::ResolveData(options.dataDir);
     if (!DataDirectory::Ensure(dataDir)) {
         std::fprintf(stderr, "vr360: cannot use the data directory %s\n", dataDir.c_str());
         return std::nullopt;
     }
-    Constants::Init(dataDir.string());
     return dataDir;
 }
 
@@ -295,7 +299,7 @@ int RunApp(int argc, char** argv) {
             !(demo = StartDemo(*dataDir, options))) {
             return 1;
         }
-        return RunSubcommand(options);
+        return RunSubcommand(options, *dataDir);
     }
     // The previous run's log stays beside it as vr360.log.1.
     Log::OpenFile(*dataDir / "vr360.log");

@@ -13,7 +13,8 @@
 // Exactly one Engine is current at a time (the one constructed last and still alive). Scripts
 // reach their scene, its clock, tasks and delayed calls through their own objects; only what
 // belongs to the app as a whole (input, scene loads, settings, reachability, quitting, and the
-// modules' per-engine state below) is reached through Engine::Current(). Tests construct one per
+// modules' per-engine state below) is reached through Engine::Current(). The engine keeps the
+// log lines of its run (LogHistory, read by Log::History and Log::Contains). Tests construct one per
 // test; two engines made one after the other share nothing.
 //
 // Per-engine state (Owned<T>): every module that keeps state for the app's whole run (the HTTP
@@ -37,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -136,6 +138,8 @@ private:
     };
     void RunHooks(FramePhase phase);
 
+    // First made and last to go: the run's log lines, its own end's included.
+    LogHistory mLogHistory;
     EngineOptions mOptions;
     Engine* mPrevious = nullptr;
     Input mInput;
