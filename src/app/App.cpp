@@ -28,6 +28,7 @@
 #include "engine/Log.h"
 #include "engine/Version.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/IdleWait.h"
 #include "engine/render/Window.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -95,7 +96,7 @@ public:
         AppOptions& options = mOptions;  // the demo fills in its backend
         // First, so that SDL keeps its hands off the two signals, and last to go, so that a
         // teardown that hangs after a signal is ended too.
-        mQuitSignals = std::make_unique<QuitSignals>();
+        mQuitSignals = std::make_unique<QuitSignals>(&Window::Wake);
         EngineOptions engineOptions;
         engineOptions.fixedStep = options.fixedStep;
         engineOptions.dataDirectory = dataDir;
@@ -189,6 +190,9 @@ public:
         // timings expect.
         mSkipUnchanged = mWindowed && !options.fixedStep && !mScript && !options.frames;
         mWindow->GetGraphics().SetSkipUnchangedFrames(mSkipUnchanged);
+        // Such a window waits for input between frames when nothing changes; work that another
+        // thread posts (a reply, a decoded picture) ends the wait.
+        if (mSkipUnchanged && !FrameLoopPacesFrames()) mWake.emplace(engine);
         mNextFrame = FrameClock::now();
         return std::nullopt;
     }
@@ -211,10 +215,7 @@ public:
         ++mFrames;
         if (mScript && mScript->IsFinished()) return false;
         if (FrameLoopPacesFrames()) return true;
-        if (mSkipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
-            // Nothing was swapped, so nothing paced the frame: wait for input or the next tick.
-            graphics.GetWindow()->WaitForEvents(16);
-        }
+        if (mWake) WaitWhileIdle(engine, graphics);
         if (!mWindowed && !mOptions.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
             // After a long frame (a scene built, pictures uploaded) the schedule starts again from
@@ -245,6 +246,12 @@ private:
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
     };
+    // Posts wake the window's wait while this lives (it goes before the window does).
+    struct WakeOnPost {
+        explicit WakeOnPost(Engine& e) : engine(e) { engine.SetWakeHook([] { Window::Wake(); }); }
+        ~WakeOnPost() { engine.SetWakeHook(nullptr); }
+        Engine& engine;
+    };
 
     AppOptions mOptions;
     std::unique_ptr<QuitSignals> mQuitSignals;
@@ -254,6 +261,7 @@ private:
     std::unique_ptr<AppWindow> mWindow;
     std::unique_ptr<StereoRenderer> mStereo;
     std::optional<SceneTeardown> mSceneTeardown;
+    std::optional<WakeOnPost> mWake;
     std::unique_ptr<ScriptDriver> mScript;
     FrameTimesFile mFrameTimes;
     bool mWindowed = true;

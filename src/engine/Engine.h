@@ -90,6 +90,21 @@ public:
     // For workers that may outlive the engine: posts through a weak reference.
     MainThreadQueue::PostFunction Poster() { return mPosted->Poster(); }
 
+    // For a frame loop that waits for input between frames (an interactive window): how long
+    // the app may wait before its next frame, in seconds (0: at once), or none when nothing but
+    // an event (input, a resize, posted work, which wakes the loop through the wake hook) can
+    // change what it shows. A frame is due at once while work is posted, a scene load waits, a
+    // frame task runs, input is held (Input::NeedsNextFrame) or something asked for it during
+    // the last frame (RequestFrame); else the next delayed call decides, at most
+    // Clock::kMaxRealStepSeconds away (the clock steps no further in one frame).
+    std::optional<double> IdleSeconds();
+    // An animating component's word, in its per-frame step, that it needs the next frame too
+    // (a timer that shows nothing between its steps, a movie playing).
+    void RequestFrame() { mFrameRequested = true; }
+    // Called by whichever thread posts work, after it is queued (see MainThreadQueue); the
+    // interactive loop wakes from its wait with it. Main thread; nullptr removes it.
+    void SetWakeHook(std::function<void()> wake) { mPosted->SetWakeHook(std::move(wake)); }
+
     void RequestQuit() { mQuitRequested = true; }
     bool IsQuitRequested() const { return mQuitRequested; }
 
@@ -151,6 +166,7 @@ private:
     std::vector<Hook> mHooks;
     int mNextHookId = 1;
     bool mQuitRequested = false;
+    bool mFrameRequested = false;  // during the frame last run
     std::vector<OwnedEntry> mOwned;
     bool mDestroyingOwned = false;
 };
