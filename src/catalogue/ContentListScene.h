@@ -1,6 +1,6 @@
 #pragma once
 // ContentListScene: the scene "ContentList". It shows the contents of the channel chosen in the
-// channel list (AppObject::selectedChannelDto) four to a page under the channel's title. Each
+// channel list (AppObject::selectedChannelDto()) four to a page under the channel's title. Each
 // card offers up to three buttons: stream (a video straight from its streaming URL), download
 // or play (an installed content opens in its player; one that is not is installed first, with
 // a popup that shows the progress and can cancel), and delete (after a confirmation).
@@ -76,7 +76,7 @@ public:
     void VisitRefs(RefVisitor& visit) override;
 
 private:
-    // A linked content (AppObject::openContentId) in the loaded list: taken, and the page that
+    // A linked content (AppObject::openContentId()) in the loaded list: taken, and the page that
     // holds it made the current one; none when no link waits or the list lacks it.
     ContentDtoPtr TakeLinkedContent();
     // Opens it as its card would: played when installed, else streamed when it streams, else

@@ -36,7 +36,7 @@ void LinkedView::Start() {
 }
 
 void LinkedView::Update() {
-    if (AppObject::openView && ApplyOpenView()) AppObject::openView.reset();
+    if (AppObject::openView() && ApplyOpenView()) AppObject::openView().reset();
     if (Engine::Current().GetInput().GetKeyDown(Key::C)) CopyLink();
     if (mNoteLeft > 0.0f) {
         mNoteLeft -= Engine::Current().GetClock().DeltaTime();
@@ -47,7 +47,7 @@ void LinkedView::Update() {
 }
 
 bool LinkedView::ApplyOpenView() {
-    const ViewLink& view = *AppObject::openView;
+    const ViewLink& view = *AppObject::openView();
     auto* player = GetScene()->FindComponent<VideoPlayer>();
     // A movie takes its time once it shows (a seek before that is lost).
     if (player && !player->HasFirstFrame()) return false;
@@ -59,7 +59,7 @@ bool LinkedView::ApplyOpenView() {
             recenter->FaceHeading(heading, down);
         }
     }
-    if (view.fov && !AppObject::isVRMode) {
+    if (view.fov && !AppObject::isVRMode()) {
         if (auto* camera = GetSceneObject()->GetComponent<Camera>()) camera->fieldOfView = static_cast<float>(*view.fov);
     }
     if (view.seconds && player) {
@@ -74,7 +74,7 @@ bool LinkedView::ApplyOpenView() {
 }
 
 std::optional<ViewLink> LinkedView::CurrentLink() const {
-    const ContentDtoPtr& content = AppObject::selectedContentDto;
+    const ContentDtoPtr& content = AppObject::selectedContentDto();
     if (!content || !content->ContentID()) return std::nullopt;
     ViewLink link;
     link.contentId = *content->ContentID();
@@ -102,7 +102,7 @@ std::string LinkedView::CommandLine(const ViewLink& link, const std::optional<st
 std::string LinkedView::CopyLink() {
     const std::optional<ViewLink> link = CurrentLink();
     if (!link) return {};
-    const ChannelDtoPtr& channel = AppObject::selectedChannelDto;
+    const ChannelDtoPtr& channel = AppObject::selectedChannelDto();
     const std::string line = CommandLine(*link, channel ? channel->ChannelID() : std::nullopt);
     Graphics* graphics = Graphics::Current();
     Window* window = graphics ? graphics->GetWindow() : nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // LinkedView: a player's camera and links to exact views (core/ViewLink.h).
 //
-//   opening  a link being opened (AppObject::openView, from `vr360 --open`) is taken once the
+//   opening  a link being opened (AppObject::openView(), from `vr360 --open`) is taken once the
 //            scene can show it, at most once: the view turns to its heading (in the finger-drag
 //            mode also to its pitch: a head decides its own), the camera takes its field of
 //            view outside the viewer, and a movie seeks to its time once its first frame is

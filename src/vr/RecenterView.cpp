@@ -26,7 +26,7 @@ namespace vr360 {
 
 void RecenterView::Update() {
     if (Engine::Current().GetInput().GetKeyDown(Key::R)) Recenter();
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         mFinger.reset();
         mDown.reset();
         mLastTap.reset();

@@ -92,9 +92,9 @@ void FocusFrameRenderTest::FrameARoundListButton(bool viewer) {
     {
         Start(1280, 720);
         if (viewer) stereo = std::make_unique<StereoRenderer>(G());
-        AppObject::isGoggles = viewer;
-        AppObject::isVRMode = viewer;
-        AppObject::isGyroFlg = viewer;
+        AppObject::isGoggles() = viewer;
+        AppObject::isVRMode() = viewer;
+        AppObject::isGyroFlg() = viewer;
         // No catalogue: the list shows its controls and the reload alert, whose button is 3D.
         LoadAndRun(Constants::SCENE_NAME_CHANNEL);
         ASSERT_TRUE(RunUntilReal([&] { return S().Find("AlertObject/ReloadAlert") || S().Find("AlertObject/NetworkAlert"); }, 30.0));

@@ -119,8 +119,8 @@ TEST_F(ListKeyboardFocusTest, EnterOnACardOpensItsChannelWithTheFocusOnTheFirstB
     ASSERT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(WaitLoaded());
     RunFrames(2);
-    ASSERT_NE(AppObject::selectedChannelDto, nullptr);
-    EXPECT_EQ(AppObject::selectedChannelDto->ChannelID(), std::optional<std::string>("2"));
+    ASSERT_NE(AppObject::selectedChannelDto(), nullptr);
+    EXPECT_EQ(AppObject::selectedChannelDto()->ChannelID(), std::optional<std::string>("2"));
     ASSERT_FALSE(Round().empty());
     EXPECT_EQ(Focused(), Round().front());
 }

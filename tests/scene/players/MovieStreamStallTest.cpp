@@ -63,13 +63,13 @@ protected:
         PlayerSceneTest::SetUp();
         ASSERT_NE(sIndexed, nullptr) << "ffmpeg made no movie";
         ASSERT_NE(sTransport, nullptr) << "ffmpeg made no stream";
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = false;
     }
 
     void Open(test::HeldBackServer& server, const std::string& name) {
-        AppObject::movieURL = server.BaseUrl() + name;
-        AppObject::selectedContentDto = std::make_shared<ContentDto>();
+        AppObject::movieURL() = server.BaseUrl() + name;
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
         RunFrames(1);
         player = S().FindComponent<VideoPlayer>();

@@ -66,14 +66,14 @@ protected:
         PlayerSceneTest::SetUp();
         ASSERT_TRUE(sMovieMade);
         // The finger-drag mode: taps and drags on the bar, the view turned by hand.
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = false;
         ASSERT_TRUE(server.Start(sSite->Path())) << server.Error();
     }
 
     void Open() {
-        AppObject::movieURL = server.BaseUrl() + "files/movies/long.mp4";
-        AppObject::selectedContentDto = std::make_shared<ContentDto>();
+        AppObject::movieURL() = server.BaseUrl() + "files/movies/long.mp4";
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
         RunFrames(1);
         player = S().FindComponent<VideoPlayer>();
@@ -248,8 +248,8 @@ TEST_F(MovieTimelineTest, TabGoesOverTheBarsButtonsAndEnterPressesThemInEveryMod
     };
     for (const Mode mode : {Mode{"drag", false, false}, Mode{"motion", true, false}, Mode{"viewer", true, true}}) {
         SCOPED_TRACE(mode.label);
-        AppObject::isGyroFlg = mode.gyro;
-        AppObject::isVRMode = mode.stereo;
+        AppObject::isGyroFlg() = mode.gyro;
+        AppObject::isVRMode() = mode.stereo;
         Open();
         auto* focus = S().FindComponent<KeyboardFocus>();
         ASSERT_NE(focus, nullptr);
@@ -287,7 +287,7 @@ TEST_F(MovieTimelineTest, TabGoesOverTheBarsButtonsAndEnterPressesThemInEveryMod
 }
 
 TEST_F(MovieTimelineTest, AGazeRestingOnAPointOfTheSeekBarForTheDwellTimeSeeksThere) {
-    AppObject::isGyroFlg = true;  // gaze selects
+    AppObject::isGyroFlg() = true;  // gaze selects
     Open();
     Pause();
     constexpr int kDwellFrames = 90;  // 1.5 s at 60 Hz
@@ -310,7 +310,7 @@ TEST_F(MovieTimelineTest, AGazeRestingOnAPointOfTheSeekBarForTheDwellTimeSeeksTh
 }
 
 TEST_F(MovieTimelineTest, TheTenSecondButtonsSkipByGaze) {
-    AppObject::isGyroFlg = true;
+    AppObject::isGyroFlg() = true;
     Open();
     Pause();
     player->Seek(50.0);

@@ -112,9 +112,9 @@ TEST_F(KeyboardFocusTest, EnterPressesTheFocusedButtonOnceAndTheFocusStartsOnThe
     ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
     EXPECT_EQ(Focused(), "OffVRTgl");
     // A toggle: Enter turns it on as a click does.
-    ASSERT_TRUE(AppObject::isGoggles);
+    ASSERT_TRUE(AppObject::isGoggles());
     Enter();
-    EXPECT_FALSE(AppObject::isGoggles);
+    EXPECT_FALSE(AppObject::isGoggles());
     EXPECT_EQ(Focused(), "OffVRTgl");
 }
 
