@@ -1,9 +1,10 @@
 #include "core/ViewLink.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <locale>
+#include <sstream>
 
 #include "engine/storage/SafeName.h"
 
@@ -12,10 +13,13 @@ namespace vr360 {
 namespace {
 
 std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    // Plain decimals only (strtod would also take spaces, hex and "inf"); read in the "C" way.
+    if (text.empty() || text.find_first_not_of("0123456789.-+eE") != std::string::npos) return std::nullopt;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    in >> value;
+    if (in.fail() || !in.eof() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -25,7 +25,9 @@ class OpenLinkTest : public ::testing::Test {
 protected:
     test::ProcessResult Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"--data-dir", mData.Path().string(), "--demo"});
-        return test::RunProcess(test::BuildArtifact("src/vr360"), args);
+        // The demo catalogue starts, the link is looked up and a movie streams: generous on a
+        // loaded machine.
+        return test::RunProcess(test::BuildArtifact("src/vr360"), args, 240);
     }
     test::ProcessResult RunScript(const std::string& script, std::vector<std::string> args) {
         const fs::path file = mData.Path() / ("script" + std::to_string(mScripts++) + ".txt");
