@@ -263,9 +263,9 @@ private:
         if (!streaming.empty()) {
             if (downloadOnly) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
             if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && streams)
-                CheckMovie(subject, *RelativeFilePath(streaming), *file, layout.layout);
+                CheckMovie(subject, *RelativeFilePath(streaming), *file, layout);
         }
-        if (!download.empty()) CheckDownload(subject, path, fields, download, playType, layout.layout);
+        if (!download.empty()) CheckDownload(subject, path, fields, download, playType, layout);
     }
 
     // "\"video\", \"slideshow\" and \"picture\"": the play types of the table, as a sentence.
@@ -280,7 +280,7 @@ private:
     }
 
     void CheckDownload(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields,
-                       const std::string& download, const PlayType* playType, const ContentLayout& layout) {
+                       const std::string& download, const PlayType* playType, const LayoutReading& layout) {
         const std::optional<std::string> filename = PackagePaths::FilenameOf(download);
         if (!filename) {
             Add(Severity::Error, subject, path + ".download_url",
@@ -312,21 +312,62 @@ private:
                 }
                 CheckMovie(subject, relative, *file, layout);
                 break;
-            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name, layout); break;
+            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name, layout.layout); break;
         }
     }
 
-    // Each movie file once for each layout it is declared with.
-    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file, const ContentLayout& layout) {
-        if (!mMovies.insert({file, LayoutName(layout)}).second) return;
+    // Each movie file once for each layout it is declared with. A field the record leaves empty
+    // is measured as the movie's own metadata fills it in, as the app plays it.
+    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file, const LayoutReading& declared) {
+        const std::string key = LayoutName(declared.layout) + (declared.stereoOpen ? " stereo open" : "") +
+                                (declared.coverageOpen ? " coverage open" : "");
+        if (!mMovies.insert({file, key}).second) return;
         FrameSize size;
+        MovieSphereMetadata metadata;
         if (auto refused = PackageRules::CheckMovieFile(file)) {
             mReport.Add(Severity::Error, subject, relative, "", "the app refuses it as no movie: " + *refused);
-        } else if (auto error = ProbeMovie(file, &size)) {
-            mReport.Add(Severity::Error, subject, relative, "", *error);
-        } else if (auto misfit = CheckLayoutFit(layout, size.width, size.height)) {
-            mReport.Add(misfit->severity, subject, relative, "", "the movie " + misfit->message);
+            return;
         }
+        if (auto error = ProbeMovie(file, &size, &metadata)) {
+            mReport.Add(Severity::Error, subject, relative, "", *error);
+            return;
+        }
+        const MetadataLayout movie = LayoutOfMetadata(metadata);
+        for (const std::string& unusable : movie.unusable)
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        "the movie's own metadata states " + unusable + ", which the app does not show: it plays as " +
+                            LayoutName(ResolveLayout(declared, movie).layout));
+        CheckDeclaredAgainstMovie(subject, relative, declared, movie);
+        const ContentLayout plays = ResolveLayout(declared, movie).layout;
+        if (auto misfit = CheckLayoutFit(plays, size.width, size.height))
+            mReport.Add(misfit->severity, subject, relative, "", "the movie " + misfit->message);
+    }
+
+    // A field the record states wins over the movie's metadata (so a publisher can correct a
+    // camera's mistake), but where they disagree one of them is likely wrong: a warning.
+    void CheckDeclaredAgainstMovie(const std::string& subject, const std::string& relative, const LayoutReading& declared,
+                                   const MetadataLayout& movie) {
+        const std::string advice = ": the catalogue's value plays; leave the field empty to let the movie's metadata decide";
+        if (declared.stereoStated && movie.stereo && (*movie.stereo != declared.layout.stereo || movie.rightEyeFirst)) {
+            ContentLayout said = declared.layout;
+            said.stereo = *movie.stereo;
+            said.rightEyeFirst = movie.rightEyeFirst;
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        "the movie's own metadata says " + StereoPart(said) + ", but stereoscopic says " + StereoPart(declared.layout) +
+                            advice);
+        }
+        if (declared.coverageStated && movie.coverage && *movie.coverage != declared.layout.coverage) {
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        std::string("the movie's own metadata says ") + (*movie.coverage == SphereCoverage::Front180 ? "180°" : "360°") +
+                            ", but dimention_type says " + (declared.layout.coverage == SphereCoverage::Front180 ? "180" : "360") +
+                            advice);
+        }
+    }
+
+    // "top-bottom (right eye on top)": the stereo part of a layout's name.
+    static std::string StereoPart(const ContentLayout& layout) {
+        const std::string name = LayoutName(layout);
+        return name.substr(0, name.rfind(' '));
     }
 
     fs::path mDir;

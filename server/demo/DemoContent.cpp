@@ -463,7 +463,7 @@ std::string DescribeSize(DemoSize size) { return size == DemoSize::Small ? "smal
 
 // The number moves on when the plan gains content (2: the "Depth" channel), so that a catalogue
 // made by an earlier version is made again rather than reused.
-std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 2 " + DescribeSize(size) + "\n"; }
+std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 3 " + DescribeSize(size) + "\n"; }
 
 DemoSize DemoSizeFromEnvironment() {
     const char* value = std::getenv("VR360_DEMO_CONTENT_SIZE");

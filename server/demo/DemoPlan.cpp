@@ -322,7 +322,8 @@ DemoPlan MakePlan() {
                             "A stereo 360 movie: lanterns stand all round you at one to ten metres, and a blue one "
                             "comes from far away to arm's length and goes back.",
                             garden.path),
-                    "top-bottom", "360"),
+                    // Left open: the movie's own metadata says top-bottom.
+                    "", "360"),
          "stereo-movie-1", garden.path});
     depth.contents.push_back(
         {WithLayout(Content("4", "402", "Canyon edge in 180°", kAuthor, "2", canyon.path, "", "00:00:05",

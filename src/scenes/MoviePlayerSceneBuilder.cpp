@@ -7,8 +7,10 @@
 #include "engine/render/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "players/MovieLayoutProbe.h"
 #include "players/MoviePlayerScene.h"
 #include "players/MovieTimeline.h"
+#include "players/SphereLayout.h"
 #include "scenes/PlayerSceneBuilders.h"
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
@@ -100,7 +102,19 @@ void BuildMoviePlayerScene(Scene& scene) {
     player->targetRenderer = sphere.renderer;
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
-    if (AppObject::movieURL && !AppObject::movieURL->empty()) player->SetSource(*AppObject::movieURL);
+    if (AppObject::movieURL && !AppObject::movieURL->empty()) {
+        // A record that leaves its layout open has the movie's own metadata read first; the
+        // player gets its source once the sphere is laid out.
+        if (ReadingOfContent(AppObject::selectedContentDto.get()).LeavesAnythingOpen()) {
+            auto* probe = player->GetSceneObject()->AddComponent<MovieLayoutProbe>();
+            probe->videoPlayer = player;
+            probe->sphere = sphere.renderer;
+            probe->source = *AppObject::movieURL;
+            probe->appliedLayout = sphere.layout;
+        } else {
+            player->SetSource(*AppObject::movieURL);
+        }
+    }
     MovieTimeline* timeline = MakeTimelineRow(scene, bar, player);
     timeline->mSkipBackButton = backTen->GetSceneObject();
     timeline->mSkipAheadButton = aheadTen->GetSceneObject();
