@@ -12,7 +12,7 @@
 // metadata then states nothing. Nothing here throws. On platforms whose movie player reads no
 // container itself (the browser) every probe states nothing, with opened = false.
 
-#include <stop_token>
+#include "engine/StdCompat.h"
 #include <string>
 
 #include "engine/media/MovieSphereMetadata.h"
