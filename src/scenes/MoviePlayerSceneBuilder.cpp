@@ -7,7 +7,7 @@
 #include "engine/render/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
-#include "players/MovieLayoutProbe.h"
+#include "players/MovieOpening.h"
 #include "players/MoviePlayerScene.h"
 #include "players/MovieTimeline.h"
 #include "players/SphereLayout.h"
@@ -103,14 +103,16 @@ void BuildMoviePlayerScene(Scene& scene) {
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
     if (AppObject::movieURL && !AppObject::movieURL->empty()) {
-        // A record that leaves its layout open has the movie's own metadata read first; the
-        // player gets its source once the sphere is laid out.
-        if (ReadingOfContent(AppObject::selectedContentDto.get()).LeavesAnythingOpen()) {
-            auto* probe = player->GetSceneObject()->AddComponent<MovieLayoutProbe>();
-            probe->videoPlayer = player;
-            probe->sphere = sphere.renderer;
-            probe->source = *AppObject::movieURL;
-            probe->appliedLayout = sphere.layout;
+        // A playlist has its rendition chosen and a record that leaves its layout open has the
+        // movie's own metadata read first; the player gets its source once that is done.
+        const LayoutReading reading = ReadingOfContent(AppObject::selectedContentDto.get());
+        if (MovieOpening::Needed(*AppObject::movieURL, reading)) {
+            auto* opening = player->GetSceneObject()->AddComponent<MovieOpening>();
+            opening->videoPlayer = player;
+            opening->sphere = sphere.renderer;
+            opening->source = *AppObject::movieURL;
+            opening->readMetadata = reading.LeavesAnythingOpen();
+            opening->appliedLayout = sphere.layout;
         } else {
             player->SetSource(*AppObject::movieURL);
         }

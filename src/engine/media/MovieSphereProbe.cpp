@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/stereo3d.h>
 }
 
+#include "engine/media/HlsPlaylist.h"
 #include "engine/media/LibavSphereMetadata.h"
 
 namespace vr360 {
@@ -38,6 +39,18 @@ int Interrupted(void* opaque) {
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
+
+void InitNetwork() {
+    static std::once_flag network;
+    std::call_once(network, [] { avformat_network_init(); });
+}
+
+AVDictionary* OpenOptions(const std::string& protocols) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
+    av_dict_set(&options, "rw_timeout", std::to_string(kProbeTimeoutSeconds * 1000000LL).c_str(), 0);
+    return options;
+}
 
 }  // namespace
 
@@ -79,9 +92,7 @@ MovieSphereMetadata SphereMetadataOf(const AVStream& stream) {
 
 MovieSphereProbe ProbeMovieSphere(const std::string& target, const std::string& protocols, const std::string& shown,
                                   std::stop_token stop) {
-    static std::once_flag network;
-    std::call_once(network, [] { avformat_network_init(); });
-
+    InitNetwork();
     MovieSphereProbe probe;
     AVFormatContext* opened = avformat_alloc_context();
     if (!opened) {
@@ -90,9 +101,7 @@ MovieSphereProbe ProbeMovieSphere(const std::string& target, const std::string& 
     }
     Interrupt interrupt{std::move(stop), std::chrono::steady_clock::now() + std::chrono::seconds(kProbeTimeoutSeconds)};
     opened->interrupt_callback = {&Interrupted, &interrupt};
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
-    av_dict_set(&options, "rw_timeout", std::to_string(kProbeTimeoutSeconds * 1000000LL).c_str(), 0);
+    AVDictionary* options = OpenOptions(protocols);
     // avformat_open_input frees the context when it fails.
     const int rc = avformat_open_input(&opened, target.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -112,6 +121,46 @@ MovieSphereProbe ProbeMovieSphere(const std::string& target, const std::string& 
         break;
     }
     return probe;
+}
+
+HlsStart ChooseHlsStart(const std::string& target, const std::string& protocols, const std::string& shown, int maxWidth,
+                        std::stop_token stop) {
+    InitNetwork();
+    HlsStart start{target, {}};
+    Interrupt interrupt{std::move(stop), std::chrono::steady_clock::now() + std::chrono::seconds(kProbeTimeoutSeconds)};
+    const AVIOInterruptCB callback{&Interrupted, &interrupt};
+    AVDictionary* options = OpenOptions(protocols);
+    AVIOContext* io = nullptr;
+    const int rc = avio_open2(&io, target.c_str(), AVIO_FLAG_READ, &callback, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        start.note = "the playlist " + shown + " cannot be read: " + AvError(rc);
+        return start;
+    }
+    std::string text;
+    std::vector<unsigned char> chunk(64 * 1024);
+    while (text.size() < kMaxPlaylistBytes) {
+        const int n = avio_read(io, chunk.data(), static_cast<int>(chunk.size()));
+        if (n <= 0) break;
+        text.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
+    }
+    avio_closep(&io);
+    if (!IsHlsPlaylist(text)) {
+        start.note = shown + " is no HLS playlist";
+        return start;
+    }
+    const std::vector<HlsRendition> renditions = ReadHlsRenditions(text);
+    const std::optional<std::size_t> chosen = ChooseHlsRendition(renditions, maxWidth);
+    if (!chosen) {
+        start.note = shown + " lists no renditions: it plays as it is";
+        return start;
+    }
+    const HlsRendition& r = renditions[*chosen];
+    start.target = ResolveHlsUri(target, r.uri);
+    start.note = shown + ": rendition " + std::to_string(*chosen + 1) + " of " + std::to_string(renditions.size()) + " (" +
+                 (r.width > 0 ? std::to_string(r.width) + "x" + std::to_string(r.height) : std::string("size not given")) +
+                 "), the widest of at most " + std::to_string(maxWidth) + " pixels";
+    return start;
 }
 
 }  // namespace vr360

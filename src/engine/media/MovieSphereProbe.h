@@ -32,4 +32,18 @@ inline constexpr int kProbeTimeoutSeconds = 15;
 MovieSphereProbe ProbeMovieSphere(const std::string& target, const std::string& protocols, const std::string& shown,
                                   std::stop_token stop = {});
 
+// Where an HLS master playlist starts: `target` is read (at most kMaxPlaylistBytes, with the
+// same protocols, stop and time-out as the probe) and, when it lists renditions, the one a
+// device whose textures are at most `maxWidth` wide draws (engine/media/HlsPlaylist.h) is
+// chosen. Anything else (a media playlist, a movie, a playlist that cannot be read) starts as
+// it is, with the reason in `note`. In the browser the page's player chooses itself: `target`
+// as it is.
+struct HlsStart {
+    std::string target;  // the chosen rendition's playlist, or `target` as it was
+    std::string note;    // what was chosen and why, for the log
+};
+inline constexpr std::size_t kMaxPlaylistBytes = std::size_t{1} << 20;
+HlsStart ChooseHlsStart(const std::string& target, const std::string& protocols, const std::string& shown, int maxWidth,
+                        std::stop_token stop = {});
+
 }  // namespace vr360

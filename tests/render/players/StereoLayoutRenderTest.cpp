@@ -18,7 +18,7 @@
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "players/BasePlayerScene.h"
-#include "players/MovieLayoutProbe.h"
+#include "players/MovieOpening.h"
 #include "scenes/SceneBuilders.h"
 #include "server/demo/MovieEncoder.h"
 #include "service/ContentDto.h"
@@ -374,7 +374,7 @@ TEST_F(StereoMovieTest, TheRecordsStatedLayoutWinsOverTheMoviesMetadata) {
         const Case c{"RecordWins", "0", dimention, {StereoLayout::TopBottom, SphereCoverage::Full360},
                      &Constants::SCENE_NAME_MOVIE_PLAYER};
         ASSERT_TRUE(PlayMovie(c, WriteMp4(c.layout, true)));
-        const auto* probe = S().FindComponent<MovieLayoutProbe>();
+        const auto* probe = S().FindComponent<MovieOpening>();
         EXPECT_EQ(probe != nullptr, *dimention == '\0') << "only a record that leaves a field empty has the movie probed";
         Look(true, 0.0f, 0.0f);
         for (const EyeView& view : Views(true, "layout-movie-record-wins")) {

@@ -15,6 +15,7 @@
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
@@ -25,6 +26,7 @@
 #include "scenes/SceneBuilders.h"
 #include "service/ContentDto.h"
 #include "support/PlayerSceneTestSupport.h"
+#include "support/RunProcess.h"
 #include "support/MediaFiles.h"
 #include "support/ServerProcess.h"
 #include "vr/VRButton.h"
@@ -336,6 +338,47 @@ TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
     player->Seek(2.0);
     ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+}
+
+// An HLS stream of two renditions from the real server: the player starts on the widest one the
+// device's textures hold (the narrow one when they are small), plays it, seeks in it and loops.
+TEST_F(MoviePlayerSceneTest, PlaysAnHlsStreamOfTheRenditionTheDeviceDrawsSeeksAndLoops) {
+    test::TempDir site;
+    ASSERT_TRUE(test::MakeTestMovie(site.Path() / "movie.mp4", 3.0));  // 256x128
+    fs::create_directories(site.Path() / "hls" / "v0");
+    fs::create_directories(site.Path() / "hls" / "v1");
+    const test::ProcessResult made = test::RunProcess(
+        "/usr/bin/ffmpeg",
+        {"-hide_banner", "-loglevel", "error", "-y", "-i", (site.Path() / "movie.mp4").string(), "-filter_complex",
+         "[0:v]split=2[a][b];[b]scale=128:64[small]", "-map", "[a]", "-map", "[small]", "-c:v", "libx264", "-g", "25", "-b:v:0",
+         "400k", "-b:v:1", "100k", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-var_stream_map", "v:0 v:1",
+         "-master_pl_name", "master.m3u8", "-hls_segment_filename", (site.Path() / "hls/v%v/seg%d.ts").string(),
+         (site.Path() / "hls/v%v/index.m3u8").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    site.Write("catalogue.json", R"({"channels": [{"channel_id": "1", "title": "Movies", "summary": "", "disp_order": "1",
+      "thumbnail_url": "", "contents": [{"content_id": "11", "channel_id": "1", "title": "Pattern", "disp_order": "1",
+      "play_type": "video", "streaming_url": "hls/master.m3u8", "thumbnail_url": ""}]}]})");
+    test::ServerProcess server;
+    ASSERT_TRUE(server.Start(site.Path())) << server.Error();
+    struct Device {
+        int maxTextureSide;  // 0: the platform's
+        int width;           // of the rendition it plays
+        const char* folder;
+    };
+    for (const Device& device : {Device{0, 256, "v0"}, Device{200, 128, "v1"}}) {
+        SCOPED_TRACE("texture limit " + std::to_string(device.maxTextureSide));
+        GpuContext::OverrideMaxTextureSize(device.maxTextureSide);
+        Open(server.BaseUrl() + "files/hls/master.m3u8");
+        ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
+        EXPECT_EQ(player->VideoWidth(), device.width);
+        EXPECT_TRUE(server.WaitForLog(std::string("GET /files/hls/") + device.folder + "/seg0.ts 20")) << server.StderrText();
+        player->Seek(2.0);
+        ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
+        // Past the end it starts over by itself.
+        ASSERT_TRUE(RunForUntil([&] { return player->IsPlaying() && player->Time() < 0.5; }));
+        EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+        GpuContext::OverrideMaxTextureSize(0);
+    }
 }
 
 }  // namespace

@@ -11,4 +11,8 @@ MovieSphereProbe ProbeMovieSphere(const std::string&, const std::string&, const 
     return probe;
 }
 
+HlsStart ChooseHlsStart(const std::string& target, const std::string&, const std::string&, int, std::stop_token) {
+    return {target, "the browser's player chooses the rendition"};
+}
+
 }  // namespace vr360
