@@ -344,17 +344,7 @@ TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
 // device's textures hold (the narrow one when they are small), plays it, seeks in it and loops.
 TEST_F(MoviePlayerSceneTest, PlaysAnHlsStreamOfTheRenditionTheDeviceDrawsSeeksAndLoops) {
     test::TempDir site;
-    ASSERT_TRUE(test::MakeTestMovie(site.Path() / "movie.mp4", 3.0));  // 256x128
-    fs::create_directories(site.Path() / "hls" / "v0");
-    fs::create_directories(site.Path() / "hls" / "v1");
-    const test::ProcessResult made = test::RunProcess(
-        "/usr/bin/ffmpeg",
-        {"-hide_banner", "-loglevel", "error", "-y", "-i", (site.Path() / "movie.mp4").string(), "-filter_complex",
-         "[0:v]split=2[a][b];[b]scale=128:64[small]", "-map", "[a]", "-map", "[small]", "-c:v", "libx264", "-g", "25", "-b:v:0",
-         "400k", "-b:v:1", "100k", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-var_stream_map", "v:0 v:1",
-         "-master_pl_name", "master.m3u8", "-hls_segment_filename", (site.Path() / "hls/v%v/seg%d.ts").string(),
-         (site.Path() / "hls/v%v/index.m3u8").string()});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    ASSERT_TRUE(test::MakeTestHls(site.Path() / "hls", 3.0));
     site.Write("catalogue.json", R"({"channels": [{"channel_id": "1", "title": "Movies", "summary": "", "disp_order": "1",
       "thumbnail_url": "", "contents": [{"content_id": "11", "channel_id": "1", "title": "Pattern", "disp_order": "1",
       "play_type": "video", "streaming_url": "hls/master.m3u8", "thumbnail_url": ""}]}]})");
