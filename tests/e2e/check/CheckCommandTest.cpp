@@ -16,6 +16,7 @@
 
 #include "server/demo/ImageFiles.h"
 #include "server/demo/Raster.h"
+#include "support/MediaFiles.h"
 #include "support/PictureBombs.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
@@ -500,6 +501,73 @@ TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
+// HLS playlists: the harbour stream (content 204) as a playlist of two renditions (256x128 and
+// 128x64 segments) in its own folder; each way the stream could fail in the app is its finding.
+TEST_F(CheckCommand, APlaylistWhoseRenditionsOrSegmentsAreMissingOrTooWideIsReported) {
+    const auto setStream = [](const char* url) {
+        return [=](const fs::path& dir) {
+            EditCatalogue(dir, [&](Json& j) { j["channels"][1]["contents"][3]["streaming_url"] = url; });
+        };
+    };
+    // The master playlist with `from` replaced by `to`.
+    const auto editMaster = [](const std::string& from, const std::string& to) {
+        return [=](const fs::path& dir) {
+            std::string text = ReadFile(dir / "live/master.m3u8");
+            for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+            WriteFile(dir / "live/master.m3u8", text);
+        };
+    };
+    const auto both = [](auto first, auto second) {
+        return [=](const fs::path& dir) {
+            first(dir);
+            second(dir);
+        };
+    };
+    const auto remove = [](const char* file) { return [=](const fs::path& dir) { fs::remove(dir / file); }; };
+    const std::string error = "error: content 204: ";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a whole playlist", [](const fs::path&) {}, 0, {"check: no problems in "}},
+        {"a missing segment", remove("live/v1/seg2.ts"), 1,
+         {error + "live/v1/index.m3u8: 1 of its 3 segments is missing (\"seg2.ts\"): the stream stops there"}},
+        {"a missing rendition", remove("live/v1/index.m3u8"), 1,
+         {error + "live/master.m3u8: rendition 2 (\"v1/index.m3u8\") is missing"}},
+        {"a rendition outside the folder", editMaster("v1/index.m3u8", "../other/index.m3u8"), 1,
+         {error + "live/master.m3u8: rendition 2 (\"../other/index.m3u8\") lies outside the playlist's folder: the server "
+                  "does not serve it"}},
+        {"one rendition over the texture limit", editMaster("RESOLUTION=256x128", "RESOLUTION=9000x4500"), 0,
+         {"warning: content 204: live/master.m3u8: rendition 1 (\"v0/index.m3u8\") is 9000 pixels wide, over the app's "
+          "texture limit of 8192: the app starts on a narrower one"}},
+        {"every rendition over the texture limit",
+         both(editMaster("RESOLUTION=256x128", "RESOLUTION=9000x4500"), editMaster("RESOLUTION=128x64", "RESOLUTION=8200x4100")), 1,
+         {error + "live/master.m3u8: rendition 2 (\"v1/index.m3u8\") is 8200 pixels wide, over the app's texture limit of "
+                  "8192: no rendition plays"}},
+        {"a playlist directly in the catalogue directory",
+         [&](const fs::path& dir) {
+             fs::copy_file(dir / "live/master.m3u8", dir / "master.m3u8");
+             setStream("master.m3u8")(dir);
+         },
+         1, {error + "master.m3u8: a playlist directly in the catalogue directory"}},
+        {"a file that is no playlist", [](const fs::path& dir) { WriteFile(dir / "live/master.m3u8", "not a playlist"); }, 1,
+         {error + "live/master.m3u8: no HLS playlist: it does not begin with #EXTM3U"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        ASSERT_TRUE(test::MakeTestHls(dir / "live", 3.0));
+        setStream("live/master.m3u8")(dir);
         c.breakIt(dir);
         auto run = Server({"check", dir.string()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
