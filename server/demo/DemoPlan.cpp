@@ -81,6 +81,7 @@ DemoPlan MakePlan() {
     plan.movieBackground = Theme("HARBOUR LIGHTS", "vr360 demo movie", {18, 24, 64}, {236, 128, 84}, {30, 52, 78},
                                  {10, 22, 40}, {40, 36, 60}, 11);
     plan.moviePath = "videos/harbour-lights.mp4";
+    plan.streamPath = "videos/harbour-stream/master.m3u8";
 
     // The slideshow: five views along a cliff path.
     const char* cliffNames[5] = {"SUNRISE POINT", "LIGHTHOUSE", "SEAL COVE", "CLIFF MEADOW", "NOON BEACH"};
@@ -244,12 +245,13 @@ DemoPlan MakePlan() {
                                                  "", Constants::FILE_TYPE_PICTURE, view.summary, ""),
                                          view.slug, zip});
         if (view.contentId == "203") {
-            // The fourth: the harbour movie as a stream only, nothing to download.
+            // The fourth: the harbour movie as a stream only (HLS, two renditions), nothing to
+            // download.
             worldChannel.contents.push_back(
                 {Content("2", "204", "Harbour camera (stream)", kAuthor, "4", "", "", "00:00:10", Constants::FILE_TYPE_VIDEO,
                          "The harbour camera, streamed: watch it straight from the server, nothing is stored on the "
                          "device.",
-                         plan.moviePath),
+                         plan.streamPath),
                  "movie", ""});
         }
     }

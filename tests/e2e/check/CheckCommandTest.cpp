@@ -437,8 +437,7 @@ TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
 // The layout the movie's own metadata states, against the record's: the demo's garden movie
 // (content 401, a 240x240 top-bottom frame whose MP4 says top-bottom 360°, its record's
 // stereoscopic left empty) and canyon movie (402, 240x120 side-by-side 180°, stated in both);
-// the Matroska movies are the harbour movie (101 and 204, 480x240) remuxed by ffmpeg with a
-// StereoMode.
+// the Matroska movies are the harbour movie (101, 480x240) remuxed by ffmpeg with a StereoMode.
 // A stated field that the metadata contradicts is a warning (the record's value plays); a field
 // left empty is measured as the metadata fills it in.
 TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
@@ -461,7 +460,6 @@ TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
             ASSERT_EQ(made.exitCode, 0) << made.output;
             fs::rename(remuxed, movie);
             setLayout(0, 0, stereo, "360")(dir);
-            setLayout(1, 3, stereo, "360")(dir);  // the harbour stream, the same movie
             EditCatalogue(dir, [&](Json& j) { j["channels"][0]["contents"][0]["file_size"] = std::to_string(fs::file_size(movie)); });
         };
     };
