@@ -42,7 +42,7 @@ Task MovieOpening::Open() {
             if (!found.start.note.empty()) Log::Info("movie: " + found.start.note);
             if (found.start.target != check.target) opened = check.stream ? found.start.target : "file://" + found.start.target;
             if (readMetadata) {
-                const ContentLayout layout = LayoutOfMovie(AppObject::selectedContentDto.get(), found.probe);
+                const ContentLayout layout = LayoutOfMovie(AppObject::selectedContentDto().get(), found.probe);
                 if (layout != appliedLayout) {
                     if (MeshRenderer* renderer = sphere.Get()) ApplySphereLayout(*renderer, layout);
                     appliedLayout = layout;

@@ -102,19 +102,19 @@ void BuildMoviePlayerScene(Scene& scene) {
     player->targetRenderer = sphere.renderer;
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
-    if (AppObject::movieURL && !AppObject::movieURL->empty()) {
+    if (AppObject::movieURL() && !AppObject::movieURL()->empty()) {
         // A playlist has its rendition chosen and a record that leaves its layout open has the
         // movie's own metadata read first; the player gets its source once that is done.
-        const LayoutReading reading = ReadingOfContent(AppObject::selectedContentDto.get());
-        if (MovieOpening::Needed(*AppObject::movieURL, reading)) {
+        const LayoutReading reading = ReadingOfContent(AppObject::selectedContentDto().get());
+        if (MovieOpening::Needed(*AppObject::movieURL(), reading)) {
             auto* opening = player->GetSceneObject()->AddComponent<MovieOpening>();
             opening->videoPlayer = player;
             opening->sphere = sphere.renderer;
-            opening->source = *AppObject::movieURL;
+            opening->source = *AppObject::movieURL();
             opening->readMetadata = reading.LeavesAnythingOpen();
             opening->appliedLayout = sphere.layout;
         } else {
-            player->SetSource(*AppObject::movieURL);
+            player->SetSource(*AppObject::movieURL());
         }
     }
     MovieTimeline* timeline = MakeTimelineRow(scene, bar, player);

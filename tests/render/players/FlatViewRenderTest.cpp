@@ -74,11 +74,11 @@ protected:
         content->SetContentID("78");
         content->SetStereoscopic("0");
         content->SetDimentionType(std::to_string(v.degreesAcross));
-        AppObject::selectedContentDto = content;
+        AppObject::selectedContentDto() = content;
         PhotoPackage package(mDataDir.Path() / "Downlords" / "78" / "pkg");
         package.WriteBytes("p1.png", EncodePng(picture));
         package.Write("Slideshow.json", R"([{"img":[{"fileName":"p1.png","orderNumber":1}]}])");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
         LoadAndRun(Constants::SCENE_NAME_SLIDESHOW_PLAYER);
         auto* player = S().FindComponent<BasePlayerScene>();
         EXPECT_TRUE(player && RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); }));

@@ -107,7 +107,7 @@ protected:
         content->SetContentID("77");
         content->SetStereoscopic(c.stereoscopic);
         content->SetDimentionType(c.dimentionType);
-        AppObject::selectedContentDto = content;
+        AppObject::selectedContentDto() = content;
     }
     void SetViewer(bool stereo) {
         for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE}) {
@@ -123,7 +123,7 @@ protected:
         PhotoPackage package(mDataDir.Path() / "Downlords" / "77" / "pkg");
         package.WriteBytes("p1.png", EncodePng(LayoutPicture(c.layout, 256)));
         package.Write("Slideshow.json", R"([{"img":[{"fileName":"p1.png","orderNumber":1}]}])");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
         LoadAndRun(*c.player);
         auto* player = S().FindComponent<BasePlayerScene>();
         if (!player || !RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); })) return false;
@@ -305,7 +305,7 @@ protected:
     bool PlayMovie(const Case& c, const fs::path& movie) {
         SetViewer(true);
         SelectContent(c);
-        AppObject::movieURL = "file://" + movie.string();
+        AppObject::movieURL() = "file://" + movie.string();
         LoadAndRun(*c.player);
         auto* player = S().FindComponent<VideoPlayer>();
         if (!player) return false;
