@@ -1,0 +1,207 @@
+// Movies in the browser build: the page (staged as scripts/stage-web-app.sh makes it) and a
+// catalogue served by the real vr360-server over HTTPS; the app's script driver opens the movie
+// player on a stream of that server (`movie URL`), and the screenshots show what the <video>
+// element's frames put on the sphere. The movie is made here by ffmpeg: an equirectangular
+// picture, red above the horizon and blue below, with white marks along the horizon that move
+// every frame, so that a still picture tells a paused movie from a playing one.
+// VR360_WEB_DIR is the browser build (build-web/web), VR360_BUILD_DIR the native build whose
+// vr360-server serves it.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {after, before, test} from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+import {HttpsSite} from './https-site.mjs';
+import {decodePng, pixelAt} from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const kPageDir = path.resolve(process.env.VR360_WEB_DIR || path.join(here, '..', '..', 'build-web', 'web'));
+const kBuildDir = path.resolve(process.env.VR360_BUILD_DIR || path.join(here, '..', '..', 'build'));
+const kAppKey = 'MovieTestKey0123456789abcdefghij';
+// Generous: SwiftShader and a software decoder on a loaded two-core machine.
+const kSeconds = 120;
+const kWidth = 640;
+const kHeight = 360;
+// The movie's colours above and below the horizon (as encoded, before YUV's rounding).
+const kSky = [230, 40, 40];
+const kGround = [20, 60, 220];
+
+let scratch;
+let site;
+let browser;
+let pageUrl;
+let webDir;
+
+function run(program, argv) {
+  const result = spawnSync(program, argv, {encoding: 'utf8'});
+  if (result.status !== 0) throw new Error(`${program} failed: ${result.stderr}${result.stdout}`);
+}
+
+function makeMovie(file) {
+  // Marks 16 px wide every 64 px, 40 px high about the horizon, moving 80 px a second.
+  const mark = 'lt(mod(X-T*80\\,64)\\,16)*lt(abs(Y-H/2)\\,20)';
+  const channel = (sky, ground) => `if(${mark}\\,255\\,if(lt(Y\\,H/2)\\,${sky}\\,${ground}))`;
+  const graph = `color=black:s=512x256:r=12:d=8,format=rgb24,geq=r='${channel(kSky[0], kGround[0])}':` +
+                `g='${channel(kSky[1], kGround[1])}':b='${channel(kSky[2], kGround[2])}'`;
+  run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', graph, '-c:v', 'libx264',
+                 '-pix_fmt', 'yuv420p', '-g', '12', '-movflags', '+faststart', file]);
+}
+
+// The catalogue names the files that /files/ serves: the movie and a file that is no movie.
+function makeCatalogue() {
+  const dir = path.join(scratch, 'catalogue');
+  fs.mkdirSync(dir, {recursive: true});
+  makeMovie(path.join(dir, 'movie.mp4'));
+  fs.writeFileSync(path.join(dir, 'broken.mp4'), Buffer.from('this is not a movie, only some text in its place\n'.repeat(40)));
+  const content = (id, file) => ({content_id: id, title: file, streaming_url: file});
+  fs.writeFileSync(path.join(dir, 'catalogue.json'), JSON.stringify({channels: [
+    {channel_id: '1', title: 'Movies', disp_order: '1', contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4')]},
+  ]}));
+  return dir;
+}
+
+// A copy of the browser build, made ready to serve as scripts/stage-web-app.sh makes it.
+function stageApp() {
+  const web = path.join(scratch, 'app');
+  fs.cpSync(kPageDir, web, {recursive: true});
+  const staged = spawnSync('bash', [path.join(here, '..', '..', 'scripts', 'stage-web-app.sh'), web],
+                           {encoding: 'utf8', env: {...process.env, BUILD_DIR: kBuildDir, VR360_WEB_COMPRESS: 'OFF'}});
+  if (staged.status !== 0) throw new Error('stage-web-app.sh failed: ' + staged.stderr + staged.stdout);
+  return web;
+}
+
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-movies-'));
+  fs.chmodSync(scratch, 0o755);
+  site = new HttpsSite({buildDir: kBuildDir, scratch});
+  webDir = stageApp();
+  pageUrl = await site.start({catalogue: makeCatalogue(), webApp: webDir, appKey: kAppKey});
+  browser = await site.launchBrowser(puppeteer, {protocolTimeout: kSeconds * 1000});
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+  if (scratch) fs.rmSync(scratch, {recursive: true, force: true});
+});
+
+// The page's console lines, and waiting for one.
+function consoleOf(page) {
+  const lines = [];
+  page.on('console', (message) => lines.push(message.text()));
+  page.on('pageerror', (error) => lines.push('pageerror: ' + error.message));
+  return lines;
+}
+
+async function until(what, lines, predicate, seconds = kSeconds) {
+  const start = Date.now();
+  while (Date.now() - start < seconds * 1000) {
+    const value = await predicate();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  throw new Error(`no ${what} within ${seconds} s; the page printed:\n${lines.slice(-40).join('\n')}`);
+}
+
+// A page at the phone-like size running `lines` through the app's script driver.
+async function openScript(name, lines) {
+  fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
+  const page = await browser.newPage();
+  await page.setViewport({width: kWidth, height: kHeight});
+  const log = consoleOf(page);
+  await page.goto(`${pageUrl}?script=${name}`, {waitUntil: 'load', timeout: kSeconds * 1000});
+  return {page, log};
+}
+
+function reached(log, lineNumber) {
+  return log.some((line) => line.startsWith(`script: line ${lineNumber}: `));
+}
+
+function exitCode(log) {
+  const end = log.find((line) => line.startsWith('vr360: exit '));
+  return end === undefined ? null : Number(end.slice('vr360: exit '.length));
+}
+
+async function shot(page) {
+  return decodePng(await page.screenshot({type: 'png'}));
+}
+
+function near(pixel, colour, tolerance = 40) {
+  return pixel.every((value, c) => Math.abs(value - colour[c]) <= tolerance);
+}
+
+// The sky above the horizon and the ground below it, at both sides of the view (clear of the
+// player's controls and of the marks on the horizon).
+function showsMovie(picture) {
+  const sky = [[40, 60], [kWidth - 40, 60]].every(([x, y]) => near(pixelAt(picture, x, y), kSky));
+  const ground = [[40, kHeight - 60], [kWidth - 40, kHeight - 60]].every(([x, y]) => near(pixelAt(picture, x, y), kGround));
+  return sky && ground;
+}
+
+function samePicture(a, b) {
+  return a.width === b.width && a.height === b.height && a.pixels.equals(b.pixels);
+}
+
+const streamUrl = (file) => new URL('files/' + file, pageUrl).href;
+
+test('a streamed movie shows its first frame on the sphere, pauses and plays on', async () => {
+  const {page, log} = await openScript('stream.txt', [
+    `movie ${streamUrl('movie.mp4')}`,
+    'expect exists AlertObject/LoadingAlert',
+    'until BottomControlBG/PlayControlButton 60',
+    'expect missing AlertObject/LoadingAlert',
+    'wait 600',
+  ]);
+  await until('first frame (the script\'s line 5)', log, () => reached(log, 5) || exitCode(log) !== null);
+  assert.equal(exitCode(log), null, log.join('\n'));
+  let picture = await until('the movie on the sphere', log, async () => {
+    const taken = await shot(page);
+    return showsMovie(taken) ? taken : null;
+  });
+  // Playing: the marks move.
+  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+
+  // Space is the play button's key: paused, the picture stands still.
+  await page.keyboard.press('Space');
+  await until('the element paused', log, () => page.evaluate(() => vr360Movies.state()[0].paused));
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  picture = await shot(page);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.ok(samePicture(picture, await shot(page)), 'a paused movie\'s picture changed');
+  assert.ok(showsMovie(picture), 'the paused picture is not the movie\'s');
+
+  await page.keyboard.press('Space');
+  await until('the picture moving again', log, async () => !samePicture(picture, await shot(page)));
+  assert.equal(exitCode(log), null, log.join('\n'));
+  await page.close();
+});
+
+// What cannot be played ends in the player's error alert, with the reason in the log.
+const kBroken = [
+  {name: 'a file that is no movie', file: 'broken.mp4', reason: 'this browser cannot play the movie\'s format or codec'},
+  {name: 'a movie the server does not have', file: 'missing.mp4', reason: 'the server answered HTTP 404'},
+  // Nothing listens on the discard port of the loopback.
+  {name: 'a stream that cannot be reached', url: 'https://127.0.0.1:9/movie.mp4', reason: 'the stream cannot be reached'},
+];
+
+for (const [i, broken] of kBroken.entries()) {
+  test(`${broken.name} shows the error alert`, async () => {
+    const {page, log} = await openScript(`broken-${i}.txt`, [
+      `movie ${broken.url || streamUrl(broken.file)}`,
+      'until AlertObject/PlayErrorAlert 60',
+      'expect missing AlertObject/LoadingAlert',
+      'expect exists PlayErrorAlert/CloseButton',
+      'expect missing PlayControlButton',
+      `expect log ${broken.reason}`,
+      'quit',
+    ]);
+    await until('the script\'s end', log, () => exitCode(log) !== null);
+    assert.equal(exitCode(log), 0, log.join('\n'));
+    await page.close();
+  });
+}
