@@ -81,7 +81,9 @@ before(async () => {
   site = new HttpsSite({buildDir: kBuildDir, scratch});
   webDir = stageApp();
   pageUrl = await site.start({catalogue: makeCatalogue(), webApp: webDir, appKey: kAppKey});
-  browser = await site.launchBrowser(puppeteer, {protocolTimeout: kSeconds * 1000});
+  // A phone's rule: no sound before the user's first gesture.
+  browser = await site.launchBrowser(puppeteer, {protocolTimeout: kSeconds * 1000,
+                                                 args: ['--autoplay-policy=document-user-activation-required']});
 });
 
 after(async () => {
@@ -163,12 +165,15 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
     const taken = await shot(page);
     return showsMovie(taken) ? taken : null;
   });
+  // Sound before the user's first gesture is refused: the movie plays muted until then.
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].muted), true);
   // Playing: the marks move.
   await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
 
   // Space is the play button's key: paused, the picture stands still.
   await page.keyboard.press('Space');
   await until('the element paused', log, () => page.evaluate(() => vr360Movies.state()[0].paused));
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].muted), false, 'the key press gave no sound');
   await new Promise((resolve) => setTimeout(resolve, 500));
   picture = await shot(page);
   await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -178,6 +183,88 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   await page.keyboard.press('Space');
   await until('the picture moving again', log, async () => !samePicture(picture, await shot(page)));
   assert.equal(exitCode(log), null, log.join('\n'));
+  await page.close();
+});
+
+test('a movie that reaches its end starts over', async () => {
+  const {page, log} = await openScript('loop.txt', [
+    `movie ${streamUrl('movie.mp4')}`,
+    'until BottomControlBG/PlayControlButton 60',
+    'wait 600',
+  ]);
+  await until('first frame (the script\'s line 3)', log, () => reached(log, 3) || exitCode(log) !== null);
+  // L skips 10 s ahead, kept short of the end of the 8 s movie.
+  await page.keyboard.press('KeyL');
+  await until('the skip near the end', log, () => page.evaluate(() => vr360Movies.state()[0].time > 6));
+  await until('the movie from its start again', log, () => page.evaluate(() => {
+    const [movie] = vr360Movies.state();
+    return movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4;
+  }));
+  const picture = await until('the movie on the sphere', log, async () => {
+    const taken = await shot(page);
+    return showsMovie(taken) ? taken : null;
+  });
+  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+  assert.ok(!log.some((line) => /cannot play/.test(line)), log.join('\n'));
+  assert.equal(exitCode(log), null, log.join('\n'));
+  await page.close();
+});
+
+// An installed movie: a file of the app's data directory, written into its file system before
+// the app starts (as an install leaves it there).
+async function openWithInstalledMovie(name, lines) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument((movieUrl) => {
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set: (value) => {
+        module = value;
+        module.preRun.push(() => {
+          addRunDependency('installed movie');
+          fetch(movieUrl).then((reply) => reply.arrayBuffer()).then((bytes) => {
+            FS.mkdirTree('/movie-test/Downlords/c1');
+            FS.writeFile('/movie-test/Downlords/c1/movie.mp4', new Uint8Array(bytes));
+            removeRunDependency('installed movie');
+          });
+        });
+      },
+    });
+  }, streamUrl('movie.mp4'));
+  fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
+  await page.setViewport({width: kWidth, height: kHeight});
+  const log = consoleOf(page);
+  await page.goto(`${pageUrl}?script=${name}&args=${encodeURIComponent('--data-dir /movie-test')}`,
+                  {waitUntil: 'load', timeout: kSeconds * 1000});
+  return {page, log};
+}
+
+test('an installed movie plays from the app\'s data directory', async () => {
+  const {page, log} = await openWithInstalledMovie('installed.txt', [
+    'movie file:///movie-test/Downlords/c1/movie.mp4',
+    'until BottomControlBG/PlayControlButton 60',
+    'wait 600',
+  ]);
+  await until('first frame (the script\'s line 3)', log, () => reached(log, 3) || exitCode(log) !== null);
+  assert.equal(exitCode(log), null, log.join('\n'));
+  const picture = await until('the movie on the sphere', log, async () => {
+    const taken = await shot(page);
+    return showsMovie(taken) ? taken : null;
+  });
+  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+  await page.close();
+});
+
+test('an installed movie that is missing shows the error alert', async () => {
+  const {page, log} = await openWithInstalledMovie('installed-missing.txt', [
+    'movie file:///movie-test/Downlords/c1/other.mp4',
+    'until AlertObject/PlayErrorAlert 60',
+    'expect log the installed file is missing',
+    'quit',
+  ]);
+  await until('the script\'s end', log, () => exitCode(log) !== null);
+  assert.equal(exitCode(log), 0, log.join('\n'));
   await page.close();
 });
 
