@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -36,6 +37,7 @@ let site;
 let browser;
 let pageUrl;
 let webDir;
+let silentServer;
 
 function run(program, argv) {
   const result = spawnSync(program, argv, {encoding: 'utf8'});
@@ -80,6 +82,9 @@ before(async () => {
   fs.chmodSync(scratch, 0o755);
   site = new HttpsSite({buildDir: kBuildDir, scratch});
   webDir = stageApp();
+  // Takes connections and never answers.
+  silentServer = net.createServer(() => {});
+  await new Promise((resolve) => silentServer.listen(0, '127.0.0.1', resolve));
   pageUrl = await site.start({catalogue: makeCatalogue(), webApp: webDir, appKey: kAppKey});
   // A phone's rule: no sound before the user's first gesture.
   browser = await site.launchBrowser(puppeteer, {protocolTimeout: kSeconds * 1000,
@@ -89,6 +94,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await site?.stop();
+  silentServer?.close();
   if (scratch) fs.rmSync(scratch, {recursive: true, force: true});
 });
 
@@ -270,16 +276,20 @@ test('an installed movie that is missing shows the error alert', async () => {
 
 // What cannot be played ends in the player's error alert, with the reason in the log.
 const kBroken = [
-  {name: 'a file that is no movie', file: 'broken.mp4', reason: 'this browser cannot play the movie\'s format or codec'},
-  {name: 'a movie the server does not have', file: 'missing.mp4', reason: 'the server answered HTTP 404'},
+  {name: 'a file that is no movie', url: () => streamUrl('broken.mp4'),
+    reason: 'this browser cannot play the movie\'s format or codec'},
+  {name: 'a movie the server does not have', url: () => streamUrl('missing.mp4'), reason: 'the server answered HTTP 404'},
   // Nothing listens on the discard port of the loopback.
-  {name: 'a stream that cannot be reached', url: 'https://127.0.0.1:9/movie.mp4', reason: 'the stream cannot be reached'},
+  {name: 'a stream that cannot be reached', url: () => 'https://127.0.0.1:9/movie.mp4',
+    reason: 'the stream cannot be reached'},
+  {name: 'a stream that sends nothing', url: () => `https://127.0.0.1:${silentServer.address().port}/movie.mp4`,
+    reason: 'network timeout'},
 ];
 
 for (const [i, broken] of kBroken.entries()) {
   test(`${broken.name} shows the error alert`, async () => {
     const {page, log} = await openScript(`broken-${i}.txt`, [
-      `movie ${broken.url || streamUrl(broken.file)}`,
+      `movie ${broken.url()}`,
       'until AlertObject/PlayErrorAlert 60',
       'expect missing AlertObject/LoadingAlert',
       'expect exists PlayErrorAlert/CloseButton',

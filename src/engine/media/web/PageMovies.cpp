@@ -1,7 +1,7 @@
 // The browser's movie backend: each session is an HTML <video> element of the page
-// (web/vr360-movies.js, window.vr360Movies), which plays a stream's URL or an installed file,
-// and whose current frame goes into the sphere's texture through WebGL (texSubImage2D from the
-// element) only when the element has presented a new one. The calls below are the bridge: the
+// (vr360-movies.js beside this file, served beside the app: window.vr360Movies), which plays a
+// stream's URL or an installed file, and whose current frame goes into the sphere's texture
+// through WebGL (texSubImage2D from the element) only when the element has presented a new one. The calls below are the bridge: the
 // app's main loop runs on the page's main thread, where the element and the GL context live,
 // and emscripten's GL table gives the WebGL texture of the engine's texture name.
 //

@@ -17,13 +17,17 @@
 // rules). Such a movie plays muted and gets its sound at the first tap, click or key; where
 // even a muted start is refused, the first tap starts it.
 // Errors: an Error notice whose text says why: the server's HTTP status, a network failure, a
-// format or codec the browser cannot play, a damaged file, a missing installed file.
+// stream silent for 15 s before its first frame, a format or codec the browser cannot play, a
+// damaged file, a missing installed file.
 // Threads: the page's main thread only (the app's main loop runs there).
 'use strict';
 
 (function () {
   const sessions = new Map();
   let nextId = 1;
+  // A stream that sends nothing for this long before its first frame is given up, as the
+  // desktop's player gives up a silent connection.
+  const kNetworkTimeoutMs = 15000;
 
   function log(text) {
     console.log('vr360-movies: ' + text);
@@ -77,6 +81,8 @@
       this.scaler = null;     // a 2D canvas, for a frame larger than its texture
       this.volume = 1;
       this.waitingForGesture = false;
+      this.frameCallbacks = false;  // the element tells of each frame it presents
+      this.networkTimer = 0;
     }
 
     push(kind, fields) {
@@ -115,6 +121,7 @@
       video.addEventListener('playing', live(() => this.setBuffering(false)));
       video.addEventListener('canplay', live(() => this.setBuffering(false)));
       video.addEventListener('error', live(() => this.onError()));
+      video.addEventListener('progress', live(() => this.watchNetwork()));
       if (typeof video.requestVideoFrameCallback === 'function') {
         const onFrame = () => {
           this.frames += 1;
@@ -127,8 +134,24 @@
       return video;
     }
 
+    // Before the first frame, a stream must send something every kNetworkTimeoutMs.
+    watchNetwork() {
+      clearTimeout(this.networkTimer);
+      if (!this.stream || this.metadata || !this.active) return;
+      const load = this.loading;
+      this.networkTimer = setTimeout(() => {
+        if (load !== this.loading || !this.active || this.metadata) return;
+        const text = 'the stream sent nothing for ' + kNetworkTimeoutMs / 1000 + ' s: network timeout';
+        log('cannot play ' + this.shown + ': ' + text);
+        this.active = false;
+        this.unload();
+        this.push('Error', {text});
+      }, kNetworkTimeoutMs);
+    }
+
     onMetadata() {
       const video = this.video;
+      clearTimeout(this.networkTimer);
       this.metadata = true;
       this.pushDuration();
       this.push('Size', {width: video.videoWidth, height: video.videoHeight});
@@ -197,6 +220,7 @@
       }
       this.url = url;
       video.src = url;
+      this.watchNetwork();
       this.play();
     }
 
@@ -269,6 +293,7 @@
     }
 
     unload() {
+      clearTimeout(this.networkTimer);
       const video = this.video;
       if (video && video.hasAttribute('src')) {
         video.removeAttribute('src');
