@@ -2,8 +2,8 @@
 // catalogue served by the real vr360-server over HTTPS; the app's script driver opens the movie
 // player on a stream of that server (`movie URL`), and the screenshots show what the <video>
 // element's frames put on the sphere. The movie is made here by ffmpeg: an equirectangular
-// picture, red above the horizon and blue below, with white marks along the horizon that move
-// every frame, so that a still picture tells a paused movie from a playing one.
+// picture, red above the horizon and blue below, with light marks along the horizon that move
+// and change colour every frame, so that a still picture tells a paused movie from a playing one.
 // VR360_WEB_DIR is the browser build (build-web/web), VR360_BUILD_DIR the native build whose
 // vr360-server serves it.
 import assert from 'node:assert/strict';
@@ -46,10 +46,11 @@ function run(program, argv) {
 
 function makeMovie(file) {
   // Marks 16 px wide every 64 px, 40 px high about the horizon, moving 80 px a second.
+  // Their green falls with time, so that no two moments of the movie look alike.
   const mark = 'lt(mod(X-T*80\\,64)\\,16)*lt(abs(Y-H/2)\\,20)';
-  const channel = (sky, ground) => `if(${mark}\\,255\\,if(lt(Y\\,H/2)\\,${sky}\\,${ground}))`;
-  const graph = `color=black:s=512x256:r=12:d=8,format=rgb24,geq=r='${channel(kSky[0], kGround[0])}':` +
-                `g='${channel(kSky[1], kGround[1])}':b='${channel(kSky[2], kGround[2])}'`;
+  const channel = (markValue, sky, ground) => `if(${mark}\\,${markValue}\\,if(lt(Y\\,H/2)\\,${sky}\\,${ground}))`;
+  const graph = `color=black:s=512x256:r=12:d=8,format=rgb24,geq=r='${channel('255', kSky[0], kGround[0])}':` +
+                `g='${channel('255-T*25', kSky[1], kGround[1])}':b='${channel('255', kSky[2], kGround[2])}'`;
   run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', graph, '-c:v', 'libx264',
                  '-pix_fmt', 'yuv420p', '-g', '12', '-movflags', '+faststart', file]);
 }
@@ -185,6 +186,15 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.ok(samePicture(picture, await shot(page)), 'a paused movie\'s picture changed');
   assert.ok(showsMovie(picture), 'the paused picture is not the movie\'s');
+
+  // J skips back (to the start here): paused, the sphere shows the frame found there, and stays.
+  await page.keyboard.press('KeyJ');
+  await until('the frame at the start', log, async () => !samePicture(picture, await shot(page)));
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  picture = await shot(page);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.ok(samePicture(picture, await shot(page)), 'the movie played on after a skip while paused');
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].paused), true);
 
   await page.keyboard.press('Space');
   await until('the picture moving again', log, async () => !samePicture(picture, await shot(page)));
