@@ -268,8 +268,11 @@
     afterGesture() {
       if (this.waitingForGesture) return;
       this.waitingForGesture = true;
-      const events = ['pointerup', 'touchend', 'keydown', 'click'];
+      const events = ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'];
       const onGesture = () => {
+        // Not every event counts as the user's activation (Escape does not): sound before it
+        // would make the browser pause the movie.
+        if (navigator.userActivation && !navigator.userActivation.isActive) return;
         events.forEach((name) => window.removeEventListener(name, onGesture, true));
         this.waitingForGesture = false;
         const video = this.video;
@@ -337,6 +340,19 @@
     }
 
     upload(gl, texture, width, height) {
+      try {
+        return this.uploadFrame(gl, texture, width, height);
+      } catch (error) {
+        // A frame the page may not read (another origin without CORS) or a lost context: an
+        // error of the movie, not of the app's frame.
+        log('cannot draw ' + this.shown + ': ' + error.message);
+        this.active = false;
+        this.push('Error', {text: 'its frames cannot be drawn: ' + error.message});
+        return false;
+      }
+    }
+
+    uploadFrame(gl, texture, width, height) {
       const video = this.video;
       if (!this.draw || !texture || !video || !this.active || !this.metadata) return false;
       if (video.readyState < HTMLMediaElement.HAVE_CURRENT_DATA || video.videoWidth === 0) return false;
