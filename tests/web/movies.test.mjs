@@ -60,10 +60,11 @@ function makeCatalogue() {
   const dir = path.join(scratch, 'catalogue');
   fs.mkdirSync(dir, {recursive: true});
   makeMovie(path.join(dir, 'movie.mp4'));
-  fs.writeFileSync(path.join(dir, 'broken.mp4'), Buffer.from('this is not a movie, only some text in its place\n'.repeat(40)));
+  fs.writeFileSync(path.join(dir, 'broken.mp4'), 'this is not a movie, only some text in its place\n'.repeat(40));
   const content = (id, file) => ({content_id: id, title: file, streaming_url: file});
   fs.writeFileSync(path.join(dir, 'catalogue.json'), JSON.stringify({channels: [
-    {channel_id: '1', title: 'Movies', disp_order: '1', contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4')]},
+    {channel_id: '1', title: 'Movies', disp_order: '1',
+      contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4')]},
   ]}));
   return dir;
 }
@@ -148,7 +149,8 @@ function near(pixel, colour, tolerance = 40) {
 // player's controls and of the marks on the horizon).
 function showsMovie(picture) {
   const sky = [[40, 60], [kWidth - 40, 60]].every(([x, y]) => near(pixelAt(picture, x, y), kSky));
-  const ground = [[40, kHeight - 60], [kWidth - 40, kHeight - 60]].every(([x, y]) => near(pixelAt(picture, x, y), kGround));
+  const ground = [[40, kHeight - 60], [kWidth - 40, kHeight - 60]]
+    .every(([x, y]) => near(pixelAt(picture, x, y), kGround));
   return sky && ground;
 }
 

@@ -1,9 +1,13 @@
 // The browser's movie backend: each session is an HTML <video> element of the page
 // (vr360-movies.js beside this file, served beside the app: window.vr360Movies), which plays a
 // stream's URL or an installed file, and whose current frame goes into the sphere's texture
-// through WebGL (texSubImage2D from the element) only when the element has presented a new one. The calls below are the bridge: the
-// app's main loop runs on the page's main thread, where the element and the GL context live,
-// and emscripten's GL table gives the WebGL texture of the engine's texture name.
+// through WebGL (texSubImage2D from the element) only when the element has presented a new one.
+// The calls below are the bridge: the app's main loop runs on the page's main thread, where the
+// element and the GL context live, and emscripten's GL table gives the WebGL texture of the
+// engine's texture name.
+//
+// Threads: main thread only (the page's). Ownership: a session owns its element (destroyed with
+// it); the texture is the player's.
 //
 // Failures: a page without vr360-movies.js makes no session (the player's error alert says
 // so); everything the element reports goes out as notices (see vr360-movies.js for the texts).
@@ -98,8 +102,8 @@ public:
             std::array<char, 32> kind{};
             std::array<char, 1024> text{};
             std::array<double, 4> numbers{};
-            page_movies_notice(i, kind.data(), static_cast<int>(kind.size()), text.data(), static_cast<int>(text.size()),
-                               numbers.data());
+            page_movies_notice(i, kind.data(), static_cast<int>(kind.size()), text.data(),
+                               static_cast<int>(text.size()), numbers.data());
             const std::string_view name(kind.data());
             bool known = false;
             for (const auto& [kindName, value] : kKinds) {

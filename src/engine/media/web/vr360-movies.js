@@ -112,7 +112,9 @@
         this.push('EofReached', {flag: false});
       }));
       video.addEventListener('durationchange', live(() => this.pushDuration()));
-      video.addEventListener('resize', live(() => this.push('Size', {width: video.videoWidth, height: video.videoHeight})));
+      video.addEventListener('resize', live(() => {
+        this.push('Size', {width: video.videoWidth, height: video.videoHeight});
+      }));
       video.addEventListener('ended', live(() => {
         this.ended = true;
         this.push('EofReached', {flag: true});
@@ -241,7 +243,8 @@
         throw new Error('the installed file is missing: ' + path);
       }
       if (this.blobUrl) URL.revokeObjectURL(this.blobUrl);
-      this.blobUrl = URL.createObjectURL(new Blob([bytes], {type: path.toLowerCase().endsWith('.webm') ? 'video/webm' : 'video/mp4'}));
+      const type = path.toLowerCase().endsWith('.webm') ? 'video/webm' : 'video/mp4';
+      this.blobUrl = URL.createObjectURL(new Blob([bytes], {type}));
       return this.blobUrl;
     }
 
