@@ -61,9 +61,12 @@ function makeCatalogue() {
   fs.mkdirSync(dir, {recursive: true});
   makeMovie(path.join(dir, 'movie.mp4'));
   fs.writeFileSync(path.join(dir, 'broken.mp4'), 'this is not a movie, only some text in its place\n'.repeat(40));
-  const content = (id, file) => ({content_id: id, title: file, streaming_url: file});
+  run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x3060a0:s=320x180',
+                 '-frames:v', '1', path.join(dir, 'thumb.jpg')]);
+  const content = (id, file) => ({content_id: id, title: file, play_type: 'video', streaming_url: file,
+                                  thumbnail_url: 'thumb.jpg'});
   fs.writeFileSync(path.join(dir, 'catalogue.json'), JSON.stringify({channels: [
-    {channel_id: '1', title: 'Movies', disp_order: '1',
+    {channel_id: '1', title: 'Movies', disp_order: '1', thumbnail_url: 'thumb.jpg',
       contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4')]},
   ]}));
   return dir;
@@ -119,12 +122,13 @@ async function until(what, lines, predicate, seconds = kSeconds) {
 }
 
 // A page at the phone-like size running `lines` through the app's script driver.
-async function openScript(name, lines) {
+async function openScript(name, lines, args = '') {
   fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
   const page = await browser.newPage();
   await page.setViewport({width: kWidth, height: kHeight});
   const log = consoleOf(page);
-  await page.goto(`${pageUrl}?script=${name}`, {waitUntil: 'load', timeout: kSeconds * 1000});
+  await page.goto(`${pageUrl}?script=${name}${args ? '&args=' + encodeURIComponent(args) : ''}`,
+                  {waitUntil: 'load', timeout: kSeconds * 1000});
   return {page, log};
 }
 
@@ -152,6 +156,21 @@ function showsMovie(picture) {
   const ground = [[40, kHeight - 60], [kWidth - 40, kHeight - 60]]
     .every(([x, y]) => near(pixelAt(picture, x, y), kGround));
   return sky && ground;
+}
+
+// The sky and the ground in each half of the picture (the two eyes of the viewer mode).
+function showsMovieInBothEyes(picture) {
+  return [0, picture.width / 2].every((left) => {
+    let sky = 0, ground = 0;
+    for (let y = 0; y < picture.height; y += 6) {
+      for (let x = left; x < left + picture.width / 2; x += 6) {
+        const pixel = pixelAt(picture, x, y);
+        if (near(pixel, kSky)) sky += 1;
+        if (near(pixel, kGround)) ground += 1;
+      }
+    }
+    return sky > 20 && ground > 20;
+  });
 }
 
 function samePicture(a, b) {
@@ -201,6 +220,22 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   await page.keyboard.press('Space');
   await until('the picture moving again', log, async () => !samePicture(picture, await shot(page)));
   assert.equal(exitCode(log), null, log.join('\n'));
+  await page.close();
+});
+
+test('the content list\'s stream button plays the catalogue\'s movie', async () => {
+  const card = 'ListItem[0]/ListItemBackgroundGradation/';
+  const {page, log} = await openScript('catalogue.txt', [
+    'until scene Menu 60', 'click StartBtn', 'until scene ChannelList 60', 'until ListItem 60', 'pictures 60',
+    `gaze ${card}Thumbnail`, 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
+    `gaze ${card}StreamingPlayButton`, 'until scene MoviePlayer 60', 'until BottomControlBG/PlayControlButton 60',
+    'wait 600',
+  ], `--backend ${pageUrl} --app-key ${kAppKey}`);
+  // The app starts in the viewer mode: the movie is drawn once for each eye, the view where the
+  // last gaze left it.
+  await until('first frame (the script\'s line 13)', log, () => reached(log, 13) || exitCode(log) !== null);
+  assert.equal(exitCode(log), null, log.join('\n'));
+  await until('the movie in both eyes', log, async () => showsMovieInBothEyes(await shot(page)));
   await page.close();
 });
 
