@@ -121,10 +121,13 @@ async function until(what, lines, predicate, seconds = kSeconds) {
   throw new Error(`no ${what} within ${seconds} s; the page printed:\n${lines.slice(-40).join('\n')}`);
 }
 
-// A page at the phone-like size running `lines` through the app's script driver.
-async function openScript(name, lines, args = '') {
+// A page at the phone-like size running `lines` through the app's script driver, the app given
+// `args`.
+// `prepare(page)` runs before the page loads.
+async function openScript(name, lines, args = '', prepare = async () => {}) {
   fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
   const page = await browser.newPage();
+  await prepare(page);
   await page.setViewport({width: kWidth, height: kHeight});
   const log = consoleOf(page);
   await page.goto(`${pageUrl}?script=${name}${args ? '&args=' + encodeURIComponent(args) : ''}`,
@@ -179,6 +182,24 @@ function samePicture(a, b) {
 
 const streamUrl = (file) => new URL('files/' + file, pageUrl).href;
 
+// Waits until the script runs its line `lineNumber` (still running).
+async function scriptAt(log, lineNumber) {
+  await until(`the script's line ${lineNumber}`, log, () => reached(log, lineNumber) || exitCode(log) !== null);
+  assert.equal(exitCode(log), null, log.join('\n'));
+}
+
+// Resolves with the first screenshot that shows the movie on the sphere.
+function movieShown(page, log) {
+  return until('the movie on the sphere', log, async () => {
+    const taken = await shot(page);
+    return showsMovie(taken) ? taken : null;
+  });
+}
+
+function moving(page, log, picture, what = 'a moving picture') {
+  return until(what, log, async () => !samePicture(picture, await shot(page)));
+}
+
 test('a streamed movie shows its first frame on the sphere, pauses and plays on', async () => {
   const {page, log} = await openScript('stream.txt', [
     `movie ${streamUrl('movie.mp4')}`,
@@ -187,16 +208,12 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
     'expect missing AlertObject/LoadingAlert',
     'wait 600',
   ]);
-  await until('first frame (the script\'s line 5)', log, () => reached(log, 5) || exitCode(log) !== null);
-  assert.equal(exitCode(log), null, log.join('\n'));
-  let picture = await until('the movie on the sphere', log, async () => {
-    const taken = await shot(page);
-    return showsMovie(taken) ? taken : null;
-  });
+  await scriptAt(log, 5);
+  let picture = await movieShown(page, log);
   // Sound before the user's first gesture is refused: the movie plays muted until then.
   assert.equal(await page.evaluate(() => vr360Movies.state()[0].muted), true);
   // Playing: the marks move.
-  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+  await moving(page, log, picture);
 
   // Space is the play button's key: paused, the picture stands still.
   await page.keyboard.press('Space');
@@ -210,7 +227,7 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
 
   // J skips back (to the start here): paused, the sphere shows the frame found there, and stays.
   await page.keyboard.press('KeyJ');
-  await until('the frame at the start', log, async () => !samePicture(picture, await shot(page)));
+  await moving(page, log, picture, 'the frame at the start');
   await new Promise((resolve) => setTimeout(resolve, 500));
   picture = await shot(page);
   await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -218,7 +235,7 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   assert.equal(await page.evaluate(() => vr360Movies.state()[0].paused), true);
 
   await page.keyboard.press('Space');
-  await until('the picture moving again', log, async () => !samePicture(picture, await shot(page)));
+  await moving(page, log, picture, 'the picture moving again');
   assert.equal(exitCode(log), null, log.join('\n'));
   await page.close();
 });
@@ -233,8 +250,7 @@ test('the content list\'s stream button plays the catalogue\'s movie', async () 
   ], `--backend ${pageUrl} --app-key ${kAppKey}`);
   // The app starts in the viewer mode: the movie is drawn once for each eye, the view where the
   // last gaze left it.
-  await until('first frame (the script\'s line 13)', log, () => reached(log, 13) || exitCode(log) !== null);
-  assert.equal(exitCode(log), null, log.join('\n'));
+  await scriptAt(log, 13);
   await until('the movie in both eyes', log, async () => showsMovieInBothEyes(await shot(page)));
   await page.close();
 });
@@ -245,7 +261,7 @@ test('a movie that reaches its end starts over', async () => {
     'until BottomControlBG/PlayControlButton 60',
     'wait 600',
   ]);
-  await until('first frame (the script\'s line 3)', log, () => reached(log, 3) || exitCode(log) !== null);
+  await scriptAt(log, 3);
   // L skips 10 s ahead, kept short of the end of the 8 s movie.
   await page.keyboard.press('KeyL');
   await until('the skip near the end', log, () => page.evaluate(() => vr360Movies.state()[0].time > 6));
@@ -253,11 +269,7 @@ test('a movie that reaches its end starts over', async () => {
     const [movie] = vr360Movies.state();
     return movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4;
   }));
-  const picture = await until('the movie on the sphere', log, async () => {
-    const taken = await shot(page);
-    return showsMovie(taken) ? taken : null;
-  });
-  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+  await moving(page, log, await movieShown(page, log));
   assert.ok(!log.some((line) => /cannot play/.test(line)), log.join('\n'));
   assert.equal(exitCode(log), null, log.join('\n'));
   await page.close();
@@ -265,9 +277,8 @@ test('a movie that reaches its end starts over', async () => {
 
 // An installed movie: a file of the app's data directory, written into its file system before
 // the app starts (as an install leaves it there).
-async function openWithInstalledMovie(name, lines) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument((movieUrl) => {
+function openWithInstalledMovie(name, lines) {
+  return openScript(name, lines, '--data-dir /movie-test', (page) => page.evaluateOnNewDocument((movieUrl) => {
     let module;
     Object.defineProperty(window, 'Module', {
       configurable: true,
@@ -284,13 +295,7 @@ async function openWithInstalledMovie(name, lines) {
         });
       },
     });
-  }, streamUrl('movie.mp4'));
-  fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
-  await page.setViewport({width: kWidth, height: kHeight});
-  const log = consoleOf(page);
-  await page.goto(`${pageUrl}?script=${name}&args=${encodeURIComponent('--data-dir /movie-test')}`,
-                  {waitUntil: 'load', timeout: kSeconds * 1000});
-  return {page, log};
+  }, streamUrl('movie.mp4')));
 }
 
 test('an installed movie plays from the app\'s data directory', async () => {
@@ -299,13 +304,8 @@ test('an installed movie plays from the app\'s data directory', async () => {
     'until BottomControlBG/PlayControlButton 60',
     'wait 600',
   ]);
-  await until('first frame (the script\'s line 3)', log, () => reached(log, 3) || exitCode(log) !== null);
-  assert.equal(exitCode(log), null, log.join('\n'));
-  const picture = await until('the movie on the sphere', log, async () => {
-    const taken = await shot(page);
-    return showsMovie(taken) ? taken : null;
-  });
-  await until('a moving picture', log, async () => !samePicture(picture, await shot(page)));
+  await scriptAt(log, 3);
+  await moving(page, log, await movieShown(page, log));
   await page.close();
 });
 
