@@ -221,8 +221,11 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   assert.equal(await page.evaluate(() => vr360Movies.state()[0].muted), false, 'the key press gave no sound');
   await new Promise((resolve) => setTimeout(resolve, 500));
   picture = await shot(page);
+  const uploads = await page.evaluate(() => vr360Movies.state()[0].uploads);
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.ok(samePicture(picture, await shot(page)), 'a paused movie\'s picture changed');
+  // Nothing new to show, nothing uploaded (the app draws many frames meanwhile).
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].uploads), uploads);
   assert.ok(showsMovie(picture), 'the paused picture is not the movie\'s');
 
   // J skips back (to the start here): paused, the sphere shows the frame found there, and stays.

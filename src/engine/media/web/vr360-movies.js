@@ -75,6 +75,7 @@
       this.lastTime = -1;
       this.frames = 0;        // frames the element has presented
       this.uploaded = -1;     // the frame count at the last upload
+      this.uploads = 0;       // uploads made
       this.lastTexture = null;
       this.lastWidth = 0;
       this.lastHeight = 0;
@@ -387,6 +388,7 @@
       if (premultiply) gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
       if (unpackBuffer) gl.bindBuffer(gl.PIXEL_UNPACK_BUFFER, unpackBuffer);
       this.uploaded = this.frames;
+      this.uploads += 1;
       this.lastTexture = texture;
       this.lastWidth = width;
       this.lastHeight = height;
@@ -436,7 +438,7 @@
     // What the sessions' elements are doing, for the page's tests.
     state: () => Array.from(sessions.values(), (s) => ({
       active: s.active, paused: s.video ? s.video.paused : true, muted: s.video ? s.video.muted : true,
-      time: s.video ? s.video.currentTime : 0, frames: s.frames, uploaded: s.uploaded,
+      time: s.video ? s.video.currentTime : 0, frames: s.frames, uploads: s.uploads,
     })),
   };
   window.vr360Movies = vr360Movies;
