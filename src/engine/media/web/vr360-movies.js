@@ -48,7 +48,12 @@
           return 'the server answered HTTP ' + reply.status + (reply.status === 404 ? ' (no such movie)' : '');
         }
       } catch (failure) {
-        return 'the stream cannot be reached: network error';
+        // The browser tells a refused cross-origin read (no CORS headers) from a network error
+        // to no page.
+        const sameOrigin = new URL(session.url, location.href).origin === location.origin;
+        return sameOrigin ? 'the stream cannot be reached: network error'
+                          : 'the stream cannot be reached, or its server does not let other sites play it ' +
+                            '(network error, or no CORS headers)';
       }
     }
     if (code === 2) return 'a network error stopped the download' + detail;
