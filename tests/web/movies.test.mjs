@@ -243,6 +243,32 @@ test('a streamed movie shows its first frame on the sphere, pauses and plays on'
   await page.close();
 });
 
+// A phone saving power refuses even a muted movie before the user's first gesture; Chromium has
+// no such setting, so the page's play() is made to refuse as such a phone's does.
+test('where no movie may start before a gesture, it shows its first frame and the first key starts it', async () => {
+  const {page, log} = await openScript('gesture.txt', [`movie ${streamUrl('movie.mp4')}`, 'wait 600'], '',
+    (page) => page.evaluateOnNewDocument(() => {
+      const play = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function () {
+        if (!navigator.userActivation.hasBeenActive) {
+          return Promise.reject(new DOMException('no gesture yet', 'NotAllowedError'));
+        }
+        return play.call(this);
+      };
+    }));
+  await scriptAt(log, 2);
+  await until('the wait for a tap', log, () => log.some((line) => /allows playback only after a tap/.test(line)));
+  // The first frame is on view, standing still until the gesture.
+  const picture = await movieShown(page, log);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.ok(samePicture(picture, await shot(page)), 'the movie played before the gesture');
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].paused), true);
+  await page.keyboard.press('KeyX');
+  await moving(page, log, picture);
+  assert.equal(await page.evaluate(() => vr360Movies.state()[0].muted), false);
+  await page.close();
+});
+
 test('the content list\'s stream button plays the catalogue\'s movie', async () => {
   const card = 'ListItem[0]/ListItemBackgroundGradation/';
   const {page, log} = await openScript('catalogue.txt', [
