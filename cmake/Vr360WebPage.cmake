@@ -41,3 +41,5 @@ target_link_options(vr360 PRIVATE
 set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts} ${CMAKE_SOURCE_DIR}/cmake/web/pre.js)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html COPYONLY)
+# The page's glue, which index.html loads before the app (its settings, back button, sensors).
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-web.js ${_web_out}/vr360-web.js COPYONLY)
