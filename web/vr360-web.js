@@ -4,7 +4,8 @@
 //     (/vr360-config.json at the page's own origin; the stored copy when offline);
 //   - viewer mode: enterViewerMode() asks for fullscreen and a landscape lock (both need a
 //     user's gesture and a secure page; a refusal is logged, the mode goes on without it, and
-//     the next tap asks again), leaveViewerMode() gives both back;
+//     the next tap asks again), leaveViewerMode() gives both back unless the mode starts again
+//     within a moment (the next scene of the viewer);
 //   - motion: the first tap asks for DeviceOrientation permission where the browser requires
 //     it (iOS); headPose() is the latest {alpha, beta, gamma} in degrees with the screen's
 //     orientation angle now, or null before the first event; hasMotionSensors() says whether
@@ -22,10 +23,11 @@
     pose: null,
     orientationAsked: false,
     depth: 0,           // history entries above the first that the page has pushed
-    ignorePops: 0,      // steps back the page made itself
+    goingTo: null,      // the depth of a step the page is taking itself (its popstate is no back)
     backHandler: null,
     viewer: false,
     viewerPending: false,  // fullscreen or the lock was refused: asked again at the next tap
+    leaveTimer: 0,
   };
 
   function log(text) {
@@ -48,6 +50,7 @@
   async function enterViewerMode() {
     state.viewer = true;
     state.viewerPending = false;
+    clearTimeout(state.leaveTimer);
     const root = document.documentElement;
     try {
       if (!document.fullscreenElement && root.requestFullscreen) await root.requestFullscreen({navigationUI: 'hide'});
@@ -69,8 +72,18 @@
   }
   window.addEventListener('pointerup', askViewerAgain, true);
 
-  async function leaveViewerMode() {
+  // Each scene of the viewer ends the mode and the next starts it again a few frames later: the
+  // screen is given back only when no scene has taken the mode up within kViewerGraceMs (a
+  // fullscreen given back could not be asked for again without a tap).
+  const kViewerGraceMs = 1500;
+  function leaveViewerMode() {
     state.viewer = false;
+    clearTimeout(state.leaveTimer);
+    state.leaveTimer = setTimeout(giveScreenBack, kViewerGraceMs);
+  }
+
+  async function giveScreenBack() {
+    if (state.viewer) return;
     state.viewerPending = false;
     try {
       if (screen.orientation && screen.orientation.unlock) screen.orientation.unlock();
@@ -146,8 +159,9 @@
       history.pushState({vr360Depth: state.depth}, '');
     }
     if (depth < state.depth) {
+      // One traversal, one popstate, however many entries it steps over.
       const steps = state.depth - depth;
-      state.ignorePops += steps;
+      state.goingTo = depth;
       state.depth = depth;
       history.go(-steps);
     }
@@ -155,14 +169,14 @@
 
   window.addEventListener('popstate', (event) => {
     const depth = event.state && typeof event.state.vr360Depth === 'number' ? event.state.vr360Depth : 0;
-    if (state.ignorePops > 0) {
-      state.ignorePops -= 1;
+    if (state.goingTo !== null && depth === state.goingTo) {
+      state.goingTo = null;
       return;
     }
     // The browser stepped back (or forward, which the app has no scene for: undone).
     if (depth > state.depth) {
+      state.goingTo = state.depth;
       history.go(state.depth - depth);
-      state.ignorePops += 1;
       return;
     }
     const steps = state.depth - depth;
