@@ -119,9 +119,9 @@ async function openPhone(mode, lines, size) {
       return decodePng(png);
     },
     // What the page shows now (the canvas as the browser composes it).
-    async pageShot(shotName) {
+    async pageShot(shotName, shownSize = size) {
       const png = Buffer.from(await page.screenshot({type: 'png'}));
-      keep(png, `${mode}-${shotName}`, size);
+      keep(png, `${mode}-${shotName}`, shownSize);
       return decodePng(png);
     },
     async close() {
@@ -386,7 +386,7 @@ test('the page follows the phone\'s rotation', async () => {
     }, {timeout: kSeconds * 1000}, onItsSide.width * 2, onItsSide.height * 2);
     // A few frames at the new size, then the page's picture: the Menu over all of it.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const shown = await phone.pageShot('page-rotated');
+    const shown = await phone.pageShot('page-rotated', onItsSide);
     expectSize(shown, onItsSide, 'on its side');
     expectMenu(shown, 'the Menu on its side');
   } finally {
