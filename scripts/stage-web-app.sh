@@ -33,7 +33,10 @@ if [ -f "$page" ] && ! grep -q 'vr360-web.js' "$page"; then
 fi
 
 # Every file but the compressed forms, the worker itself and the list: paths relative to WEBDIR.
-(cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json*' ! -name '.*' |
+# Not fonts/ either: the whole CJK font (5 MB) is fetched only when a catalogue text needs a
+# glyph that the page's subset lacks, and the worker keeps it then.
+(cd "$web" && find . -type f ! -name '*.br' ! -name '*.gz' ! -name 'sw.js' ! -name 'precache.json*' ! -name '.*' \
+   ! -path './fonts/*' |
   sed 's|^\./||' | LC_ALL=C sort |
   awk 'BEGIN { printf "[" } { printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 } END { print "]" }') > "$web/precache.json.new"
 # Replaced only when it changed, so that its compressed forms stay good.
@@ -45,7 +48,7 @@ compressed=0
 [ "${VR360_WEB_COMPRESS:-ON}" = "ON" ] || exec echo "stage-web-app: $web ready (not compressed)"
 while IFS= read -r -d '' file; do
   case "$file" in
-    *.html|*.js|*.mjs|*.css|*.json|*.webmanifest|*.wasm|*.data|*.ttf|*.otf|*.svg|*.txt) ;;
+    *.html|*.js|*.mjs|*.css|*.json|*.webmanifest|*.wasm|*.data|*.ttf|*.ttc|*.otf|*.svg|*.txt) ;;
     *) continue ;;
   esac
   if [ ! "$file.gz" -nt "$file" ]; then
