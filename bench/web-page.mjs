@@ -1,0 +1,163 @@
+// The browser build's figures for bench/run: the page served as a phone gets it (the real
+// vr360-server over HTTPS with a test authority's certificate, tests/web/https-site.mjs) and
+// Debian's chromium headless (WebGL 2 on SwiftShader) driven through the DevTools protocol by the
+// browser tests' puppeteer-core (npm ci in tests/web).
+//
+//   node bench/web-page.mjs --build BUILD --web-app WEBDIR --catalogue DIR MODE [--size WxH] [--seconds N]
+//   node bench/web-page.mjs --script-of MODE    the app's script of MODE up to the measured frames
+//
+// Each run starts a server and a browser of its own, with an empty profile (a first visit).
+// MODE, and the one line it prints:
+//   start      "SECONDS BYTES": from the navigation's start to the console line that follows the
+//              first Menu frame (the app's script driver: until scene Menu, frames 1), and what
+//              came over the network until then (encoded: compressed where the server sent a
+//              compressed form), the page's own files and the catalogue's;
+//   idle       "CPU_SECONDS_PER_FRAME FRAMES": the idle Menu, for --seconds after it is drawn:
+//              the CPU of every process of the browser (its page, GPU and network processes) over
+//              the frames the page drew (animation frames);
+//   slideshow  the same in the slideshow player: the demo catalogue's "Start here" slideshow
+//              installed from the Menu and showing its first photo (needs --catalogue of
+//              vr360-server demo-content).
+// Threads: node's one; every step is awaited in turn.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tests = path.join(here, '..', 'tests', 'web');
+const {HttpsSite} = await import(path.join(tests, 'https-site.mjs'));
+const puppeteer = createRequire(path.join(tests, 'package.json'))('puppeteer-core');
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 && at + 1 < args.length ? args[at + 1] : fallback;
+};
+const mode = args.find((arg, i) => !arg.startsWith('--') && (i === 0 || !args[i - 1].startsWith('--')));
+const [width, height] = option('--size', '1280x720').split('x').map(Number);
+const seconds = Number(option('--seconds', '10'));
+const kAppKey = 'BenchKey0123456789abcdefghijklmno';
+const kLimitMs = 300000;
+
+// The slideshow from the Menu, as a person in the hand-held view reaches it.
+const kCard = (index, part) => `ListItem[${index}]/ListItemBackgroundGradation/${part}`;
+const kScripts = {
+  start: ['until scene Menu 120', 'frames 1', 'quit'],
+  idle: ['until scene Menu 120', 'frames 30', 'wait 100000'],
+  slideshow: ['until scene Menu 120', 'click OffVRTgl', 'click StartBtn', 'until scene ChannelList 120',
+    'until ListItem 120', 'pictures 120', `tap ${kCard(0, 'Thumbnail')}`, 'until scene ContentList 120',
+    'until ListItem 120', 'pictures 120', `tap ${kCard(1, 'ContentDLButton')}`, 'until scene SlideshowPlayer 300',
+    'photo 120', 'frames 30', 'wait 100000'],
+};
+
+// CPU seconds of a process and every process below it (schedstat of each thread).
+function treeCpu(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // gone
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        total += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      }
+    } catch {
+      // gone
+    }
+    for (const child of children.get(pid) || []) walk(child);
+  };
+  walk(root);
+  return total / 1e9;
+}
+
+async function main() {
+  if (option('--script-of', null)) {
+    // The script of a mode up to its measured frames, for the native app's runs.
+    const lines = kScripts[option('--script-of')];
+    if (!lines) throw new Error('--script-of: start, idle or slideshow');
+    console.log(lines.filter((line) => !line.startsWith('wait ')).join('\n'));
+    return;
+  }
+  if (!kScripts[mode]) throw new Error('mode: start, idle or slideshow');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-bench-web-'));
+  fs.chmodSync(scratch, 0o755);
+  const site = new HttpsSite({buildDir: path.resolve(option('--build', 'build')), scratch});
+  let browser;
+  try {
+    const web = path.resolve(option('--web-app', 'build-web/web'));
+    fs.writeFileSync(path.join(web, `bench-${mode}.txt`), kScripts[mode].join('\n') + '\n');
+    const url = await site.start({catalogue: path.resolve(option('--catalogue')), webApp: web, appKey: kAppKey});
+    browser = await site.launchBrowser(puppeteer, {protocolTimeout: kLimitMs});
+    const page = await browser.newPage();
+    await page.setViewport({width, height});
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Runtime.enable');
+    let bytes = 0;
+    client.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+    const lines = [];
+    const waiters = [];
+    client.on('Runtime.consoleAPICalled', (event) => {
+      const text = event.args.map((arg) => arg.value ?? '').join(' ');
+      lines.push({text, at: event.timestamp});
+      for (const waiter of waiters) waiter();
+    });
+    const waitFor = (test, what) => new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no console line ${what}; the page printed:\n` +
+        lines.slice(-20).map((line) => line.text).join('\n'))), kLimitMs);
+      const check = () => {
+        const seen = lines.find((line) => test(line.text));
+        if (seen) {
+          clearTimeout(timer);
+          resolve(seen);
+        }
+      };
+      waiters.push(check);
+      check();
+    });
+    await page.goto(`${url}?script=bench-${mode}.txt&args=` + encodeURIComponent(`--backend ${url} --app-key ${kAppKey}`));
+    if (mode === 'start') {
+      const end = await waitFor((text) => text.startsWith('vr360: exit '), '"vr360: exit N"');
+      if (end.text !== 'vr360: exit 0') throw new Error(end.text);
+      const origin = await page.evaluate(() => performance.timeOrigin);
+      console.log(`${((end.at - origin) / 1000).toFixed(4)} ${bytes}`);
+      return;
+    }
+    const last = kScripts[mode].length;
+    await waitFor((text) => text.startsWith(`script: line ${last}:`), `"script: line ${last}"`);
+    const pid = browser.process().pid;
+    await page.evaluate(() => {
+      self.benchFrames = 0;
+      const count = () => { ++self.benchFrames; requestAnimationFrame(count); };
+      requestAnimationFrame(count);
+    });
+    const cpu0 = treeCpu(pid);
+    const frames0 = await page.evaluate(() => self.benchFrames);
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const frames1 = await page.evaluate(() => self.benchFrames);
+    const cpu1 = treeCpu(pid);
+    const failed = lines.find((line) => line.text.startsWith('vr360: exit '));
+    if (failed) throw new Error('the run ended: ' + failed.text);
+    console.log(`${((cpu1 - cpu0) / Math.max(1, frames1 - frames0)).toFixed(6)} ${frames1 - frames0}`);
+  } finally {
+    await browser?.close();
+    await site.stop();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+}
+
+main().then(() => process.exit(0), (error) => {
+  console.error('web-page: ' + (error.stack || error));
+  process.exit(1);
+});
