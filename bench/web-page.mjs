@@ -18,6 +18,9 @@
 //   slideshow  the same in the slideshow player: the demo catalogue's "Start here" slideshow
 //              installed from the Menu and showing its first photo (needs --catalogue of
 //              vr360-server demo-content).
+// --by-process (idle, slideshow) also prints each kind of the browser's processes' CPU a frame;
+// --profile FILE takes DevTools' CPU profile of the page's main thread over the same time into
+// FILE (open it in DevTools' Performance panel) and prints its functions by their own time.
 // Threads: node's one; every step is awaited in turn.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -52,7 +55,8 @@ const kScripts = {
     'photo 120', 'frames 30', 'wait 100000'],
 };
 
-// CPU seconds of a process and every process below it (schedstat of each thread).
+// CPU seconds of a process and every process below it (schedstat of each thread), in all and by
+// the kind of process (chromium's --type=, "browser" for the first).
 function treeCpu(root) {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -67,10 +71,20 @@ function treeCpu(root) {
     }
   }
   let total = 0;
+  const kinds = {};
   const walk = (pid) => {
+    let kind = 'browser';
     try {
+      const type = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' '));
+      if (type) kind = type[1];
+      if (kind === 'utility') {
+        const name = /--utility-sub-type=([a-z_.]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+        if (name) kind = 'utility ' + name[1].split('.').pop();
+      }
       for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-        total += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+        const ns = Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+        total += ns;
+        kinds[kind] = (kinds[kind] || 0) + ns / 1e9;
       }
     } catch {
       // gone
@@ -78,7 +92,7 @@ function treeCpu(root) {
     for (const child of children.get(pid) || []) walk(child);
   };
   walk(root);
-  return total / 1e9;
+  return {total: total / 1e9, kinds};
 }
 
 async function main() {
@@ -142,6 +156,12 @@ async function main() {
       const count = () => { ++self.benchFrames; requestAnimationFrame(count); };
       requestAnimationFrame(count);
     });
+    const profile = option('--profile', null);
+    if (profile) {
+      await client.send('Profiler.enable');
+      await client.send('Profiler.setSamplingInterval', {interval: 500});
+      await client.send('Profiler.start');
+    }
     const cpu0 = treeCpu(pid);
     const frames0 = await page.evaluate(() => self.benchFrames);
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
@@ -149,7 +169,31 @@ async function main() {
     const cpu1 = treeCpu(pid);
     const failed = lines.find((line) => line.text.startsWith('vr360: exit '));
     if (failed) throw new Error('the run ended: ' + failed.text);
-    console.log(`${((cpu1 - cpu0) / Math.max(1, frames1 - frames0)).toFixed(6)} ${frames1 - frames0}`);
+    const frames = Math.max(1, frames1 - frames0);
+    console.log(`${((cpu1.total - cpu0.total) / frames).toFixed(6)} ${frames1 - frames0}`);
+    if (args.includes('--by-process')) {
+      for (const [kind, value] of Object.entries(cpu1.kinds)) {
+        console.error(`web-page: ${kind}: ${(((value - (cpu0.kinds[kind] || 0)) / frames) * 1000).toFixed(2)} ms a frame`);
+      }
+    }
+    if (profile) {
+      // The page's main thread (the app's frames): DevTools' CPU profile, and its functions by
+      // their own time.
+      const {profile: taken} = await client.send('Profiler.stop');
+      fs.writeFileSync(profile, JSON.stringify(taken));
+      const self = new Map();
+      const byId = new Map(taken.nodes.map((node) => [node.id, node]));
+      const gaps = taken.timeDeltas;
+      taken.samples.forEach((id, i) => {
+        const frame = byId.get(id).callFrame;
+        const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}`;
+        self.set(name, (self.get(name) || 0) + (gaps[i + 1] || 0));
+      });
+      const all = [...self.values()].reduce((a, b) => a + b, 0);
+      for (const [name, us] of [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
+        console.error(`web-page: ${(100 * us / all).toFixed(1)} % ${name}`);
+      }
+    }
   } finally {
     await browser?.close();
     await site.stop();

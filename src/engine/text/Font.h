@@ -82,6 +82,12 @@ public:
         FollowBackend();
         return mAtlasVersion;
     }
+    // Moves on when the backend's fonts have changed (a font fetched later has arrived): what was
+    // measured before then (a wrapped text's widths) is to be measured again.
+    std::uint64_t FacesVersion() {
+        FollowBackend();
+        return mBackendGeneration;
+    }
     // How many times any font's atlas of the current engine was cleared: text built across a
     // clear is built again.
     static std::uint64_t AtlasClears();

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +11,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 #include "engine/ui/Ui.h"
+#include "support/LateFontBackend.h"
 #include "support/RenderTestSupport.h"
 
 namespace vr360::test {
@@ -110,25 +110,8 @@ TEST_F(CjkTextTest, DrawnJapaneseSpansItsAdvances) {
     EXPECT_LT(static_cast<float>(line.second - line.first), 7.0f * advance);
 }
 
-// A backend whose CJK font comes later, as the page's: until it arrives, the face it names for
-// kanji is one without them (DejaVu Sans, as the page's subset lacks a catalogue's kanji), and it
-// hears which characters are lacking; when it arrives, Generation moves on.
-class LateCjkBackend final : public FontBackend {
-public:
-    bool arrived = false;
-    std::uint64_t generation = 0;
-    std::vector<char32_t> lacking;
-
-    std::optional<FontFile> Match(const std::string&, FontStyle) override { return FontFile{kDejaVu, 0}; }
-    std::optional<FontFile> MatchWith(const std::string&, FontStyle, char32_t) override {
-        return FontFile{arrived ? kCjk : kDejaVu, 0};
-    }
-    void Lacking(char32_t character) override { lacking.push_back(character); }
-    std::uint64_t Generation() override { return generation; }
-};
-
 TEST_F(CjkTextTest, AGlyphLackingUntilItsFontArrivesIsDrawnOnceItHas) {
-    auto backend = std::make_shared<LateCjkBackend>();
+    auto backend = std::make_shared<LateFontBackend>(kDejaVu, kCjk);
     auto font = std::make_shared<Font>("DejaVu Sans", backend, std::make_shared<std::uint64_t>(0));
     auto* text = S().CreateObject("Title")->AddComponent<TextMesh>();
     text->SetFontSize(32);
@@ -142,8 +125,7 @@ TEST_F(CjkTextTest, AGlyphLackingUntilItsFontArrivesIsDrawnOnceItHas) {
     for (int frame = 0; frame < 3; ++frame) EXPECT_FLOAT_EQ(text->GetPixelSize().x, latin);
     EXPECT_EQ(backend->lacking.size(), 2u);
 
-    backend->arrived = true;
-    ++backend->generation;
+    backend->Arrive();
     EXPECT_FLOAT_EQ(text->GetPixelSize().x, latin + *FileAdvance(kCjk, U'漢', 32) + *FileAdvance(kCjk, U'字', 32));
     EXPECT_EQ(text->GetDrawMesh()->vertices.size(), 12u) << "a quad for each of the three";
     EXPECT_EQ(backend->lacking.size(), 2u);
