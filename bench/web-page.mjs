@@ -95,6 +95,45 @@ function treeCpu(root) {
   return {total: total / 1e9, kinds};
 }
 
+// DevTools' CPU profile of the page's main thread since Profiler.start into `file` (open it in
+// DevTools' Performance panel); prints its functions by their own time.
+async function takeProfile(client, file, navigationAt = null) {
+  const {profile: taken} = await client.send('Profiler.stop');
+  fs.writeFileSync(file, JSON.stringify(taken));
+  const own = new Map();
+  const byId = new Map(taken.nodes.map((node) => [node.id, node]));
+  taken.samples.forEach((id, i) => {
+    const frame = byId.get(id).callFrame;
+    const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}`;
+    own.set(name, (own.get(name) || 0) + (taken.timeDeltas[i + 1] || 0));
+  });
+  const all = [...own.values()].reduce((a, b) => a + b, 0);
+  for (const [name, us] of [...own.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
+    console.error(`web-page: ${(100 * us / all).toFixed(1)} % (${(us / 1000).toFixed(0)} ms) ${name}`);
+  }
+  if (navigationAt === null) return;
+  // From the navigation on, each 100 ms: how busy the main thread was, and with what most.
+  const buckets = [];
+  let at = taken.startTime;
+  taken.samples.forEach((id, i) => {
+    at += taken.timeDeltas[i] || 0;
+    const slot = Math.floor((at / 1e6 - navigationAt) * 10);
+    if (slot < 0) return;
+    const frame = byId.get(id).callFrame;
+    const name = frame.functionName || frame.url.split('/').pop() || '?';
+    buckets[slot] ??= {busy: 0, names: new Map()};
+    if (name === '(idle)') return;
+    const us = taken.timeDeltas[i + 1] || 0;
+    buckets[slot].busy += us;
+    buckets[slot].names.set(name, (buckets[slot].names.get(name) || 0) + us);
+  });
+  buckets.forEach((bucket, slot) => {
+    if (!bucket) return;
+    const top = [...bucket.names.entries()].sort((a, b) => b[1] - a[1]).slice(0, 3).map(([n, us]) => `${n} ${(us / 1000).toFixed(0)}`);
+    console.error(`web-page: ${slot * 100} ms: busy ${(bucket.busy / 1000).toFixed(0)} ms: ${top.join(', ')}`);
+  });
+}
+
 async function main() {
   if (option('--script-of', null)) {
     // The script of a mode up to its measured frames, for the native app's runs.
@@ -119,6 +158,10 @@ async function main() {
     await client.send('Network.enable');
     await client.send('Runtime.enable');
     let bytes = 0;
+    let navigationAt = null;  // the page's request, on the DevTools clock (seconds)
+    client.on('Network.requestWillBeSent', (event) => {
+      if (navigationAt === null && event.type === 'Document') navigationAt = event.timestamp;
+    });
     client.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
     const lines = [];
     const waiters = [];
@@ -140,12 +183,28 @@ async function main() {
       waiters.push(check);
       check();
     });
+    const profile = option('--profile', null);
+    if (profile) {
+      await client.send('Profiler.enable');
+      await client.send('Profiler.setSamplingInterval', {interval: 500});
+      if (mode === 'start') await client.send('Profiler.start');
+    }
     await page.goto(`${url}?script=bench-${mode}.txt&args=` + encodeURIComponent(`--backend ${url} --app-key ${kAppKey}`));
     if (mode === 'start') {
       const end = await waitFor((text) => text.startsWith('vr360: exit '), '"vr360: exit N"');
       if (end.text !== 'vr360: exit 0') throw new Error(end.text);
       const origin = await page.evaluate(() => performance.timeOrigin);
+      // The network's events of the last replies may come after the console's line.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       console.log(`${((end.at - origin) / 1000).toFixed(4)} ${bytes}`);
+      if (profile) await takeProfile(client, profile, navigationAt);
+      if (args.includes('--by-process')) {
+        // Where the time went: each of the page's files, and the app's first console lines.
+        const timings = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) =>
+          `${entry.name.split('/').pop()} ${entry.startTime.toFixed(0)}–${entry.responseEnd.toFixed(0)} ms`));
+        for (const timing of timings) console.error('web-page: ' + timing);
+        for (const line of lines.slice(0, 8)) console.error(`web-page: ${(line.at - origin).toFixed(0)} ms: ${line.text}`);
+      }
       return;
     }
     const last = kScripts[mode].length;
@@ -156,12 +215,7 @@ async function main() {
       const count = () => { ++self.benchFrames; requestAnimationFrame(count); };
       requestAnimationFrame(count);
     });
-    const profile = option('--profile', null);
-    if (profile) {
-      await client.send('Profiler.enable');
-      await client.send('Profiler.setSamplingInterval', {interval: 500});
-      await client.send('Profiler.start');
-    }
+    if (profile) await client.send('Profiler.start');
     const cpu0 = treeCpu(pid);
     const frames0 = await page.evaluate(() => self.benchFrames);
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
@@ -172,28 +226,17 @@ async function main() {
     const frames = Math.max(1, frames1 - frames0);
     console.log(`${((cpu1.total - cpu0.total) / frames).toFixed(6)} ${frames1 - frames0}`);
     if (args.includes('--by-process')) {
+      const attributes = await page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        return {...canvas.getContext('webgl2').getContextAttributes(), width: canvas.width, height: canvas.height,
+                ratio: devicePixelRatio};
+      });
+      console.error('web-page: the canvas: ' + JSON.stringify(attributes));
       for (const [kind, value] of Object.entries(cpu1.kinds)) {
         console.error(`web-page: ${kind}: ${(((value - (cpu0.kinds[kind] || 0)) / frames) * 1000).toFixed(2)} ms a frame`);
       }
     }
-    if (profile) {
-      // The page's main thread (the app's frames): DevTools' CPU profile, and its functions by
-      // their own time.
-      const {profile: taken} = await client.send('Profiler.stop');
-      fs.writeFileSync(profile, JSON.stringify(taken));
-      const self = new Map();
-      const byId = new Map(taken.nodes.map((node) => [node.id, node]));
-      const gaps = taken.timeDeltas;
-      taken.samples.forEach((id, i) => {
-        const frame = byId.get(id).callFrame;
-        const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}`;
-        self.set(name, (self.get(name) || 0) + (gaps[i + 1] || 0));
-      });
-      const all = [...self.values()].reduce((a, b) => a + b, 0);
-      for (const [name, us] of [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
-        console.error(`web-page: ${(100 * us / all).toFixed(1)} % ${name}`);
-      }
-    }
+    if (profile) await takeProfile(client, profile);
   } finally {
     await browser?.close();
     await site.stop();
