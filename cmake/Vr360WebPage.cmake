@@ -41,3 +41,5 @@ target_link_options(vr360 PRIVATE
 set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts} ${CMAKE_SOURCE_DIR}/cmake/web/pre.js)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html COPYONLY)
+# The page's storage script, which the shell loads before the app.
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-storage.js ${_web_out}/vr360-storage.js COPYONLY)

@@ -15,7 +15,7 @@
 const SHELL_CACHE = 'vr360-shell-v1';
 const API_CACHE = 'vr360-api-v1';
 const OWN_CACHES = [SHELL_CACHE, API_CACHE];
-const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
+const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'vr360-storage.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
   'Cross-Origin-Embedder-Policy': 'require-corp',

@@ -1,6 +1,6 @@
 // The desktop's storage: POSIX files on a disk. AtomicFile and the install staging flush what
 // they write (fsync, rename, fsync of the directory) before they report it done, so nothing is
-// left to persist afterwards. The browser build links its own MakeStorageBackend instead.
+// left to persist afterwards. The browser build links its own MakeStorageBackend instead (web/PageStorage.cpp).
 
 #include "engine/storage/StorageBackend.h"
 

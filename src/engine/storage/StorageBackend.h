@@ -30,7 +30,7 @@ public:
     virtual void Persist(std::string_view what) = 0;
 };
 
-// The platform's storage backend (desktop: PosixStorage.cpp).
+// The platform's storage backend (desktop: PosixStorage.cpp; browser: web/PageStorage.cpp).
 std::unique_ptr<StorageBackend> MakeStorageBackend();
 
 // The current engine's storage backend (main thread).
