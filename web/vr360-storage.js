@@ -25,6 +25,7 @@
   const STUB_MAGIC = 'vr360-stored-file 1\n';
   const KEY_CHARS = 32;
   const state = {
+    ready: false,     // the data directory is filled
     worker: null,     // the storage worker
     sweeping: null,   // the running sweep
     sweepAgain: false,
@@ -105,6 +106,7 @@
     sync(true, 'start', (error) => {
       state.syncing = false;
       if (error) logError('the stored data directory cannot be read, it starts empty: ' + describe(error));
+      state.ready = true;
       removeRunDependency('vr360-storage');
       sweepFiles();
       if (state.waiting.length) persist(state.waiting.splice(0).join(', '));
@@ -376,6 +378,7 @@
     DATA_DIR,
     start,
     persist,
+    isReady: () => state.ready,
     isSyncing: () => state.syncing,
     attachFiles,
     sweepFiles,

@@ -1,11 +1,15 @@
 // The browser build's storage in headless Chromium, through the real vr360-server over HTTPS
-// (tests/web/https-site.mjs) with the demo catalogue: a slideshow installed through the app's
-// own script driver is still installed after a reload, and with the server stopped the page
-// starts from its service worker and the installed slideshow plays.
+// (tests/web/https-site.mjs) with the demo catalogue and a channel of one slideshow larger than
+// the page's initial wasm memory: a slideshow installed through the app's own script driver is
+// still installed after a reload; a storage quota that fills during an install ends in the
+// download alert with nothing installed; the large slideshow installs with its bytes in the
+// origin-private file system and shows; and with the server stopped the page starts from its
+// service worker and the installed slideshow plays.
 // VR360_WEB_DIR is the built page (build-web/web), VR360_BUILD_DIR the native build (its
 // vr360-server and the page's staged parts).
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,10 +31,15 @@ const kWidth = 640;
 const kHeight = 360;
 
 const kCard = (index, part) => `ListItem[${index}]/ListItemBackgroundGradation/${part}`;
-// From the Menu to the "Start here" channel's contents (the demo's first channel).
-const kToContents = ['until scene Menu 60', 'click OffVRTgl', 'click StartBtn', 'until scene ChannelList 60',
-  'until ListItem 60', `tap ${kCard(0, 'Thumbnail')}`, 'until scene ContentList 60', 'until ListItem 60',
-  `expect text ${kCard(1, 'Title')} Coastal morning`];
+// From the Menu to a channel's contents: the large slideshow's channel comes first, then the
+// demo's, "Start here" the second.
+const toContents = (channel) => ['until scene Menu 60', 'click OffVRTgl', 'click StartBtn', 'until scene ChannelList 60',
+  'until ListItem 60', `tap ${kCard(channel, 'Thumbnail')}`, 'until scene ContentList 60', 'until ListItem 60'];
+const kToContents = [...toContents(1), `expect text ${kCard(1, 'Title')} Coastal morning`];
+// The large slideshow: the demo's five photos and a file of random bytes that makes the package
+// larger than the page's initial wasm memory (cmake/Vr360WebPage.cmake: 128 MiB).
+const kLargeExtraBytes = 136 * 1024 * 1024;
+const kLargeId = '901';
 // The slideshow's first photo, held for the screenshot (taken when the wait starts), then the end.
 const kShowPhoto = ['until scene SlideshowPlayer 120', 'photo 60', 'wait 10', 'quit'];
 
@@ -50,10 +59,32 @@ function stageApp() {
   return dir;
 }
 
+function run(program, args, options = {}) {
+  const done = spawnSync(program, args, {encoding: 'utf8', ...options});
+  if (done.status !== 0) throw new Error(program + ' ' + args.join(' ') + ' failed: ' + done.stderr + done.stdout);
+}
+
+// The demo catalogue, with a first channel that holds the large slideshow.
 function makeCatalogue() {
   const dir = path.join(scratch, 'catalogue');
-  const made = spawnSync(path.join(kBuildDir, 'server', 'vr360-server'), ['demo-content', dir, '--small'], {encoding: 'utf8'});
-  if (made.status !== 0) throw new Error('demo-content failed: ' + made.stderr);
+  run(path.join(kBuildDir, 'server', 'vr360-server'), ['demo-content', dir, '--small']);
+  const work = path.join(scratch, 'large');
+  fs.mkdirSync(work);
+  run('unzip', ['-q', path.join(dir, 'packages', 'coastal-morning.zip'), '-d', work]);
+  fs.renameSync(path.join(work, 'coastal-morning'), path.join(work, 'large-slideshow'));
+  const extra = fs.openSync(path.join(work, 'large-slideshow', 'extra.bin'), 'w');
+  for (let written = 0; written < kLargeExtraBytes; written += 8 * 1024 * 1024) fs.writeSync(extra, crypto.randomBytes(8 * 1024 * 1024));
+  fs.closeSync(extra);
+  const zip = path.join(dir, 'packages', 'large-slideshow.zip');
+  run('zip', ['-q', '-0', '-r', zip, 'large-slideshow'], {cwd: work});
+  fs.rmSync(work, {recursive: true, force: true});
+  const file = path.join(dir, 'catalogue.json');
+  const catalogue = JSON.parse(fs.readFileSync(file, 'utf8'));
+  const model = catalogue.channels[0].contents[1];
+  catalogue.channels.unshift({...catalogue.channels[0], channel_id: '9', title: 'Large', disp_order: '0',
+    contents: [{...model, channel_id: '9', content_id: kLargeId, title: 'Large slideshow', disp_order: '1',
+                download_url: 'packages/large-slideshow.zip', file_size: String(fs.statSync(zip).size)}]});
+  fs.writeFileSync(file, JSON.stringify(catalogue, null, 2));
   return dir;
 }
 
@@ -78,25 +109,33 @@ function scriptUrl(name) {
   return url + '?script=' + name + '&args=' + encodeURIComponent('--backend ' + url + ' --app-key ' + kAppKey);
 }
 
-// Runs a script in `page`: resolves once it has ended, with its exit code, the console, and a
-// screenshot taken when the line starting with `shotAt` starts (if given).
-async function runScript(page, name, lines, shotAt) {
+// Runs a script in `page`: resolves once it has ended, with its exit code, the console, and
+// screenshots taken when the lines `shotsAt` (line numbers from 1) start: `shot` of the last,
+// `shots` of all.
+async function runScript(page, name, lines, shotsAt = []) {
   fs.writeFileSync(path.join(web, name), lines.join('\n') + '\n');
   const log = new ConsoleLog(page);
-  let shot = null;
+  const shots = {};
   const isEnd = (line) => line.startsWith('vr360: exit ');
-  const shotTaken = shotAt ? log.waitFor((line) => isEnd(line) || (line.startsWith('script: line ') && line.endsWith(': ' + shotAt)),
-                                         kSeconds, '"' + shotAt + '"')
-    .then(async (line) => { if (!isEnd(line)) shot = await page.screenshot(); }) : Promise.resolve();
+  const taken = [].concat(shotsAt).map((number) => {
+    const start = `script: line ${number}: `;
+    return log.waitFor((line) => isEnd(line) || line.startsWith(start), kSeconds * 2, '"' + start + '"')
+      .then(async (line) => { if (!isEnd(line)) shots[number] = await page.screenshot(); });
+  });
   await page.goto(scriptUrl(name), {waitUntil: 'load', timeout: kSeconds * 1000});
-  const end = await log.waitFor(isEnd, kSeconds, '"vr360: exit N"');
-  await shotTaken;
-  return {code: Number(end.slice('vr360: exit '.length)), log, shot};
+  const end = await log.waitFor(isEnd, kSeconds * 2, '"vr360: exit N"');
+  await Promise.all(taken);
+  const last = [].concat(shotsAt).at(-1);
+  return {code: Number(end.slice('vr360: exit '.length)), log, shot: shots[last] ?? null, shots};
 }
 
-// The page's storage has finished its syncs (a reload during one keeps the state before it).
+// The last line's number of `lines` that is `text`.
+const lineOf = (lines, text) => lines.lastIndexOf(text) + 1;
+
+// The page's storage is filled and has finished its syncs (a reload during one keeps the state before it).
 async function settled(page) {
-  await page.waitForFunction(() => window.vr360Storage && !vr360Storage.isSyncing(), {timeout: kSeconds * 1000});
+  await page.waitForFunction(() => window.vr360Storage && vr360Storage.isReady() && !vr360Storage.isSyncing(),
+                             {timeout: kSeconds * 1000});
 }
 
 // When the installed content's record in the page's data directory was written (its mtime), or null.
@@ -137,8 +176,8 @@ let firstPhoto;
 test('a slideshow installed through the app is still installed after a reload', async () => {
   const page = await browser.newPage();
   await page.setViewport({width: kWidth, height: kHeight});
-  const install = await runScript(page, 'install.txt', [...kToContents, `tap ${kCard(1, 'ContentDLButton')}`, ...kShowPhoto],
-                                  'wait 10');
+  const lines = [...kToContents, `tap ${kCard(1, 'ContentDLButton')}`, ...kShowPhoto];
+  const install = await runScript(page, 'install.txt', lines, lineOf(lines, 'wait 10'));
   assert.equal(install.code, 0, install.log.lines.join('\n'));
   const installed = await installedAt(page, '102');
   assert.ok(installed, 'no record of Downlords/102 in the data directory');
@@ -147,14 +186,117 @@ test('a slideshow installed through the app is still installed after a reload', 
   await settled(page);
 
   // A new start of the page: the content is listed installed and plays without a download.
-  const again = await runScript(page, 'installed.txt',
-                                [...kToContents, `expect exists ${kCard(1, 'DeleteButton')}`,
-                                 `tap ${kCard(1, 'ContentDLButton')}`, ...kShowPhoto], 'wait 10');
+  const againLines = [...kToContents, `expect exists ${kCard(1, 'DeleteButton')}`, `tap ${kCard(1, 'ContentDLButton')}`,
+    ...kShowPhoto];
+  const again = await runScript(page, 'installed.txt', againLines, lineOf(againLines, 'wait 10'));
   assert.equal(again.code, 0, again.log.lines.join('\n'));
   assert.equal(await installedAt(page, '102'), installed, 'installed again after the reload');
   const pixels = await photoPixels(again.shot);
   assertPhoto(pixels, 'after the reload');
   assert.ok(meanDifference(pixels, firstPhoto) < 12, 'after the reload, another picture than the installed photo');
+  await page.close();
+});
+
+// What the page keeps: the files under the data directory (path -> size), the stubs among them
+// (path -> the name of their bytes in OPFS), and the names and sizes of the files in OPFS.
+function storedState(page) {
+  return page.evaluate(async () => {
+    await vr360Storage.sweepFiles();
+    const files = {};
+    const stubs = {};
+    const walk = (dir) => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const at = dir + '/' + name;
+        let info;
+        try {
+          info = FS.lstat(at);
+        } catch (error) {
+          continue;  // gone since the listing (an atomic write's temporary)
+        }
+        if (FS.isDir(info.mode)) {
+          walk(at);
+          continue;
+        }
+        files[at] = info.size;
+        const text = info.size < 100 ? FS.readFile(at, {encoding: 'utf8'}) : '';
+        if (text.startsWith('vr360-stored-file 1\n')) stubs[at] = text.split('\n')[1];
+      }
+    };
+    walk('/data');
+    const opfs = {};
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('vr360-files', {create: true});
+    for await (const [name, handle] of folder.entries()) opfs[name] = (await handle.getFile()).size;
+    return {files, stubs, opfs};
+  });
+}
+
+test('a storage quota that fills during an install ends in the download alert with nothing installed', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: kWidth, height: kHeight});
+  await page.goto(url, {waitUntil: 'load', timeout: kSeconds * 1000});
+  await settled(page);
+  const before = await storedState(page);
+  // Room for a little more than the app keeps now, less than the tour's package (87 kB).
+  const origin = new URL(url).origin;
+  const session = await page.createCDPSession();
+  const {usage} = await page.evaluate(() => navigator.storage.estimate());
+  await session.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: usage + 40 * 1024});
+  try {
+    const lines = [...kToContents, `expect text ${kCard(2, 'Title')} Old town walking tour`,
+      `tap ${kCard(2, 'ContentDLButton')}`, 'until AlertObject/DownloadAlert 120',
+      'expect text AlertObject/DownloadAlert/AlertText This content could not be downloaded.', 'wait 5',
+      'tap AlertObject/DownloadAlert/CloseButton', 'expect missing AlertObject/DownloadAlert',
+      `expect missing ${kCard(2, 'DeleteButton')}`, 'quit'];
+    const tapped = lineOf(lines, `tap ${kCard(2, 'ContentDLButton')}`);
+    const run = await runScript(page, 'quota.txt', lines, [tapped, lineOf(lines, 'wait 5')]);
+    assert.equal(run.code, 0, run.log.lines.join('\n'));
+    // The alert's plate over the list: the middle of the view changed.
+    const middle = [[320, 150], [320, 180], [280, 180], [360, 180], [320, 210]];
+    const list = await pixelsOf(browser, run.shots[tapped], middle);
+    const alert = await pixelsOf(browser, run.shot, middle);
+    assert.ok(meanDifference(list, alert) > 15, `no alert drawn over the list: ${JSON.stringify({list, alert})}`);
+  } finally {
+    await session.send('Storage.overrideQuotaForOrigin', {origin});
+  }
+  await settled(page);
+  const after = await storedState(page);
+  const left = Object.keys(after.files).filter((file) => file.startsWith('/data/Downlords/') &&
+    !file.startsWith('/data/Downlords/102/'));
+  assert.deepEqual(left, [], 'files of the failed install are left');
+  assert.deepEqual(after.stubs, before.stubs);
+  assert.deepEqual(Object.keys(after.opfs).sort(), Object.values(after.stubs).sort(), 'stored bytes no stub names');
+  await page.close();
+});
+
+test('a slideshow larger than the page\'s initial memory installs with its bytes outside it and shows', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: kWidth, height: kHeight});
+  const lines = [...toContents(0), `expect text ${kCard(0, 'Title')} Large slideshow`, `tap ${kCard(0, 'ContentDLButton')}`,
+    'until scene SlideshowPlayer 600', 'photo 120', 'wait 10', 'quit'];
+  const run = await runScript(page, 'large.txt', lines, lineOf(lines, 'wait 10'));
+  assert.equal(run.code, 0, run.log.lines.join('\n'));
+  const shown = await photoPixels(run.shot);
+  assertPhoto(shown, 'the large slideshow');
+  assert.ok(meanDifference(shown, firstPhoto) < 12, 'another picture than the slideshow\'s first photo');
+  await settled(page);
+
+  // In the data directory a stub names each file's bytes; the bytes are in OPFS.
+  const state = await storedState(page);
+  const dir = `/data/Downlords/${kLargeId}/large-slideshow/`;
+  const extra = dir + 'extra.bin';
+  assert.ok(state.stubs[extra], 'the large file is no stub: ' + JSON.stringify(Object.keys(state.files)));
+  assert.equal(state.opfs[state.stubs[extra]], kLargeExtraBytes);
+  assert.ok(state.stubs[dir + 'coastal-1.jpg'] && state.stubs[dir + 'Slideshow.json'], 'photos and manifest are no stubs');
+  const kept = Object.values(state.files).reduce((sum, size) => sum + size, 0);
+  assert.ok(kept < 1024 * 1024, `the data directory holds ${kept} bytes`);
+  // What a <video> element is given for an installed file: a URL of its stored bytes.
+  const fetched = await page.evaluate(async (file) => {
+    const address = await vr360Web.storedFileUrl(file);
+    const missing = await vr360Web.storedFileUrl('/data/settings.json');
+    return {size: address ? (await (await fetch(address)).blob()).size : -1, missing};
+  }, extra);
+  assert.deepEqual(fetched, {size: kLargeExtraBytes, missing: null});
   await page.close();
 });
 
@@ -175,7 +317,7 @@ test('with the server stopped, the page starts from its service worker and the i
   await page.evaluate(async (name) => { await fetch(name, {cache: 'no-store'}); }, 'offline.txt');
   await site.stop();
 
-  const offline = await runScript(page, 'offline.txt', lines, 'wait 10');
+  const offline = await runScript(page, 'offline.txt', lines, lineOf(lines, 'wait 10'));
   assert.equal(offline.code, 0, offline.log.lines.join('\n'));
   assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller && self.crossOriginIsolated), true);
   const pixels = await photoPixels(offline.shot);
