@@ -45,3 +45,5 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html C
 # page loads itself; it ships with the wasm whose calls it answers, not with the native build's
 # web parts.
 configure_file(${CMAKE_SOURCE_DIR}/src/engine/media/web/vr360-movies.js ${_web_out}/vr360-movies.js COPYONLY)
+# The page's glue, which index.html loads before the app (its settings, back button, sensors).
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-web.js ${_web_out}/vr360-web.js COPYONLY)
