@@ -138,6 +138,14 @@
         video.requestVideoFrameCallback(onFrame);
         this.frameCallbacks = true;
       }
+      // A phone's browser pauses a movie of a page that goes to the background; back in front,
+      // it plays on as the player wants.
+      this.onVisible = () => {
+        if (document.visibilityState === 'visible' && this.active && !this.wantPaused && !this.ended && video.paused) {
+          this.play();
+        }
+      };
+      document.addEventListener('visibilitychange', this.onVisible);
       this.video = video;
       return video;
     }
@@ -421,6 +429,7 @@
       this.unload();
       if (this.blobUrl) URL.revokeObjectURL(this.blobUrl);
       this.blobUrl = null;
+      if (this.onVisible) document.removeEventListener('visibilitychange', this.onVisible);
       this.video = null;
     }
   }
