@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kMovieSeconds = 60.0;
+constexpr double kStreamSeconds = 60.0;
 // Where the server stops until released: this many seconds into the movie, by bytes.
 constexpr double kMarkSeconds = 5.0;
 
@@ -45,7 +45,7 @@ protected:
     }
     static std::string* Made(const std::string& name, bool indexFirst) {
         const fs::path file = sDir->Path() / name;
-        if (!test::MakeTestMovie(file, kMovieSeconds, indexFirst)) return nullptr;
+        if (!test::MakeTestMovie(file, kStreamSeconds, indexFirst)) return nullptr;
         std::ifstream in(file, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
@@ -96,7 +96,7 @@ protected:
     static std::uint64_t Mark(const std::string& bytes) {
         const std::size_t mdat = bytes.find("mdat");
         const std::size_t frames = mdat == std::string::npos ? 0 : mdat + 4;
-        return frames + static_cast<std::uint64_t>(static_cast<double>(bytes.size() - frames) * (kMarkSeconds / kMovieSeconds));
+        return frames + static_cast<std::uint64_t>(static_cast<double>(bytes.size() - frames) * (kMarkSeconds / kStreamSeconds));
     }
 
     static test::TempDir* sDir;

@@ -154,7 +154,9 @@ TEST_P(RecenterViewTest, ADoubleTapOnTheViewRecentersHandHeldOnly) {
         doubleTap(at, at + glm::vec2(c.apartPixels, 0.0f), c.gapFrames);
         const bool recentered = std::abs(HeadingGap(View().y, 0.0f)) < 0.5f;
         EXPECT_EQ(recentered, c.recenters && handHeld);
-        if (!recentered) EXPECT_NEAR(HeadingGap(View().y, 130.0f), 0.0f, 0.5f);
+        if (!recentered) {
+            EXPECT_NEAR(HeadingGap(View().y, 130.0f), 0.0f, 0.5f);
+        }
     }
 }
 
