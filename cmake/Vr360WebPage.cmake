@@ -80,3 +80,5 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html C
 configure_file(${CMAKE_SOURCE_DIR}/src/engine/media/web/vr360-movies.js ${_web_out}/vr360-movies.js COPYONLY)
 # The page's glue, which index.html loads before the app (its settings, back button, sensors).
 configure_file(${CMAKE_SOURCE_DIR}/web/vr360-web.js ${_web_out}/vr360-web.js COPYONLY)
+# The page's storage (its data directory, the installed files' bytes), loaded before the app.
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-storage.js ${_web_out}/vr360-storage.js COPYONLY)

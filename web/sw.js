@@ -19,7 +19,7 @@
 const SHELL_CACHE = 'vr360-shell-v1';
 const API_CACHE = 'vr360-api-v1';
 const OWN_CACHES = [SHELL_CACHE, API_CACHE];
-const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
+const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'vr360-storage.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
 // A name with a content hash, as scripts/stage-web-app.sh gives the large files.
 const HASHED = /\.[0-9a-fA-F]{8,}\.[A-Za-z0-9]+$/;
 const ON_DEMAND = /^fonts\//;
