@@ -313,7 +313,8 @@ function viewerLines() {
     'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
     `gaze ${card(1, 'DeleteButton')}`, 'until AlertObject/DeleteAlert 30', 'gaze AlertObject/DeleteAlert/OKButton',
     `expect missing ${card(1, 'DeleteButton')}`,
-    'gaze BackBtn', 'until scene Menu 60', 'expect log XR stopped.',
+    // Back at the Menu the viewer is over: the page gives the screen back after a moment.
+    'gaze BackBtn', 'until scene Menu 60', 'expect log XR stopped.', 'frames 60',
     'quit',
   ];
 }
@@ -336,12 +337,17 @@ for (const size of kSizes) {
       const {page, cdp} = phone;
       const turn = (heading, down) => cdp.send('DeviceOrientation.setDeviceOrientationOverride',
                                                heldPhone(size, heading, down));
-      // Held upright, looking a little down at the lists.
+      // The first tap asks for the motion sensors (where the browser wants a permission); then
+      // the phone is held upright, looking a little down at the lists.
+      await phone.reached('click OnVRTgl');
+      await page.touchscreen.tap(4, 4);
       await turn(0, 8);
+      await page.waitForFunction(() => vr360Web.headPose() !== null, {timeout: kSeconds * 1000});
       await phone.reached('shot channels');
       // The viewer's tap (the phone going into its viewer) is the gesture that fullscreen needs.
       await page.touchscreen.tap(4, 4);
       await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: kSeconds * 1000});
+      const sinceFullscreen = phone.log.lines.length;
       await phone.reached('until PreviousBtn 120');
       // The next page's arrow stands 1.5 to the right, 0.4 down and 6.15 ahead of the eyes.
       await turn(Math.atan2(1.5, 6.15) * 180 / Math.PI, Math.atan2(0.4, Math.hypot(1.5, 6.15)) * 180 / Math.PI);
@@ -362,7 +368,10 @@ for (const size of kSizes) {
       assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), true) > 30,
                 'the step showed the same photo');
       assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), true) > 30, 'the hotspot led nowhere');
-      // Back at the Menu the viewer is over: the page leaves fullscreen.
+      // Back at the Menu the page left fullscreen; between the viewer's scenes it did not (the
+      // fullscreen would need another tap).
+      const askedAgain = phone.log.lines.slice(sinceFullscreen).filter((line) => /no fullscreen/.test(line));
+      assert.deepEqual(askedAgain, [], 'fullscreen was asked for again after the tap');
       await page.waitForFunction(() => document.fullscreenElement === null, {timeout: kSeconds * 1000});
     } finally {
       await phone.close();
