@@ -37,7 +37,7 @@ void FitListView::Update() {
     const float aspect = camera->GetAspect();
     camera->fieldOfView = VerticalDegreesFor(aspect);
     // The viewer's scene places its camera itself (and draws each eye from it).
-    if (AppObject::isVRMode) return;
+    if (AppObject::isVRMode()) return;
     const float back = PullBackFor(aspect);
     GetSceneObject()->GetTransform().SetLocalPosition(mHome - glm::vec3(0.0f, 0.0f, back));
     // An alert at depth a, seen from `back` behind the camera's place, shrinks against the cards

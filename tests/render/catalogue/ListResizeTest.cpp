@@ -122,7 +122,7 @@ protected:
         E().GetReachability().Force(NetworkReachability::ReachableViaLocalAreaNetwork);
         E().Scenes().Register("TestStart", BuildBareScene);
         LoadAndRun("TestStart");
-        AppObject::isGoggles = AppObject::isGyroFlg = AppObject::isVRMode = false;
+        AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = false;
 
         // Two channels; the first with nine contents (three pages), a long title and long card
         // texts, so that titles are cut and texts wrap.
@@ -256,8 +256,8 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
     auto selected = std::make_shared<ChannelDto>();
     selected->SetChannelID("1");
     selected->SetTitle("Nature and wildlife around the world in spherical video");
-    AppObject::selectedChannelDto = selected;
-    AppObject::contentCurrentPageNo = 2;
+    AppObject::selectedChannelDto() = selected;
+    AppObject::contentCurrentPageNo() = 2;
     LoadAndRun(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the content list never loaded";
     ASSERT_NE(S().Find("PagingObj/PreviousBtn"), nullptr);
@@ -293,8 +293,8 @@ TEST_F(ListResizeTest, AlertsLieBelowTheControlsAndCoverTheButtonsTheyReach) {
     };
     for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2520, 1080), glm::ivec2(1080, 2340)}) {
         W().SetSize(size.x, size.y);
-        AppObject::selectedChannelDto = selected;
-        AppObject::contentCurrentPageNo = 1;
+        AppObject::selectedChannelDto() = selected;
+        AppObject::contentCurrentPageNo() = 1;
         LoadAndRun(Constants::SCENE_NAME_CONTENT);
         ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the content list never loaded";
         auto* list = S().FindComponent<ContentListScene>();

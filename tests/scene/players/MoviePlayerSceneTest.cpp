@@ -15,6 +15,7 @@
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
@@ -25,6 +26,7 @@
 #include "scenes/SceneBuilders.h"
 #include "service/ContentDto.h"
 #include "support/PlayerSceneTestSupport.h"
+#include "support/RunProcess.h"
 #include "support/MediaFiles.h"
 #include "support/ServerProcess.h"
 #include "vr/VRButton.h"
@@ -42,8 +44,8 @@ protected:
     void SetUp() override {
         PlayerSceneTest::SetUp();
         // Gaze selection on, no stereo display: the gyro mode.
-        AppObject::isGyroFlg = true;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = true;
+        AppObject::isVRMode() = false;
         contentDir = mDataDir.Path() / Constants::CONTENTS_DIR / "c1";
         fs::create_directories(contentDir);
     }
@@ -54,8 +56,8 @@ protected:
     }
 
     void Open(const std::string& url) {
-        AppObject::movieURL = url;
-        AppObject::selectedContentDto = std::make_shared<ContentDto>();
+        AppObject::movieURL() = url;
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
         RunFrames(1);
         ASSERT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER);
@@ -126,7 +128,7 @@ TEST_F(MoviePlayerSceneTest, TheLoadingAlertStaysUntilTheFirstFrameWhichShowsThe
     EXPECT_EQ(S().Find("LoadingAlert", true), nullptr) << "destroyed, not hidden";
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
     EXPECT_TRUE(player->IsPlaying());
-    EXPECT_EQ(player->GetSource(), AppObject::movieURL.value());
+    EXPECT_EQ(player->GetSource(), AppObject::movieURL().value());
 }
 
 TEST_F(MoviePlayerSceneTest, PressesPauseThenPlayWithTheirLooksAfterTheScenesOwnLook) {
@@ -198,15 +200,15 @@ TEST_F(MoviePlayerSceneTest, AMovieThatCannotBePlayedShowsTheErrorAlertAndBackSt
             EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr) << "closed";
             EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER) << "closing does not leave";
             GazeAt("BackButton");
-            EXPECT_NE(AppObject::selectedContentDto, nullptr) << "the back button keeps the content";
+            EXPECT_NE(AppObject::selectedContentDto(), nullptr) << "the back button keeps the content";
         } else {
             HoldBackKey(6);
-            EXPECT_EQ(AppObject::selectedContentDto, nullptr) << "the back key clears the content";
+            EXPECT_EQ(AppObject::selectedContentDto(), nullptr) << "the back key clears the content";
         }
         RunFrames(1);
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
         EXPECT_EQ(E().Scenes().LoadCount(), loads + 1);
-        EXPECT_FALSE(AppObject::movieURL.has_value());
+        EXPECT_FALSE(AppObject::movieURL().has_value());
     }
 }
 
@@ -218,13 +220,13 @@ TEST_F(MoviePlayerSceneTest, TheBackKeyHeldForSixFramesLeavesOnce) {
     RunFrames(5);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
     EXPECT_EQ(E().Scenes().LoadCount(), loads + 1);
-    EXPECT_FALSE(AppObject::movieURL.has_value());
-    EXPECT_EQ(AppObject::selectedContentDto, nullptr);
+    EXPECT_FALSE(AppObject::movieURL().has_value());
+    EXPECT_EQ(AppObject::selectedContentDto(), nullptr);
 }
 
 TEST_F(MoviePlayerSceneTest, TheGearButtonPausesInTheHeadMountedMode) {
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = true;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = true;
     Open(MovieFile(4.0));
     ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
     PressGearButton();
@@ -269,8 +271,8 @@ TEST_F(MoviePlayerSceneTest, TheReticleShowsOnlyWhileLookingDownTowardsTheBar) {
 }
 
 TEST_F(MoviePlayerSceneTest, InTheFingerDragModeGazeIsOffAndTheReticleClear) {
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = false;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = false;
     Open(MovieFile(2.0));
     SceneObject* camera = S().Find("Main Camera");
     EXPECT_FALSE(camera->GetComponent<EyeRaycaster>()->IsEnabled());
@@ -298,8 +300,8 @@ TEST_F(MoviePlayerSceneTest, TheBarStandsAtTheSamePlaceAndTiltInEveryMode) {
     const std::string url = MovieFile(1.0);
     for (const Mode m : {Mode{false, false, false}, Mode{true, false, true}, Mode{false, true, true}}) {
         SCOPED_TRACE(::testing::Message() << "gyro " << m.gyro << " vr " << m.vr);
-        AppObject::isGyroFlg = m.gyro;
-        AppObject::isVRMode = m.vr;
+        AppObject::isGyroFlg() = m.gyro;
+        AppObject::isVRMode() = m.vr;
         Open(url);
         SceneObject* plate = S().Find("BottomControl/BottomControlBG");
         ASSERT_NE(plate, nullptr);
@@ -336,6 +338,37 @@ TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
     player->Seek(2.0);
     ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+}
+
+// An HLS stream of two renditions from the real server: the player starts on the widest one the
+// device's textures hold (the narrow one when they are small), plays it, seeks in it and loops.
+TEST_F(MoviePlayerSceneTest, PlaysAnHlsStreamOfTheRenditionTheDeviceDrawsSeeksAndLoops) {
+    test::TempDir site;
+    ASSERT_TRUE(test::MakeTestHls(site.Path() / "hls", 3.0));
+    site.Write("catalogue.json", R"({"channels": [{"channel_id": "1", "title": "Movies", "summary": "", "disp_order": "1",
+      "thumbnail_url": "", "contents": [{"content_id": "11", "channel_id": "1", "title": "Pattern", "disp_order": "1",
+      "play_type": "video", "streaming_url": "hls/master.m3u8", "thumbnail_url": ""}]}]})");
+    test::ServerProcess server;
+    ASSERT_TRUE(server.Start(site.Path())) << server.Error();
+    struct Device {
+        int maxTextureSide;  // 0: the platform's
+        int width;           // of the rendition it plays
+        const char* folder;
+    };
+    for (const Device& device : {Device{0, 256, "v0"}, Device{200, 128, "v1"}}) {
+        SCOPED_TRACE("texture limit " + std::to_string(device.maxTextureSide));
+        GpuContext::OverrideMaxTextureSize(device.maxTextureSide);
+        Open(server.BaseUrl() + "files/hls/master.m3u8");
+        ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
+        EXPECT_EQ(player->VideoWidth(), device.width);
+        EXPECT_TRUE(server.WaitForLog(std::string("GET /files/hls/") + device.folder + "/seg0.ts 20")) << server.StderrText();
+        player->Seek(2.0);
+        ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
+        // Past the end it starts over by itself.
+        ASSERT_TRUE(RunForUntil([&] { return player->IsPlaying() && player->Time() < 0.5; }));
+        EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+        GpuContext::OverrideMaxTextureSize(0);
+    }
 }
 
 }  // namespace
