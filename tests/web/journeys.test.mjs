@@ -6,10 +6,12 @@
 // orientation (DevTools overrides), a finger on the screen, and turning the phone.
 //
 //   hand-held: Menu, channels, the nine views' second page and back, the slideshow installed,
-//              stepped and left by the back button, the tour moved through a hotspot, the
-//              slideshow deleted, the end alert's OK back to the Menu;
+//              stepped and left by the back button, the tour moved through a hotspot, the movie
+//              streamed to its first frame and paused, the slideshow deleted, the end alert's OK
+//              back to the Menu;
 //   viewer:    the head turned by the device's orientation until the gaze selects the next page,
-//              then the slideshow and the tour by gaze, fullscreen asked for on the viewer's tap.
+//              then the slideshow, the tour and the movie by gaze, fullscreen asked for on the
+//              viewer's tap.
 //
 // Each screenshot is the app's own frame (its `screenshot` command, read from the page's file
 // system) or the page's (puppeteer), checked by a few pixel measures. VR360_WEB_SCREENSHOTS=DIR
@@ -243,6 +245,13 @@ function handHeldLines() {
     'shot tour-1', 'tap HotspotContainer/HotspotPrefabs', 'photo 60', 'shot tour-2',
     // The browser's back again.
     'until scene ContentList 122', 'until ListItem 60', 'pictures 60',
+    // The movie, streamed: its first frame, then paused; the browser's back leaves it.
+    `tap ${card(0, 'StreamingPlayButton')}`, 'until scene MoviePlayer 60', 'until PlayControlButton 120',
+    'expect missing AlertObject/LoadingAlert', 'shot movie',
+    // A frame decoded just before the pause may still reach the sphere: the first picture is
+    // taken a while after it.
+    'drag 0 8 30', 'tap PlayControlButton', 'wait 2', 'shot movie-paused-a', 'wait 1', 'shot movie-paused-b',
+    'until scene ContentList 124', 'until ListItem 60', 'pictures 60',
     `tap ${card(1, 'DeleteButton')}`, 'until AlertObject/DeleteAlert 30', 'shot delete-alert',
     'tap AlertObject/DeleteAlert/OKButton', 'expect missing AlertObject/DeleteAlert',
     `expect missing ${card(1, 'DeleteButton')}`, `expect exists ${card(2, 'DeleteButton')}`,
@@ -262,7 +271,7 @@ for (const size of kSizes) {
       const {page} = phone;
       // The browser's back button, where the script waits for the scene it leads to.
       for (const waits of ['until scene ChannelList 120', 'until scene ContentList 121', 'until scene ContentList 122',
-                           'until Canvas/EndAlert 123']) {
+                           'until scene ContentList 124', 'until Canvas/EndAlert 123']) {
         await phone.reached(waits);
         await page.goBack();
       }
@@ -272,7 +281,12 @@ for (const size of kSizes) {
       expectMenu(await phone.shot('menu'), 'menu');
       expectMenu(await phone.shot('menu-again'), 'menu again');
       for (const name of ['channels', 'contents-page-2', 'start-here']) expectList(await phone.shot(name), false, name);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2']) expectSphere(await phone.shot(name), false, name);
+      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
+        expectSphere(await phone.shot(name), false, name);
+      }
+      // A paused movie stands still.
+      const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
+      assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
       assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), false) > 30,
                 'the step showed the same photo');
       assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), false) > 30, 'the hotspot led nowhere');
@@ -310,6 +324,10 @@ function viewerLines() {
     'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
     `gaze ${card(2, 'ContentDLButton')}`, 'until scene VirtualTourPlayer 120', 'photo 60', 'shot tour-1',
     'gaze HotspotContainer/HotspotPrefabs', 'photo 60', 'shot tour-2',
+    'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
+    `gaze ${card(0, 'StreamingPlayButton')}`, 'until scene MoviePlayer 60', 'until PlayControlButton 120',
+    'expect missing AlertObject/LoadingAlert', 'shot movie',
+    'gaze PlayControlButton', 'wait 2', 'shot movie-paused-a', 'wait 1', 'shot movie-paused-b',
     'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
     `gaze ${card(1, 'DeleteButton')}`, 'until AlertObject/DeleteAlert 30', 'gaze AlertObject/DeleteAlert/OKButton',
     `expect missing ${card(1, 'DeleteButton')}`,
@@ -364,7 +382,11 @@ for (const size of kSizes) {
       // Turned to the arrow (whose selection by gaze led to page 2), the view moved.
       const moved = changedShare(await phone.shot('contents-ahead'), await phone.shot('contents-page-2'));
       assert.ok(moved > 0.02, `the head did not turn: ${moved} of the pixels changed`);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2']) expectSphere(await phone.shot(name), true, name);
+      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
+        expectSphere(await phone.shot(name), true, name);
+      }
+      const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
+      assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
       assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), true) > 30,
                 'the step showed the same photo');
       assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), true) > 30, 'the hotspot led nowhere');
