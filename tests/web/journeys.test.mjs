@@ -219,6 +219,20 @@ function difference(a, b, stereo) {
   return Math.max(...views(stereo).map((view) => distance(mean(a, view), mean(b, view))));
 }
 
+// The players' shots of either journey: each shows its sphere; a step shows the next photo (the
+// sunrise's dark rocks, then the lighthouse's blue sea), a hotspot another place (the market's
+// brown paving, then the fountain court's grey-green), and a paused movie stands still.
+async function expectPlayers(phone, stereo) {
+  for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
+    expectSphere(await phone.shot(name), stereo, name);
+  }
+  assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), stereo) > 30,
+            'the step showed the same photo');
+  assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), stereo) > 30, 'the hotspot led nowhere');
+  const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
+  assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
+}
+
 // The hand-held journey. The back button of the browser leaves the second page's list, the
 // slideshow and the tour (the script waits for the scene it leads to); the finger's first tap
 // is the test's own.
@@ -281,15 +295,7 @@ for (const size of kSizes) {
       expectMenu(await phone.shot('menu'), 'menu');
       expectMenu(await phone.shot('menu-again'), 'menu again');
       for (const name of ['channels', 'contents-page-2', 'start-here']) expectList(await phone.shot(name), false, name);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
-        expectSphere(await phone.shot(name), false, name);
-      }
-      // A paused movie stands still.
-      const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
-      assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
-      assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), false) > 30,
-                'the step showed the same photo');
-      assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), false) > 30, 'the hotspot led nowhere');
+      await expectPlayers(phone, false);
       // The alerts darken the screen behind them.
       assert.ok(mean(await phone.shot('end-alert'))[2] < mean(await phone.shot('menu'))[2], 'the end alert shows');
       // The page shows the app's frame, the whole screen of it.
@@ -382,14 +388,7 @@ for (const size of kSizes) {
       // Turned to the arrow (whose selection by gaze led to page 2), the view moved.
       const moved = changedShare(await phone.shot('contents-ahead'), await phone.shot('contents-page-2'));
       assert.ok(moved > 0.02, `the head did not turn: ${moved} of the pixels changed`);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
-        expectSphere(await phone.shot(name), true, name);
-      }
-      const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
-      assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
-      assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), true) > 30,
-                'the step showed the same photo');
-      assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), true) > 30, 'the hotspot led nowhere');
+      await expectPlayers(phone, true);
       // Back at the Menu the page left fullscreen; between the viewer's scenes it did not (the
       // fullscreen would need another tap).
       const askedAgain = phone.log.lines.slice(sinceFullscreen).filter((line) => /no fullscreen/.test(line));
