@@ -269,6 +269,40 @@ test('a storage quota that fills during an install ends in the download alert wi
   await page.close();
 });
 
+test('a reload during an install leaves nothing installed and no stored bytes', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: kWidth, height: kHeight});
+  const lines = [...toContents(0), `tap ${kCard(0, 'ContentDLButton')}`, 'until scene SlideshowPlayer 600', 'quit'];
+  fs.writeFileSync(path.join(web, 'cut.txt'), lines.join('\n') + '\n');
+  await page.goto(scriptUrl('cut.txt'), {waitUntil: 'load', timeout: kSeconds * 1000});
+  // The large package is being written into its staging directory...
+  await page.waitForFunction(() => {
+    try {
+      const dir = '/data/Downlords';
+      return FS.readdir(dir).some((name) => name.startsWith('.staging-') &&
+                                             FS.readdir(dir + '/' + name).some((file) => file.endsWith('.zip')));
+    } catch (error) {
+      return false;
+    }
+  }, {timeout: kSeconds * 1000, polling: 20});
+  // ...when a save (a settings change would do) keeps the half install, and the page reloads.
+  const cut = await page.evaluate(() => new Promise((resolve) => {
+    vr360Storage.persist('test');
+    const wait = () => (vr360Storage.isSyncing() ? setTimeout(wait, 5) : resolve(FS.readdir('/data/Downlords')));
+    wait();
+  }));
+  assert.ok(cut.some((name) => name.startsWith('.staging-')) && !cut.includes(kLargeId), 'not saved mid-install: ' + cut);
+  const lines2 = [...toContents(0), 'wait 2', `expect missing ${kCard(0, 'DeleteButton')}`, 'quit'];
+  const again = await runScript(page, 'after-cut.txt', lines2);
+  assert.equal(again.code, 0, again.log.lines.join('\n'));
+  await settled(page);
+  const state = await storedState(page);
+  const left = Object.keys(state.files).filter((file) => file.includes('/.staging-') || file.startsWith(`/data/Downlords/${kLargeId}/`));
+  assert.deepEqual(left, [], 'the cut install left files');
+  assert.deepEqual(Object.keys(state.opfs).sort(), Object.values(state.stubs).sort(), 'stored bytes no stub names');
+  await page.close();
+});
+
 test('a slideshow larger than the page\'s initial memory installs with its bytes outside it and shows', async () => {
   const page = await browser.newPage();
   await page.setViewport({width: kWidth, height: kHeight});

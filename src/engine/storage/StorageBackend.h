@@ -7,7 +7,8 @@
 //   browser  the files live in memory (IDBFS) until they are synced to the browser's storage:
 //            Persist starts that sync.
 // The engine calls Persist after each settings save; the app calls it after an install, the
-// cleanup of a failed or cancelled one, and a delete have finished (Storage().Persist(...)).
+// cleanup of a failed or cancelled one, a delete, and a sweep of what a cut install left have
+// finished (Storage().Persist(...)).
 // Installed files' bytes are the file store's (FileStore.h); Persist keeps the tree around them.
 //
 // Threads: main thread only (a browser's sync runs on its main thread); it returns at once, and

@@ -360,6 +360,9 @@ TEST_F(MoviePlayerSceneTest, PlaysAnHlsStreamOfTheRenditionTheDeviceDrawsSeeksAn
         GpuContext::OverrideMaxTextureSize(device.maxTextureSide);
         Open(server.BaseUrl() + "files/hls/master.m3u8");
         ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
+        // Without a GL context the first frame is reported when playback starts; the video's
+        // size may come a moment later.
+        EXPECT_TRUE(RunForUntil([&] { return player->VideoWidth() != 0; }));
         EXPECT_EQ(player->VideoWidth(), device.width);
         EXPECT_TRUE(server.WaitForLog(std::string("GET /files/hls/") + device.folder + "/seg0.ts 20")) << server.StderrText();
         player->Seek(2.0);

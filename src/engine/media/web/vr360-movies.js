@@ -230,13 +230,14 @@
         }
         if (load !== this.loading || !this.active) return;
       } else {
-        // An HLS playlist plays only where the browser plays HLS itself (Safari); elsewhere the
-        // movie's alert says why, where the element would only report an unknown format.
+        // An HLS playlist plays only where the browser plays HLS itself (Safari, Chromium);
+        // elsewhere the movie's alert says why, where the element would only report an unknown
+        // format.
         if (/\.m3u8$/i.test(new URL(target, location.href).pathname) &&
             !video.canPlayType('application/vnd.apple.mpegurl')) {
           this.active = false;
           this.push('Error', {text: 'this browser does not play HLS streams (.m3u8); play the movie in a ' +
-                                    'browser that does (Safari), or download it'});
+                                    'browser that does, or download it'});
           return;
         }
         // CORS, so that a frame of another origin may still go into a texture (a same-origin
