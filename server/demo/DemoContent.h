@@ -19,6 +19,7 @@
 // both end with one finished catalogue. Blocks until done (seconds at full size).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vr360::server::demo {
@@ -34,6 +35,10 @@ struct DemoContentOptions {
     bool ownsDirectory = false;
     // A progress line on stderr, when stderr is a terminal.
     bool showProgress = true;
+    // Told the share done (0 to 1, never less than it was told before) from the generating
+    // threads, one call at a time, at most every 100 ms and once at the end; not called when
+    // a finished catalogue is reused. For a screen that shows the making.
+    std::function<void(float done)> onProgress;
 };
 
 struct DemoContentResult {
