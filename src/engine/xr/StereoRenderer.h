@@ -52,6 +52,15 @@ public:
     // The gear button on a screen of this size, pixels from the bottom left.
     static Rect GearRect(int screenWidth, int screenHeight);
 
+    // The two eyes' matrices for `camera` on a screen of this size (each over its EyeViewport):
+    // left eye first.
+    struct EyeView {
+        Eye eye = Eye::Left;
+        glm::mat4 view{1.0f};
+        glm::mat4 projection{1.0f};
+    };
+    static std::array<EyeView, 2> EyeViews(const Camera& camera, int screenWidth, int screenHeight);
+
 private:
     // What the gaze overlay draws this frame.
     struct Gaze {
@@ -66,13 +75,6 @@ private:
     // What the overlay will draw this frame, for the window's digest of the frame.
     void Describe(FrameSignature& signature) const;
     void DrawStereo();
-    // The two eyes' matrices for `camera` on a screen of this size: left eye first.
-    struct EyeView {
-        Eye eye = Eye::Left;
-        glm::mat4 view{1.0f};
-        glm::mat4 projection{1.0f};
-    };
-    static std::array<EyeView, 2> EyeViews(const Camera& camera, int screenWidth, int screenHeight);
     // None when no gaze ray is cast or neither the dot nor the ring shows.
     std::optional<Gaze> FindGaze() const;
     void BeginOverlay(const Rect& viewportPixels);
