@@ -142,6 +142,8 @@ void VideoPlayer::Handle(const MovieNotice& notice) {
             }
             if (!IsPrepared() || mAtEnd) break;
             mAtEnd = true;
+            Log::Info(std::string("VideoPlayer: \"") + mShownSource + "\" reached its end" +
+                      (notice.kind == MovieNotice::Kind::Ended ? " (the file was closed)" : ""));
             if (OnEnd) {
                 // Kept: the handler may assign another one while it runs.
                 const auto handler = OnEnd.Get();

@@ -262,7 +262,7 @@ TEST_P(Journey, MenuToEveryPlayerAndBack) {
     EXPECT_GT(Difference("slideshow-1", "slideshow-2"), 30.0) << "the step showed the same photo";
     EXPECT_GT(Difference("tour-1", "tour-2"), 30.0) << "the hotspot led nowhere";
     // A paused movie stands still.
-    EXPECT_LT(ChangedShare("movie-paused-a", "movie-paused-b"), 0.0005) << "the movie moved while paused";
+    EXPECT_LT(ChangedShare("movie-paused-a", "movie-paused-b"), 0.0005) << "the movie moved while paused; the app said:\n" << run.output;
 
     // The slideshow's package is gone again; the tour's stays.
     EXPECT_FALSE(fs::exists(mData.Path() / "Downlords" / "102"));
