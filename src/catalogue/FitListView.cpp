@@ -71,6 +71,8 @@ void FitListView::FitViewerEyes(Camera& camera) {
                                                                profile.interLensDistanceMeters, profile.fieldOfViewDegrees);
     mViewerHalfDegrees = std::max(mViewerHalfDegrees, fitted);
     camera.viewerFieldOfView = mViewerHalfDegrees;
+    // Card texts are a few pixels high in an eye: drawn twice as fine, their strokes survive.
+    camera.viewerEyeScale = 2;
 }
 
 void FitListView::Start() {

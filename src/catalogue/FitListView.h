@@ -13,7 +13,7 @@
 // there it narrows the eyes' field of view (`Camera::viewerFieldOfView`) as far as keeps what
 // `keepInView` holds (the titles, the row of controls, the paging row and the cards, as seen
 // from the camera's place looking ahead) inside the lenses' clear area of both eyes, so that the
-// cards' texts stand as large as the layout allows. Within a scene it only ever widens again
+// cards' texts stand as large as the layout allows, and has the eyes drawn twice as fine. Within a scene it only ever widens again
 // (the cards come in after the controls), so the page does not zoom back and forth.
 //
 // Threads: main thread only.

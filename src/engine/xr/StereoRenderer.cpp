@@ -163,6 +163,11 @@ void StereoRenderer::CheckGear() {
     mGearHeld = down;
 }
 
+int StereoRenderer::EyeScale() {
+    const Camera* camera = Camera::Main();
+    return camera ? std::clamp(camera->viewerEyeScale, 1, kMaxEyeScale) : 1;
+}
+
 bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
     if (!mProgram) {
         mProgram = BuildGlProgram("Stereo/LensDistortion", kVertex, kFragment);
@@ -292,9 +297,10 @@ void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
     const bool stereo = XrDisplay::Current().IsStereoRunning() && Camera::Main();
-    if (!EnsureResources(size.x, size.y, stereo)) return;
+    const int scale = EyeScale();
+    if (!EnsureResources(size.x * scale, size.y * scale, stereo)) return;
     if (stereo) {
-        DrawStereo();
+        DrawStereo(size.x, size.y, scale);
         return;
     }
     const Rect screen{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
@@ -389,10 +395,14 @@ std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& ca
     return eyes;
 }
 
-void StereoRenderer::DrawStereo() {
+void StereoRenderer::DrawStereo(int w, int h, int scale) {
     const Camera& camera = *Camera::Main();
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
-    const int w = mTargetWidth, h = mTargetHeight;
+    const int tw = mTargetWidth, th = mTargetHeight;
+    const auto inTarget = [scale](const Rect& r) {
+        const float s = static_cast<float>(scale);
+        return Rect{r.x * s, r.y * s, r.width * s, r.height * s};
+    };
 
     // Each eye drawn multisampled where the GPU can, then resolved into the texture the lens pass reads.
     glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
@@ -409,7 +419,7 @@ void StereoRenderer::DrawStereo() {
     for (const EyeView& eye : eyes) {
         const glm::mat4& view = eye.view;
         const glm::mat4& projection = eye.projection;
-        const Rect vp = EyeViewport(eye.eye, w, h);
+        const Rect vp = inTarget(EyeViewport(eye.eye, w, h));
         mGraphics.RenderCamera(camera, view, projection, vp, eye.eye);
         // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.
         if (gaze) {
@@ -422,7 +432,7 @@ void StereoRenderer::DrawStereo() {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mMsaaFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
