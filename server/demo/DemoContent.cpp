@@ -494,6 +494,8 @@ DemoSize DemoSizeFromEnvironment() {
     return value && std::string(value) == "small" ? DemoSize::Small : DemoSize::Full;
 }
 
+bool IsDemoContentFinished(const fs::path& dir, DemoSize size) { return IsFinished(dir, size); }
+
 DemoContentResult EnsureDemoContent(const fs::path& target, const DemoContentOptions& options) {
     DemoContentResult result;
     if (target.empty()) {

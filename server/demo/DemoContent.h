@@ -52,6 +52,9 @@ DemoSize DemoSizeFromEnvironment();
 
 DemoContentResult EnsureDemoContent(const std::filesystem::path& dir, const DemoContentOptions& options = {});
 
+// True when DIR holds a finished catalogue of this size (EnsureDemoContent would reuse it).
+bool IsDemoContentFinished(const std::filesystem::path& dir, DemoSize size);
+
 // The marker file's name and its text for a size (what a finished catalogue holds).
 extern const char* const kDemoMarkerFile;
 std::string DemoMarkerText(DemoSize size);

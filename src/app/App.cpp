@@ -128,9 +128,13 @@ public:
             mDemo = std::move(started);  // read again only once the engine, and its jobs, are gone
             return config;
         };
-        if (options.demo) {
-            // --demo: made once the first frame is on the screen; it will serve on loopback, which
-            // counts as reachable from the start.
+        if (options.demo && DemoBackend::IsMade(dataDir)) {
+            // --demo with the catalogue made before: only its server starts (at once).
+            if (!(mDemo = StartDemo(dataDir, options))) return 1;
+            useBackend(BackendConfig{*options.backendUrl, *options.appKey});
+        } else if (options.demo) {
+            // --demo's first start: the catalogue is made once the first frame is on the screen;
+            // it will serve on loopback, which counts as reachable from the start.
             mStartDemo = true;
             setup.QueueDemo();
             engine.GetReachability().SetBackendUrl("http://127.0.0.1/");

@@ -32,6 +32,10 @@ std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path& dat
     return backend;
 }
 
+bool DemoBackend::IsMade(const std::filesystem::path& dataDir) {
+    return server::demo::IsDemoContentFinished(dataDir / kDirectoryName, server::demo::DemoSizeFromEnvironment());
+}
+
 DemoBackend::~DemoBackend() {
     if (mServer) mServer->Stop();
 }

@@ -26,6 +26,8 @@ public:
     static std::unique_ptr<DemoBackend> Start(const std::filesystem::path& dataDir, std::string& error,
                                               std::function<void(float done)> onProgress = {});
     ~DemoBackend();
+    // True when the data directory holds the finished demo catalogue (Start only serves it).
+    static bool IsMade(const std::filesystem::path& dataDir);
 
     std::string BaseUrl() const;
     const std::string& AppKey() const;
