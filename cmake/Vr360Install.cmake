@@ -15,7 +15,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/AssetPaths.cpp DIRECT
   PROPERTIES COMPILE_DEFINITIONS "VR360_BUILD_ASSETS_DIR=\"${VR360_STAGED_ASSETS}\"")
 
 # The icon is drawn by the project at build time.
-add_executable(vr360_make_icon ${CMAKE_SOURCE_DIR}/cmake/icon/MakeIcon.cpp)
+add_executable(vr360_make_icon ${CMAKE_SOURCE_DIR}/src/app/icon/MakeIcon.cpp)
 target_link_libraries(vr360_make_icon PRIVATE vr360_engine_render)
 file(GLOB_RECURSE _asset_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/* ${CMAKE_SOURCE_DIR}/web/*)
 set(_icon ${VR360_STAGED_ASSETS}/icons/vr360.png)

@@ -41,3 +41,9 @@ target_link_options(vr360 PRIVATE
 set_property(TARGET vr360 APPEND PROPERTY LINK_DEPENDS ${_web_fonts} ${CMAKE_SOURCE_DIR}/cmake/web/pre.js)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html COPYONLY)
+# The page's movie player (the <video> side of src/engine/media/web/PageMovies.cpp), which the
+# page loads itself; it ships with the wasm whose calls it answers, not with the native build's
+# web parts.
+configure_file(${CMAKE_SOURCE_DIR}/src/engine/media/web/vr360-movies.js ${_web_out}/vr360-movies.js COPYONLY)
+# The page's glue, which index.html loads before the app (its settings, back button, sensors).
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-web.js ${_web_out}/vr360-web.js COPYONLY)

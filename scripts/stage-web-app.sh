@@ -61,7 +61,7 @@ done < <(find "$web" -type f ! -name '*.br' ! -name '*.gz' -print0)
 # The weight of what a phone downloads before the first frame: the page, its script, its worker,
 # the wasm and the data.
 total=0
-for name in index.html vr360.js vr360.worker.js vr360.wasm vr360.data vr360-web.js manifest.webmanifest; do
+for name in index.html vr360.js vr360.worker.js vr360.wasm vr360.data vr360-web.js vr360-movies.js manifest.webmanifest; do
   file="$web/$name"
   [ -f "$file" ] || continue
   if [ -f "$file.br" ] && [ "$file.br" -nt "$file" ]; then size=$(stat -c %s "$file.br")

@@ -3,11 +3,13 @@
 //   - the settings: vr360Web.config() resolves to {app_key, catalogue_url} from the server
 //     (/vr360-config.json at the page's own origin; the stored copy when offline);
 //   - viewer mode: enterViewerMode() asks for fullscreen and a landscape lock (both need a
-//     user's gesture and a secure page; a refusal is logged and the mode goes on without it),
-//     leaveViewerMode() gives both back;
+//     user's gesture and a secure page; a refusal is logged, the mode goes on without it, and
+//     the next tap asks again), leaveViewerMode() gives both back unless the mode starts again
+//     within a moment (the next scene of the viewer);
 //   - motion: the first tap asks for DeviceOrientation permission where the browser requires
-//     it (iOS); headPose() is the latest {alpha, beta, gamma, screenAngle} in degrees, or null
-//     before the first event;
+//     it (iOS); headPose() is the latest {alpha, beta, gamma} in degrees with the screen's
+//     orientation angle now, or null before the first event; hasMotionSensors() says whether
+//     the device is one to follow (a touch screen with device orientation: a phone, a tablet);
 //   - the back button and the phone's back gesture: setSceneDepth(n) keeps one history entry
 //     per scene above the first, and a step back in the browser calls the handler given to
 //     onBack() once per step (the app's back key). When the app leaves scenes itself it lowers
@@ -21,9 +23,11 @@
     pose: null,
     orientationAsked: false,
     depth: 0,           // history entries above the first that the page has pushed
-    ignorePops: 0,      // steps back the page made itself
+    goingTo: null,      // the depth of a step the page is taking itself (its popstate is no back)
     backHandler: null,
     viewer: false,
+    viewerPending: false,  // fullscreen or the lock was refused: asked again at the next tap
+    leaveTimer: 0,
   };
 
   function log(text) {
@@ -45,11 +49,14 @@
 
   async function enterViewerMode() {
     state.viewer = true;
+    state.viewerPending = false;
+    clearTimeout(state.leaveTimer);
     const root = document.documentElement;
     try {
       if (!document.fullscreenElement && root.requestFullscreen) await root.requestFullscreen({navigationUI: 'hide'});
     } catch (error) {
       log('no fullscreen: ' + error.message);
+      state.viewerPending = true;
     }
     try {
       if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape');
@@ -58,8 +65,26 @@
     }
   }
 
-  async function leaveViewerMode() {
+  // A tap in viewer mode that the browser refused fullscreen to before asks again (the tap is
+  // the user's gesture that fullscreen needs).
+  function askViewerAgain() {
+    if (state.viewer && state.viewerPending && !document.fullscreenElement) enterViewerMode();
+  }
+  window.addEventListener('pointerup', askViewerAgain, true);
+
+  // Each scene of the viewer ends the mode and the next starts it again a few frames later: the
+  // screen is given back only when no scene has taken the mode up within kViewerGraceMs (a
+  // fullscreen given back could not be asked for again without a tap).
+  const kViewerGraceMs = 1500;
+  function leaveViewerMode() {
     state.viewer = false;
+    clearTimeout(state.leaveTimer);
+    state.leaveTimer = setTimeout(giveScreenBack, kViewerGraceMs);
+  }
+
+  async function giveScreenBack() {
+    if (state.viewer) return;
+    state.viewerPending = false;
     try {
       if (screen.orientation && screen.orientation.unlock) screen.orientation.unlock();
     } catch (error) {
@@ -72,10 +97,23 @@
     }
   }
 
+  function screenAngle() {
+    return screen.orientation ? screen.orientation.angle : (window.orientation || 0);
+  }
+
+  // A browser without sensors sends one event of nulls: no reading.
   function onOrientation(event) {
     if (event.alpha === null && event.beta === null && event.gamma === null) return;
-    const angle = screen.orientation ? screen.orientation.angle : (window.orientation || 0);
-    state.pose = {alpha: event.alpha || 0, beta: event.beta || 0, gamma: event.gamma || 0, screenAngle: angle};
+    state.pose = {alpha: event.alpha || 0, beta: event.beta || 0, gamma: event.gamma || 0};
+  }
+
+  // The screen's angle is read now, not at the last event: a rotation turns the view at once.
+  function headPose() {
+    return state.pose ? {...state.pose, screenAngle: screenAngle()} : null;
+  }
+
+  function hasMotionSensors() {
+    return state.pose !== null || (typeof window.DeviceOrientationEvent === 'function' && navigator.maxTouchPoints > 0);
   }
 
   async function askOrientation() {
@@ -97,8 +135,14 @@
     window.addEventListener('deviceorientation', onOrientation);
   }
 
-  // The permission needs a user's gesture: the first tap or click anywhere.
+  // The permission needs a user's gesture: the first tap or click anywhere. A browser that asks
+  // for none (Android's) gives readings from the start.
   function askOnFirstTap() {
+    const Event = window.DeviceOrientationEvent;
+    if (!Event || typeof Event.requestPermission !== 'function') {
+      askOrientation();
+      return;
+    }
     const ask = () => {
       window.removeEventListener('pointerup', ask, true);
       window.removeEventListener('touchend', ask, true);
@@ -115,8 +159,9 @@
       history.pushState({vr360Depth: state.depth}, '');
     }
     if (depth < state.depth) {
+      // One traversal, one popstate, however many entries it steps over.
       const steps = state.depth - depth;
-      state.ignorePops += steps;
+      state.goingTo = depth;
       state.depth = depth;
       history.go(-steps);
     }
@@ -124,14 +169,14 @@
 
   window.addEventListener('popstate', (event) => {
     const depth = event.state && typeof event.state.vr360Depth === 'number' ? event.state.vr360Depth : 0;
-    if (state.ignorePops > 0) {
-      state.ignorePops -= 1;
+    if (state.goingTo !== null && depth === state.goingTo) {
+      state.goingTo = null;
       return;
     }
     // The browser stepped back (or forward, which the app has no scene for: undone).
     if (depth > state.depth) {
+      state.goingTo = state.depth;
       history.go(state.depth - depth);
-      state.ignorePops += 1;
       return;
     }
     const steps = state.depth - depth;
@@ -156,7 +201,8 @@
     config,
     enterViewerMode,
     leaveViewerMode,
-    headPose: () => state.pose,
+    headPose,
+    hasMotionSensors,
     askOrientation,
     setSceneDepth,
     sceneDepth: () => state.depth,

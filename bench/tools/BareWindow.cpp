@@ -1,7 +1,9 @@
-// vr360-bench-window [--frames N] [--window WxH]
+// vr360-bench-window [--frames N] [--window WxH] [--wait-seconds S]
 // The peer of the app's start-up and idle frames: SDL opens the same kind of window and GLES 3.0
 // context as the app (offscreen driver when SDL_VIDEODRIVER says so), and each frame only
-// clears, waits for the GPU (glFinish) and swaps. N frames (default 1), then it quits.
+// clears, waits for the GPU (glFinish) and swaps. N frames (default 1), then it quits. With
+// --wait-seconds it then waits on events as an idle window does (SDL_WaitEventTimeout) for S
+// seconds, drawing nothing.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -11,9 +13,11 @@
 
 int main(int argc, char** argv) {
     int frames = 1, width = 1280, height = 720;
+    double waitSeconds = 0.0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--window") == 0) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+        if (std::strcmp(argv[i], "--wait-seconds") == 0) waitSeconds = std::atof(argv[i + 1]);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "vr360-bench-window: %s\n", SDL_GetError());
@@ -41,6 +45,11 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
         SDL_GL_SwapWindow(window);
+    }
+    const Uint64 waitEnd = SDL_GetTicks64() + static_cast<Uint64>(waitSeconds * 1000.0);
+    while (SDL_GetTicks64() < waitEnd) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(waitEnd - SDL_GetTicks64())) && event.type == SDL_QUIT) break;
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

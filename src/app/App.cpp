@@ -28,6 +28,7 @@
 #include "engine/Log.h"
 #include "engine/Version.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/IdleWait.h"
 #include "engine/render/Window.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -44,7 +45,12 @@ namespace {
 // The subcommands that ask the backend; the others work on the data directory alone.
 bool NeedsBackend(const std::string& command) { return command == "channels" || command == "contents" || command == "install"; }
 
-int RunSubcommand(const AppOptions& options) {
+// A subcommand runs in an engine of its own over the data directory: no frame loop runs, but the
+// engine owns the HTTP backend and the job runner that its requests use, and the download path.
+int RunSubcommand(const AppOptions& options, const std::filesystem::path& dataDir) {
+    EngineOptions engineOptions;
+    engineOptions.dataDirectory = dataDir;
+    Engine engine(engineOptions);
     const std::string& command = options.subcommand.front();
     std::vector<std::string> args = options.subcommand;
     if (options.backendUrl) args.insert(args.end(), {"--backend", *options.backendUrl});
@@ -54,15 +60,14 @@ int RunSubcommand(const AppOptions& options) {
     return RunLibraryCommand(args);
 }
 
-// The data paths every entry point runs with: the data directory from --data-dir or
-// $XDG_DATA_HOME, made if missing, and the download path built on it. None when unusable.
+// The data directory every entry point runs with: from --data-dir or $XDG_DATA_HOME, made if
+// missing. None when unusable.
 std::optional<std::filesystem::path> SetUpDataPaths(const AppOptions& options) {
     const auto dataDir = DataDirectory::ResolveData(options.dataDir);
     if (!DataDirectory::Ensure(dataDir)) {
         std::fprintf(stderr, "vr360: cannot use the data directory %s\n", dataDir.c_str());
         return std::nullopt;
     }
-    Constants::Init(dataDir.string());
     return dataDir;
 }
 
@@ -91,7 +96,7 @@ public:
         AppOptions& options = mOptions;  // the demo fills in its backend
         // First, so that SDL keeps its hands off the two signals, and last to go, so that a
         // teardown that hangs after a signal is ended too.
-        mQuitSignals = std::make_unique<QuitSignals>();
+        mQuitSignals = std::make_unique<QuitSignals>(&Window::Wake);
         EngineOptions engineOptions;
         engineOptions.fixedStep = options.fixedStep;
         engineOptions.dataDirectory = dataDir;
@@ -195,6 +200,9 @@ public:
         // timings expect.
         mSkipUnchanged = mWindowed && !options.fixedStep && !mScript && !options.frames;
         mWindow->GetGraphics().SetSkipUnchangedFrames(mSkipUnchanged);
+        // Such a window waits for input between frames when nothing changes; work that another
+        // thread posts (a reply, a decoded picture) ends the wait.
+        if (mSkipUnchanged && !FrameLoopPacesFrames()) mWake.emplace(engine);
         mNextFrame = FrameClock::now();
         return std::nullopt;
     }
@@ -222,10 +230,7 @@ public:
         ++mFrames;
         if (mScript && mScript->IsFinished()) return false;
         if (FrameLoopPacesFrames()) return true;
-        if (mSkipUnchanged && !graphics.LastFrameDrawn() && graphics.GetWindow()) {
-            // Nothing was swapped, so nothing paced the frame: wait for input or the next tick.
-            graphics.GetWindow()->WaitForEvents(16);
-        }
+        if (mWake) WaitWhileIdle(engine, graphics);
         if (!mWindowed && !mOptions.fixedStep) {
             // Headless in real time: keep to about 60 frames a second instead of spinning.
             // After a long frame (a scene built, pictures uploaded) the schedule starts again from
@@ -256,6 +261,12 @@ private:
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
     };
+    // Posts wake the window's wait while this lives (it goes before the window does).
+    struct WakeOnPost {
+        explicit WakeOnPost(Engine& e) : engine(e) { engine.SetWakeHook([] { Window::Wake(); }); }
+        ~WakeOnPost() { engine.SetWakeHook(nullptr); }
+        Engine& engine;
+    };
 
     AppOptions mOptions;
     std::unique_ptr<QuitSignals> mQuitSignals;
@@ -265,6 +276,7 @@ private:
     std::unique_ptr<AppWindow> mWindow;
     std::unique_ptr<StereoRenderer> mStereo;
     std::optional<SceneTeardown> mSceneTeardown;
+    std::optional<WakeOnPost> mWake;
     std::unique_ptr<ScriptDriver> mScript;
     FrameTimesFile mFrameTimes;
     bool mWindowed = true;
@@ -311,7 +323,7 @@ int RunApp(int argc, char** argv) {
             !(demo = StartDemo(*dataDir, options))) {
             return 1;
         }
-        return RunSubcommand(options);
+        return RunSubcommand(options, *dataDir);
     }
     // The previous run's log stays beside it as vr360.log.1.
     Log::OpenFile(*dataDir / "vr360.log");

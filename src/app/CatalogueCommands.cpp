@@ -8,7 +8,6 @@
 
 #include "app/BackendQueries.h"
 #include "app/TextTable.h"
-#include "engine/Engine.h"
 #include "engine/PrintableText.h"
 #include "service/CatalogueManager.h"
 #include "service/ChannelId.h"
@@ -115,9 +114,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
         return 2;
     }
     const std::string url = settings.Config->AppURL;
-    // No frame loop runs here, so replies are delivered on the HTTP thread; an engine still owns
-    // the HTTP backend and the job runner that the requests use.
-    Engine engine;
+    // No frame loop runs here, so replies are delivered on the HTTP thread.
     auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
 
     // The channel list also decides whether a channel asked for exists.

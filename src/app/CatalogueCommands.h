@@ -16,8 +16,8 @@
 
 namespace vr360 {
 
-// `args` are the arguments after the program name, starting with the subcommand. Returns the
-// exit code: 0 on success, 1 when the backend failed, the channel is not listed or --offline
+// `args` are the arguments after the program name, starting with the subcommand. Runs in the
+// current engine (its HTTP backend and job runner). Returns the exit code: 0 on success, 1 when the backend failed, the channel is not listed or --offline
 // holds, 2 for a usage or settings error.
 int RunCatalogueCommand(const std::vector<std::string>& args);
 

@@ -18,7 +18,6 @@
 #include "catalogue/InstallStaging.h"
 #include "catalogue/Installer.h"
 #include "core/Constants.h"
-#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PrintableText.h"
 #include "engine/storage/SafeName.h"
@@ -147,9 +146,7 @@ int Install(const std::vector<std::string>& words, const std::optional<std::stri
 
     InterruptGuard interrupts;
     const std::string url = settings.Config->AppURL;
-    // No frame loop runs here, so replies are delivered on the HTTP thread; an engine still owns
-    // the HTTP backend and the job runner that the requests use.
-    Engine engine;
+    // No frame loop runs here, so replies are delivered on the HTTP thread.
     auto service = CatalogueManager::GetInstance(*settings.Config, InlineDelivery());
     Lookup lookup = channelId ? FindInChannel(*service, *channelId, contentId, url) : FindEverywhere(*service, contentId, url);
     if (gInterrupted.load()) {

@@ -18,6 +18,7 @@
 namespace vr360 {
 
 // `args` are the arguments after the program name, starting with the subcommand. Returns the
+// Runs in the current engine (its data directory, HTTP backend and job runner). Returns the
 // exit code: 0 on success (also for a content that is installed already), 1 when the backend,
 // the download or the disk failed, the content is unknown or --offline holds, 2 for a usage or
 // settings error, 130 when the install was cancelled by Ctrl-C.

@@ -38,7 +38,7 @@ void RegisterPlayerCommands(ScriptDriver& driver) {
             SceneManager& scenes = context.engine.Scenes();
             if (!*requested) {
                 *requested = true;
-                AppObject::movieURL = url;
+                AppObject::movieURL() = url;
                 scenes.LoadScene(Constants::SCENE_NAME_MOVIE_PLAYER);
                 return ScriptStatus::Running();
             }

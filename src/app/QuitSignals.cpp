@@ -29,7 +29,7 @@ void OnQuitSignal(int signal) {
 
 }  // namespace
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(void (*wake)()) : mWake(wake) {
     gSignal.store(0);
     if (::pipe2(mPipe, O_CLOEXEC) != 0) return;
     gWakeFd = mPipe[1];
@@ -60,6 +60,7 @@ void QuitSignals::Watch() {
     char byte = 0;
     // A byte: a signal came. The end of the pipe: the app is closing by itself.
     if (::read(mPipe[0], &byte, 1) != 1) return;
+    if (mWake) mWake();
     pollfd closed{mPipe[0], POLLIN, 0};
     if (::poll(&closed, 1, static_cast<int>(kGrace.count())) > 0) return;  // closed in time
     const int signal = gSignal.load();

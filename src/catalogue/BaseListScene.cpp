@@ -57,12 +57,12 @@ void BaseListScene::Awake() {
 void BaseListScene::Start() {
     if (mPreviousSceneBtn) Bind(mPreviousSceneBtn.Get(), [](BaseListScene& s, SceneObject* o) { s.PreviousSceneBtn_Click(o); });
     const std::string& scene = GetScene()->GetName();
-    if (scene == Constants::SCENE_NAME_CHANNEL) mCurrentPageNo = AppObject::channelCurrentPageNo;
-    if (scene == Constants::SCENE_NAME_CONTENT) mCurrentPageNo = AppObject::contentCurrentPageNo;
+    if (scene == Constants::SCENE_NAME_CHANNEL) mCurrentPageNo = AppObject::channelCurrentPageNo();
+    if (scene == Constants::SCENE_NAME_CONTENT) mCurrentPageNo = AppObject::contentCurrentPageNo();
     mStartIndex = mCurrentPageNo * PageOfContentNum - PageOfContentNum;
     Bind(mListReloadBtn.Get(), [](BaseListScene& s, SceneObject* o) { s.ListReloadkBtn_Click(o); });
     Bind(mBackBtn.Get(), [](BaseListScene& s, SceneObject* o) { s.SceneBackBtn_Click(o); });
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         if (SceneObject* o = mListReloadBtn.Get()) o->GetTransform().SetPosition({5.75f, 3.0f, 6.0f});
         if (SceneObject* o = mPreviousSceneBtn.Get()) o->GetTransform().SetPosition({-5.75f, 3.0f, 6.0f});
         if (SceneObject* o = mPageTitleText.Get()) o->GetTransform().SetPosition({0.0f, 2.4f, 6.0f});
@@ -84,7 +84,7 @@ int BaseListScene::GetTotalPage() const {
 }
 
 void BaseListScene::SetPagingBtnActive() {
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         if (SceneObject* o = mPreviousBtn.Get()) o->GetTransform().SetPosition({-1.5f, 3.1f, 6.15f});
         if (SceneObject* o = mNextBtn.Get()) o->GetTransform().SetPosition({1.5f, 3.1f, 6.15f});
     }
@@ -97,14 +97,14 @@ void BaseListScene::SetPageText() {
         if (auto* holder = text->GetComponent<TextHolder>()) {
             holder->SetText(std::to_string(mCurrentPageNo) + " / " + std::to_string(mTotalPageNum));
         }
-        if (AppObject::isVRMode) text->GetTransform().SetPosition({-0.3f, 3.15f, 6.0f});
+        if (AppObject::isVRMode()) text->GetTransform().SetPosition({-0.3f, 3.15f, 6.0f});
     }
 }
 
 void BaseListScene::StorePage() const {
     const std::string& scene = GetScene()->GetName();
-    if (scene == Constants::SCENE_NAME_CHANNEL) AppObject::channelCurrentPageNo = mCurrentPageNo;
-    if (scene == Constants::SCENE_NAME_CONTENT) AppObject::contentCurrentPageNo = mCurrentPageNo;
+    if (scene == Constants::SCENE_NAME_CHANNEL) AppObject::channelCurrentPageNo() = mCurrentPageNo;
+    if (scene == Constants::SCENE_NAME_CONTENT) AppObject::contentCurrentPageNo() = mCurrentPageNo;
 }
 
 void BaseListScene::PrevBtn_Click(SceneObject* /*senderObj*/) {
@@ -206,7 +206,7 @@ SceneObject* BaseListScene::PlaceAlert(const ObjectRef& itemTemplate, const std:
     if (!source) return nullptr;
     SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     if (!name.empty()) alert->SetName(name);
-    if (AppObject::isVRMode) alert->GetTransform().SetPosition(kStereoAlertPosition);
+    if (AppObject::isVRMode()) alert->GetTransform().SetPosition(kStereoAlertPosition);
     return alert;
 }
 

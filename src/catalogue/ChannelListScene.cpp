@@ -32,15 +32,15 @@ void ChannelListScene::Awake() {
     BaseListScene::Awake();
     Settings& settings = Engine::Current().GetSettings();
     settings.SetInt(Constants::IS_START, 1);
-    settings.SetInt(Constants::GOGGLES_MODE, AppObject::isGoggles ? 1 : 0);
-    settings.SetInt(Constants::GYRO_MODE, AppObject::isGyroFlg ? 1 : 0);
-    settings.SetInt(Constants::VR_MODE, AppObject::isVRMode ? 1 : 0);
+    settings.SetInt(Constants::GOGGLES_MODE, AppObject::isGoggles() ? 1 : 0);
+    settings.SetInt(Constants::GYRO_MODE, AppObject::isGyroFlg() ? 1 : 0);
+    settings.SetInt(Constants::VR_MODE, AppObject::isVRMode() ? 1 : 0);
     settings.Save();
 }
 
 void ChannelListScene::Start() {
     BaseListScene::Start();
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         settingInitPosition();
         StartTask("StartXR", mVrModeController.StartXR());
         mVrModeController.EnterVR();
@@ -166,7 +166,7 @@ void ChannelListScene::Thumbnail_Click(SceneObject* senderObj) {
     }
     auto* button = senderObj ? senderObj->GetComponent<VRButton>() : nullptr;
     if (!button || button->TagNo() < 0 || static_cast<std::size_t>(button->TagNo()) >= ListCount()) return;
-    AppObject::selectedChannelDto = std::get<ChannelDtoPtr>((*mListItem)[static_cast<std::size_t>(button->TagNo())]);
+    AppObject::selectedChannelDto() = std::get<ChannelDtoPtr>((*mListItem)[static_cast<std::size_t>(button->TagNo())]);
     Engine::Current().Scenes().LoadScene(Constants::SCENE_NAME_CONTENT);
 }
 
@@ -175,17 +175,17 @@ void ChannelListScene::ListReloadkBtn_Click(SceneObject* /*senderObj*/) {
 }
 
 void ChannelListScene::SceneBackBtn_Click(SceneObject* /*senderObj*/) {
-    if (AppObject::isVRMode) mVrModeController.ExitVR();
+    if (AppObject::isVRMode()) mVrModeController.ExitVR();
     StopAllTasks();
-    AppObject::channelCurrentPageNo = 1;
-    AppObject::selectedChannelDto.reset();
+    AppObject::channelCurrentPageNo() = 1;
+    AppObject::selectedChannelDto().reset();
     Engine::Current().Scenes().LoadScene(Constants::SCENE_NAME_MENU);
 }
 
 void ChannelListScene::Update() {
     mVrModeController.PressedButton();
     if (BackKeyPressed()) {
-        if (AppObject::isVRMode) mVrModeController.ExitVR();
+        if (AppObject::isVRMode()) mVrModeController.ExitVR();
         Engine::Current().Scenes().LoadScene(Constants::SCENE_NAME_MENU);
     }
 }

@@ -55,7 +55,7 @@ void SetButtonMaterial(const ObjectRef& button, const MaterialPtr& material) {
 
 void ContentListScene::Start() {
     BaseListScene::Start();
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         settingInitPosition();
         StartTask("StartXR", mVrModeController.StartXR());
         mVrModeController.EnterVR();
@@ -85,7 +85,7 @@ void ContentListScene::settingInitPosition() {
 
 Task ContentListScene::Init() {
     ShowLoadingAlert();
-    const ChannelDtoPtr channel = AppObject::selectedChannelDto;
+    const ChannelDtoPtr channel = AppObject::selectedChannelDto();
     const std::optional<std::int32_t> channelId = channel ? ParseChannelId(channel->ChannelID().value_or("")) : std::nullopt;
     auto reply = std::make_shared<ContentListReply>();
     if (!channelId) {
@@ -206,15 +206,15 @@ void ContentListScene::StreamingButton_Click(SceneObject* senderObj) {
     }
     ContentDtoPtr record = RecordOf(senderObj);
     if (!record) return;
-    AppObject::selectedContentDto = record;
+    AppObject::selectedContentDto() = record;
     ContentStreaming(senderObj);
 }
 
 void ContentListScene::ContentStreaming(SceneObject* /*senderObj*/) {
-    const ContentDtoPtr& content = AppObject::selectedContentDto;
+    const ContentDtoPtr& content = AppObject::selectedContentDto();
     const PlayType* playType = content ? FindPlayType(content->PlayType().value_or("")) : nullptr;
     if (!playType || !playType->streams) return;
-    AppObject::movieURL = content->StreamingURL();
+    AppObject::movieURL() = content->StreamingURL();
     LoadScene(playType->playerScene);
 }
 
@@ -222,13 +222,13 @@ void ContentListScene::ContentDLButton_Click(SceneObject* senderObj) {
     if (IsDownloading()) return;
     ContentDtoPtr record = RecordOf(senderObj);
     if (!record) return;
-    AppObject::selectedContentDto = record;
+    AppObject::selectedContentDto() = record;
     Log::Info("Description" + record->Description());
     ContentDownLoad(senderObj);
 }
 
 void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
-    const ContentDtoPtr content = AppObject::selectedContentDto;
+    const ContentDtoPtr content = AppObject::selectedContentDto();
     if (!content) return;
     if (!ContentDirectory(*content)) return;
     const std::optional<PackagePaths> paths =
@@ -248,11 +248,11 @@ void ContentListScene::ContentDownLoad(SceneObject* senderObj) {
 
 void ContentListScene::PreparationPlay(SceneObject* senderObj, const std::string& LoadSceneName) {
     if (Utils::IsExists(mContentIDPath, false)) {
-        const ContentDtoPtr& content = AppObject::selectedContentDto;
+        const ContentDtoPtr& content = AppObject::selectedContentDto();
         const std::optional<PackagePaths> paths =
             PackagePaths::Resolve(mCheckPath, content->ContentID().value_or(""), content->DownloadURL().value_or(""));
         if (!paths) return;
-        AppObject::movieURL = paths->MovieURL(content->PlayType().value_or(""));
+        AppObject::movieURL() = paths->MovieURL(content->PlayType().value_or(""));
         LoadScene(LoadSceneName);
     } else {
         StartContentDownload(senderObj);
@@ -278,11 +278,11 @@ void ContentListScene::ShowDownloadPopup() {
     SceneObject* popup = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     popup->SetName("DownloadPopup");
     if (SceneObject* name = popup->FindChild("GameObject/ContentName")) {
-        if (auto* text = name->GetComponent<TextHolder>()) text->SetText(AppObject::selectedContentDto->Title().value_or(""));
+        if (auto* text = name->GetComponent<TextHolder>()) text->SetText(AppObject::selectedContentDto()->Title().value_or(""));
     }
     Bind(popup->FindChild("DownloarCancelButton"),
          [](BaseListScene& s, SceneObject* o) { static_cast<ContentListScene&>(s).DownloarCancelBtn_Click(o); });
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         popup->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});
         if (SceneObject* text = popup->FindChild("Percentage")) text->GetTransform().SetPosition({-0.08f, 0.01f, 2.7f});
         if (SceneObject* label = popup->FindChild("DownloarCancelButton/DownlaodCancel")) {
@@ -330,7 +330,7 @@ Task ContentListScene::StartDownload(SceneObject* senderObj) {
     options.EffectivenessTime = EFFECTIVENESS_TIME;
     // Held by this task: a cancel (stopping the task) or leaving the scene cancels the install,
     // which then leaves nothing that counts as installed.
-    std::unique_ptr<Installer> installer = Installer::Start(*AppObject::selectedContentDto, options);
+    std::unique_ptr<Installer> installer = Installer::Start(*AppObject::selectedContentDto(), options);
     while (!installer->Poll()) {
         if (installer->Phase() != InstallPhase::WaitingForToken) mWaitingFlg = false;
         ShowDownloadProgress(installer->Progress());
@@ -368,7 +368,7 @@ void ContentListScene::DeleteButton_Click(SceneObject* senderObj) {
     if (IsDownloading()) return;
     ContentDtoPtr record = RecordOf(senderObj);
     if (!record) return;
-    AppObject::selectedContentDto = record;
+    AppObject::selectedContentDto() = record;
     if (SceneObject* parent = senderObj->GetParent()) {
         mDeleteButtonObj = parent->FindChild("DeleteButton");
         mContentDLButtonObj = parent->FindChild("ContentDLButton");
@@ -383,7 +383,7 @@ void ContentListScene::ShowDeleteAlert() {
     WireForGaze(source->FindChild("CancelButton"), false);
     SceneObject* alert = GetScene()->Instantiate(*source, mAlertObj.Get(), InstancePlacement::KeepLocal);
     alert->SetName("DeleteAlert");
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         alert->GetTransform().SetPosition({0.0f, 0.5f, 3.0f});
         if (SceneObject* text = alert->FindChild("AlertText")) text->GetTransform().SetPosition({0.42f, 0.43f, 2.0f});
     }
@@ -394,7 +394,7 @@ void ContentListScene::ShowDeleteAlert() {
 
 void ContentListScene::OKBtn_Click(SceneObject* /*senderObj*/) {
     DestroyAlert("DeleteAlert");
-    const ContentDtoPtr content = AppObject::selectedContentDto;
+    const ContentDtoPtr content = AppObject::selectedContentDto();
     if (!content) return;
     const std::optional<std::string> directory = ContentDirectory(*content);
     if (!directory) return;
@@ -439,8 +439,8 @@ Task ContentListScene::SweepContents() {
 void ContentListScene::CancelBtn_Click(SceneObject* /*senderObj*/) { DestroyAlert("DeleteAlert"); }
 
 void ContentListScene::PreviousSceneBtn_Click(SceneObject* /*senderObj*/) {
-    AppObject::contentCurrentPageNo = 1;
-    AppObject::selectedContentDto.reset();
+    AppObject::contentCurrentPageNo() = 1;
+    AppObject::selectedContentDto().reset();
     LoadScene(Constants::SCENE_NAME_CHANNEL);
 }
 
@@ -449,19 +449,19 @@ void ContentListScene::ListReloadkBtn_Click(SceneObject* /*senderObj*/) {
 }
 
 void ContentListScene::SceneBackBtn_Click(SceneObject* /*senderObj*/) {
-    if (AppObject::isVRMode) mVrModeController.ExitVR();
+    if (AppObject::isVRMode()) mVrModeController.ExitVR();
     StopAllTasks();
-    AppObject::contentCurrentPageNo = 1;
-    AppObject::channelCurrentPageNo = 1;
-    AppObject::selectedContentDto.reset();
+    AppObject::contentCurrentPageNo() = 1;
+    AppObject::channelCurrentPageNo() = 1;
+    AppObject::selectedContentDto().reset();
     LoadScene(Constants::SCENE_NAME_MENU);
 }
 
 void ContentListScene::Update() {
     mVrModeController.PressedButton();
     if (BackKeyPressed()) {
-        AppObject::contentCurrentPageNo = 1;
-        AppObject::selectedContentDto.reset();
+        AppObject::contentCurrentPageNo() = 1;
+        AppObject::selectedContentDto().reset();
         LoadScene(Constants::SCENE_NAME_CHANNEL);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // ContentListScene: the scene "ContentList". It shows the contents of the channel chosen in the
-// channel list (AppObject::selectedChannelDto) four to a page under the channel's title. Each
+// channel list (AppObject::selectedChannelDto()) four to a page under the channel's title. Each
 // card offers up to three buttons: stream (a video straight from its streaming URL), download
 // or play (an installed content opens in its player; one that is not is installed first, with
 // a popup that shows the progress and can cancel), and delete (after a confirmation).

@@ -65,7 +65,11 @@ void FitListView::FitViewerEyes(Camera& camera) {
         }
     }
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
-    const Rect eye = EyeViewport(Eye::Left, Screen::Width(), Screen::Height());
+    // A new screen shape starts the fit again.
+    const glm::ivec2 screen{Screen::Width(), Screen::Height()};
+    if (screen != mFittedScreen) mViewerHalfDegrees = 0.0f;
+    mFittedScreen = screen;
+    const Rect eye = EyeViewport(Eye::Left, screen.x, screen.y);
     const float fitted = points.empty() ? profile.fieldOfViewDegrees
                                         : ViewerHalfDegreesFor(points, eye.width / std::max(eye.height, 1.0f),
                                                                profile.interLensDistanceMeters, profile.fieldOfViewDegrees);
@@ -86,7 +90,7 @@ void FitListView::Update() {
     const float aspect = camera->GetAspect();
     camera->fieldOfView = VerticalDegreesFor(aspect);
     // The viewer's scene places its camera itself (and draws each eye from it).
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         FitViewerEyes(*camera);
         return;
     }

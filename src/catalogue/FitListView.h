@@ -14,12 +14,14 @@
 // `keepInView` holds (the titles, the row of controls, the paging row and the cards, as seen
 // from the camera's place looking ahead) inside the lenses' clear area of both eyes, so that the
 // cards' texts stand as large as the layout allows, and has the eyes drawn twice as fine. Within a scene it only ever widens again
-// (the cards come in after the controls), so the page does not zoom back and forth.
+// (the cards come in after the controls), so the page does not zoom back and forth; a new
+// screen shape fits it anew.
 //
 // Threads: main thread only.
 
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/scene/Behaviour.h"
@@ -71,8 +73,9 @@ public:
 private:
     void FitViewerEyes(Camera& camera);
 
-    glm::vec3 mHome{0.0f};
-    float mViewerHalfDegrees = 0.0f;  // the widest fitted in this scene so far  // the camera's local position as the scene built it
+    glm::vec3 mHome{0.0f};  // the camera's local position as the scene built it
+    float mViewerHalfDegrees = 0.0f;  // the widest fitted in this scene and screen shape so far
+    glm::ivec2 mFittedScreen{0};
 };
 
 }  // namespace vr360

@@ -151,6 +151,8 @@ void ThumbnailShelf::Update() {
     entry->image.reset();
     entry->levels.clear();
     entry->picture->ended = true;
+    // The rest wait for the next frames, which nothing else may ask for.
+    if (!mUploads.empty()) Engine::Current().RequestFrame();
 }
 
 }  // namespace vr360

@@ -9,32 +9,50 @@
 
 namespace vr360 {
 
-AppObject* AppObject::GetInstance() { return sharedInstance.Get(); }
+struct AppObject::ClassFields {
+    ComponentRef<AppObject> sharedInstance;
+    OptString beforeScene;
+    OptString beforeScene_channel;
+    OptString beforeScene_help;
+    OptString beforeScene_license;
+    bool isGoggles = false;
+    bool isVRMode = false;
+    bool isGyroFlg = false;
+    bool isReticleFlg = true;
+    std::shared_ptr<ChannelDto> selectedChannelDto;
+    std::shared_ptr<ContentDto> selectedContentDto;
+    float cameraAngle = 0.0f;
+    OptString movieURL;
+    std::int32_t channelCurrentPageNo = 1;
+    std::int32_t contentCurrentPageNo = 1;
+};
 
-void AppObject::ResetClassFields() {
-    sharedInstance.Reset();
-    beforeScene.reset();
-    beforeScene_channel.reset();
-    beforeScene_help.reset();
-    beforeScene_license.reset();
-    isGoggles = false;
-    isVRMode = false;
-    isGyroFlg = false;
-    isReticleFlg = true;
-    selectedChannelDto.reset();
-    selectedContentDto.reset();
-    cameraAngle = 0.0f;
-    movieURL.reset();
-    channelCurrentPageNo = 1;
-    contentCurrentPageNo = 1;
-}
+AppObject::ClassFields& AppObject::Fields() { return Engine::Current().Owned<ClassFields>(); }
+
+AppObject::OptString& AppObject::beforeScene() { return Fields().beforeScene; }
+AppObject::OptString& AppObject::beforeScene_channel() { return Fields().beforeScene_channel; }
+AppObject::OptString& AppObject::beforeScene_help() { return Fields().beforeScene_help; }
+AppObject::OptString& AppObject::beforeScene_license() { return Fields().beforeScene_license; }
+bool& AppObject::isGoggles() { return Fields().isGoggles; }
+bool& AppObject::isVRMode() { return Fields().isVRMode; }
+bool& AppObject::isGyroFlg() { return Fields().isGyroFlg; }
+bool& AppObject::isReticleFlg() { return Fields().isReticleFlg; }
+std::shared_ptr<ChannelDto>& AppObject::selectedChannelDto() { return Fields().selectedChannelDto; }
+std::shared_ptr<ContentDto>& AppObject::selectedContentDto() { return Fields().selectedContentDto; }
+float& AppObject::cameraAngle() { return Fields().cameraAngle; }
+AppObject::OptString& AppObject::movieURL() { return Fields().movieURL; }
+std::int32_t& AppObject::channelCurrentPageNo() { return Fields().channelCurrentPageNo; }
+std::int32_t& AppObject::contentCurrentPageNo() { return Fields().contentCurrentPageNo; }
+
+AppObject* AppObject::GetInstance() { return Fields().sharedInstance.Get(); }
 
 void AppObject::Awake() {
-    if (sharedInstance) {
+    ClassFields& fields = Fields();
+    if (fields.sharedInstance) {
         GetSceneObject()->Destroy();
         return;
     }
-    sharedInstance = this;
+    fields.sharedInstance = this;
     GetScene()->KeepOnLoad(GetSceneObject());
 
     const Settings& settings = Engine::Current().GetSettings();
@@ -42,9 +60,9 @@ void AppObject::Awake() {
     // come from motion sensors (a desktop, a browser without device orientation) can follow no
     // head, so its first run starts hand-held with drag instead.
     const int firstRunDefault = HeadTracking::Current().Source().FollowsDeviceMotion() ? 1 : 0;
-    isGoggles = settings.GetInt(Constants::GOGGLES_MODE, 1) != 0;
-    isGyroFlg = settings.GetInt(Constants::GYRO_MODE, firstRunDefault) != 0;
-    isVRMode = settings.GetInt(Constants::VR_MODE, firstRunDefault) != 0;
+    fields.isGoggles = settings.GetInt(Constants::GOGGLES_MODE, 1) != 0;
+    fields.isGyroFlg = settings.GetInt(Constants::GYRO_MODE, firstRunDefault) != 0;
+    fields.isVRMode = settings.GetInt(Constants::VR_MODE, firstRunDefault) != 0;
 }
 
 }  // namespace vr360

@@ -1,7 +1,7 @@
 #pragma once
 // Constants: the app's fixed names — scenes, heatmap events, play types, directories and
-// settings keys. DOWNLOAD_PATH is the persistent data directory, read when the class is first
-// used (Constants::Init sets it from the engine's data directory at start-up).
+// settings keys. DOWNLOAD_PATH is the current engine's persistent data directory (main thread,
+// with an engine current; each engine has its own).
 
 #include <string>
 
@@ -39,7 +39,8 @@ public:
     static inline const std::string FILE_TYPE_PICTURE = "picture";
     static inline const std::string FILE_TYPE_SLIDESHOW = "slideshow";
 
-    // The persistent data directory, without a trailing separator.
+    // The persistent data directory of the current engine, without a trailing separator; empty
+    // when the engine keeps its settings in memory only.
     static const std::string& DOWNLOAD_PATH();
     static inline const std::string THUMBNAIL_DIR = "Thumbnails";
     static inline const std::string CONTENTS_DIR = "Downlords";
@@ -48,9 +49,6 @@ public:
     static inline const std::string GOGGLES_MODE = "GogglesMode";
     static inline const std::string GYRO_MODE = "GyroMode";
     static inline const std::string VR_MODE = "VRMode";
-
-    // Sets DOWNLOAD_PATH from the data directory the app runs with (once, at start-up).
-    static void Init(const std::string& dataDirectory);
 };
 
 }  // namespace vr360

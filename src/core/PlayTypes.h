@@ -27,7 +27,7 @@ enum class StoredFileCheck {
     Photo,  // an image the player decodes (PackageRules::CheckPhotoFile)
 };
 
-// What the player scene is given as `AppObject::movieURL` for an installed package.
+// What the player scene is given as `AppObject::movieURL()` for an installed package.
 enum class PlayerSource {
     FileUrl,        // "file://" plus the package file
     PlayDirectory,  // the play directory of a zip, or the package file itself; no "file://"

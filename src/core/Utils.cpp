@@ -145,12 +145,12 @@ double Utils::RoundAngle(double degrees) {
 
 void Utils::AngularDifference(const glm::vec3& currentAngle) {
     const double rounded = RoundAngle(static_cast<double>(currentAngle.y));
-    float sum = AppObject::cameraAngle + static_cast<float>(rounded);
+    float sum = AppObject::cameraAngle() + static_cast<float>(rounded);
     // Wrapped once only: a negative sum stays negative, 720 or more stays at 360 or more.
     if (sum >= 360.0f) sum -= 360.0f;
-    AppObject::cameraAngle = sum;
+    AppObject::cameraAngle() = sum;
 }
 
-glm::vec3 Utils::AngleCalculation() { return {0.0f, 360.0f - AppObject::cameraAngle, 0.0f}; }
+glm::vec3 Utils::AngleCalculation() { return {0.0f, 360.0f - AppObject::cameraAngle(), 0.0f}; }
 
 }  // namespace vr360

@@ -1,7 +1,7 @@
 #pragma once
 // Utils: operations the scenes share. The platform's reachability state, file and directory
 // tests, directory creation and removal, reading an image file into a texture, and the two
-// angle operations that keep the camera heading in AppObject::cameraAngle. No state of its own.
+// angle operations that keep the camera heading in AppObject::cameraAngle(). No state of its own.
 //
 // Errors: IsCreateDirectory, DeleteDirectory, ReadPngFile and ReadTexture come in two forms.
 // The plain form throws std::filesystem::filesystem_error when the file system fails (callers

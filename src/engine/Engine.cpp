@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/input/AppShell.h"
@@ -70,7 +71,18 @@ void Engine::RunHooks(FramePhase phase) {
     for (auto& hook : run) hook();
 }
 
+std::optional<double> Engine::IdleSeconds() {
+    if (mFrameRequested || mPosted->PendingCount() > 0 || mScenes.HasPendingLoad() || mScene->Tasks().Count() > 0 ||
+        mInput.NeedsNextFrame()) {
+        return 0.0;
+    }
+    const std::optional<double> due = mScene->Delayed().NextDueSeconds();
+    if (!due) return std::nullopt;
+    return std::clamp(*due - mScene->GetClock().Time(), 0.0, Clock::kMaxRealStepSeconds);
+}
+
 void Engine::RunFrame() {
+    mFrameRequested = false;
     mScene->GetClock().Advance();
     RunHooks(FramePhase::Input);
     // A back press already down when a scene loads belongs to the scene it left.

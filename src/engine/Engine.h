@@ -13,7 +13,8 @@
 // Exactly one Engine is current at a time (the one constructed last and still alive). Scripts
 // reach their scene, its clock, tasks and delayed calls through their own objects; only what
 // belongs to the app as a whole (input, scene loads, settings, reachability, quitting, and the
-// modules' per-engine state below) is reached through Engine::Current(). Tests construct one per
+// modules' per-engine state below) is reached through Engine::Current(). The engine keeps the
+// log lines of its run (LogHistory, read by Log::History and Log::Contains). Tests construct one per
 // test; two engines made one after the other share nothing.
 //
 // Per-engine state (Owned<T>): every module that keeps state for the app's whole run (the HTTP
@@ -37,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -88,6 +90,21 @@ public:
     // For workers that may outlive the engine: posts through a weak reference.
     MainThreadQueue::PostFunction Poster() { return mPosted->Poster(); }
 
+    // For a frame loop that waits for input between frames (an interactive window): how long
+    // the app may wait before its next frame, in seconds (0: at once), or none when nothing but
+    // an event (input, a resize, posted work, which wakes the loop through the wake hook) can
+    // change what it shows. A frame is due at once while work is posted, a scene load waits, a
+    // frame task runs, input is held (Input::NeedsNextFrame) or something asked for it during
+    // the last frame (RequestFrame); else the next delayed call decides, at most
+    // Clock::kMaxRealStepSeconds away (the clock steps no further in one frame).
+    std::optional<double> IdleSeconds();
+    // An animating component's word, in its per-frame step, that it needs the next frame too
+    // (a timer that shows nothing between its steps, a movie playing).
+    void RequestFrame() { mFrameRequested = true; }
+    // Called by whichever thread posts work, after it is queued (see MainThreadQueue); the
+    // interactive loop wakes from its wait with it. Main thread; nullptr removes it.
+    void SetWakeHook(std::function<void()> wake) { mPosted->SetWakeHook(std::move(wake)); }
+
     void RequestQuit() { mQuitRequested = true; }
     bool IsQuitRequested() const { return mQuitRequested; }
 
@@ -136,6 +153,8 @@ private:
     };
     void RunHooks(FramePhase phase);
 
+    // First made and last to go: the run's log lines, its own end's included.
+    LogHistory mLogHistory;
     EngineOptions mOptions;
     Engine* mPrevious = nullptr;
     Input mInput;
@@ -147,6 +166,7 @@ private:
     std::vector<Hook> mHooks;
     int mNextHookId = 1;
     bool mQuitRequested = false;
+    bool mFrameRequested = false;  // during the frame last run
     std::vector<OwnedEntry> mOwned;
     bool mDestroyingOwned = false;
 };

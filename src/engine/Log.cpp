@@ -27,7 +27,8 @@ const char* Prefix(LogLevel level) {
 
 struct LogState {
     std::mutex mutex;
-    std::deque<std::string> history;
+    std::deque<std::string> processHistory;  // while no LogHistory is alive
+    std::vector<std::deque<std::string>*> histories;  // the live LogHistory objects, the newest last
     std::vector<std::pair<int, Log::Listener>> listeners;
     int nextListenerId = 1;
     bool echo = true;
@@ -68,7 +69,24 @@ bool StartFile(LogState& s, const std::filesystem::path& path) {
     return true;
 }
 
+// The lines that are kept now. Under the mutex.
+std::deque<std::string>& CurrentHistory(LogState& s) {
+    return s.histories.empty() ? s.processHistory : *s.histories.back();
+}
+
 }  // namespace
+
+LogHistory::LogHistory() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.histories.push_back(&mLines);
+}
+
+LogHistory::~LogHistory() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::erase(s.histories, &mLines);
+}
 
 void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
@@ -96,8 +114,9 @@ void Log::Write(LogLevel level, std::string_view line) {
                 s.fileBytes += whole.size();
             }
         }
-        s.history.push_back(text);
-        if (s.history.size() > kMaxHistoryLines) s.history.pop_front();
+        std::deque<std::string>& history = CurrentHistory(s);
+        history.push_back(text);
+        if (history.size() > kMaxHistoryLines) history.pop_front();
         for (auto& [id, listener] : s.listeners) listeners.push_back(listener);
     }
     for (auto& listener : listeners) listener(level, text);
@@ -106,13 +125,14 @@ void Log::Write(LogLevel level, std::string_view line) {
 std::vector<std::string> Log::History() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    return {s.history.begin(), s.history.end()};
+    const std::deque<std::string>& history = CurrentHistory(s);
+    return {history.begin(), history.end()};
 }
 
 bool Log::Contains(std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    for (const auto& line : s.history) {
+    for (const auto& line : CurrentHistory(s)) {
         if (line.find(text) != std::string::npos) return true;
     }
     return false;
@@ -121,7 +141,7 @@ bool Log::Contains(std::string_view text) {
 void Log::ClearHistory() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    s.history.clear();
+    CurrentHistory(s).clear();
 }
 
 void Log::SetEcho(bool echo) {

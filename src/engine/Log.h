@@ -4,14 +4,18 @@
 // The terminal can be told to show only warnings and errors (the app's plain runs) while the
 // file and the history keep every line.
 //
-// Threads: any thread may log; lines are written whole. The log also keeps the lines written
-// since the run began (bounded), so scripted runs and tests can ask whether a line was written.
+// Threads: any thread may log; lines are written whole. The log also keeps the lines of the run
+// (bounded), so scripted runs and tests can ask whether a line was written. A run's lines are kept
+// by its LogHistory: each engine has one for its life, so a second engine (the next run, the next
+// test) sees none of the first one's lines; where no engine runs (vr360-server, the tools) the
+// process keeps them.
 // Nothing here may ever receive an application key or auth token: callers log names, not secrets.
 // Failure: a log file that cannot be opened or written is given up (one line on stderr says so);
 // logging itself never fails.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,10 +33,12 @@ public:
     static void Error(std::string_view line);
     static void Write(LogLevel level, std::string_view line);
 
-    // Lines kept since the run began (or since the last ClearHistory), oldest first.
+    // Lines kept in the current history since it began (or since the last ClearHistory), oldest
+    // first.
     static std::vector<std::string> History();
-    // True when a kept line contains `text`.
+    // True when a line of the current history contains `text`.
     static bool Contains(std::string_view text);
+    // Forgets the current history's lines (a check about what comes next).
     static void ClearHistory();
 
     // Silences stderr (tests keep it quiet unless asked); the history and the file are kept
@@ -59,6 +65,23 @@ public:
 
     static constexpr std::size_t kMaxHistoryLines = 200000;
     static constexpr std::uint64_t kMaxFileBytes = 32ull << 20;
+};
+
+// The lines of one run. From its making to its end, every line written (by any thread) is kept
+// here and History and Contains read it; then the history made before it, still alive, is the
+// current one again (or the process's own, when none is). The engine holds one.
+//
+// Threads: make and destroy it on one thread; lines reach it from any.
+class LogHistory {
+public:
+    LogHistory();
+    ~LogHistory();
+    LogHistory(const LogHistory&) = delete;
+    LogHistory& operator=(const LogHistory&) = delete;
+
+private:
+    friend class Log;
+    std::deque<std::string> mLines;  // under the log's lock
 };
 
 }  // namespace vr360

@@ -19,6 +19,10 @@
 //                                                                    (SDL sensors, mouse look)
 //   back key, quit  engine/input/AppShell.h       Shell()            input/DesktopShell.cpp
 //
+// The browser's implementations are the web/ folders beside these (src/CMakeLists.txt); its head
+// pose is xr/web/WebHeadPose.cpp (DeviceOrientationEvent, through xr/DeviceOrientationPose.h) and
+// its shell input/web/WebShell.cpp (the back button, history entries, no quitting).
+//
 // What every platform shares needs no backend: file:// reads (LocalFileReader, POSIX reads),
 // the settings store and atomic writes (POSIX calls, made durable by the storage backend), the
 // window and input through SDL2, GL through GLES 3.0. Tests replace a backend's behaviour

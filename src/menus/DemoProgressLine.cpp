@@ -11,7 +11,10 @@ void DemoProgressLine::Refresh() {
     BackendSetup& setup = BackendSetup::Current();
     std::string shown;
     switch (setup.PollDemo()) {
-        case BackendSetup::DemoState::Making: shown = DemoMakingText(setup.DemoProgress()); break;
+        case BackendSetup::DemoState::Making:
+            shown = DemoMakingText(setup.DemoProgress());
+            if (!IsInvoking("Refresh")) Invoke("Refresh", kRefreshSeconds, [this] { Refresh(); });
+            break;
         case BackendSetup::DemoState::Failed: shown = "The demo catalogue could not be made."; break;
         case BackendSetup::DemoState::None:
         case BackendSetup::DemoState::Ready: break;

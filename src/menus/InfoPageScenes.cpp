@@ -13,8 +13,8 @@ namespace {
 void LoadReturn(const AppObject::OptString& target) {
     menus::LoadScene(target.value_or(Constants::SCENE_NAME_MENU));
 }
-void ReturnFromHelp() { LoadReturn(AppObject::beforeScene_help); }
-void ReturnFromLicense() { LoadReturn(AppObject::beforeScene_license); }
+void ReturnFromHelp() { LoadReturn(AppObject::beforeScene_help()); }
+void ReturnFromLicense() { LoadReturn(AppObject::beforeScene_license()); }
 }  // namespace
 
 void HelpScene::Start() {

@@ -29,13 +29,13 @@ void MenuScene::Start() {
     if (Button* start = mStartBtn.Get()) start->onClick.AddListener(*this, [this] { StartBtn_Click(); });
     if (Button* help = mHelpBtn.Get()) {
         help->onClick.AddListener(*this, [this] {
-            AppObject::beforeScene_help = Constants::SCENE_NAME_MENU;
+            AppObject::beforeScene_help() = Constants::SCENE_NAME_MENU;
             OtherBtn_Click(Constants::SCENE_NAME_HELP);
         });
     }
     if (Button* license = mLicenseBtn.Get()) {
         license->onClick.AddListener(*this, [this] {
-            AppObject::beforeScene_license = Constants::SCENE_NAME_MENU;
+            AppObject::beforeScene_license() = Constants::SCENE_NAME_MENU;
             OtherBtn_Click(Constants::SCENE_NAME_LICENSE);
         });
     }
@@ -46,7 +46,7 @@ void MenuScene::Start() {
     }
 
     // Setting the toggles may report through the handlers already; the explicit call decides.
-    if (AppObject::isGoggles) {
+    if (AppObject::isGoggles()) {
         if (mOnVRTgl) mOnVRTgl->SetIsOn(true);
         if (mOffVRTgl) mOffVRTgl->SetIsOn(false);
         OnVRToggle_Click(true);
@@ -62,19 +62,19 @@ void MenuScene::Update() {
 }
 
 void MenuScene::OnVRToggle_Click(bool value) {
-    AppObject::isGoggles = true;
+    AppObject::isGoggles() = true;
     mIsGoggleMode = mIsGyroMode = mIsVrMode = true;
     ShowGraphic(mVRTrueOffGraphic, !value);
 }
 
 void MenuScene::OffVRToggle_Click(bool value) {
-    AppObject::isGoggles = false;
+    AppObject::isGoggles() = false;
     mIsGoggleMode = mIsGyroMode = mIsVrMode = false;
     ShowGraphic(mVRFalseOffGraphic, !value);
 }
 
 void MenuScene::NextBtn_Click() {
-    AppObject::beforeScene = Constants::SCENE_NAME_MENU;
+    AppObject::beforeScene() = Constants::SCENE_NAME_MENU;
     const bool goggles = mOnVRTgl && mOnVRTgl->GetIsOn();
     menus::LoadScene(goggles ? Constants::SCENE_NAME_SELECT_VR : Constants::SCENE_NAME_SELECT_GYRO);
 }
@@ -85,11 +85,11 @@ void MenuScene::StartBtn_Click() {
         if (SceneObject* alert = mNetworkAlertItemPrefab.Get()) alert->SetActive(true);
         return;
     }
-    AppObject::isGoggles = mIsGoggleMode;
-    AppObject::isGyroFlg = mIsGyroMode;
-    AppObject::isVRMode = mIsVrMode;
-    AppObject::beforeScene_channel = Constants::SCENE_NAME_MENU;
-    if (!AppObject::isGoggles) {
+    AppObject::isGoggles() = mIsGoggleMode;
+    AppObject::isGyroFlg() = mIsGyroMode;
+    AppObject::isVRMode() = mIsVrMode;
+    AppObject::beforeScene_channel() = Constants::SCENE_NAME_MENU;
+    if (!AppObject::isGoggles()) {
         menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
         return;
     }

@@ -15,7 +15,7 @@ namespace vr360 {
 
 void SelectVRScript::Start() {
     BaseSelectScene::Start();
-    ShowMode(AppObject::isVRMode);
+    ShowMode(AppObject::isVRMode());
     if (Button* down = mDwellDownBtn.Get()) down->onClick.AddListener(*this, [this] { ChangeDwell(-kDwellStepSeconds); });
     if (Button* up = mDwellUpBtn.Get()) up->onClick.AddListener(*this, [this] { ChangeDwell(kDwellStepSeconds); });
     ShowDwell();
@@ -43,19 +43,19 @@ void SelectVRScript::Update() {
 
 void SelectVRScript::OnToggle_Click(bool value) {
     BaseSelectScene::OnToggle_Click(value);
-    AppObject::isVRMode = true;
+    AppObject::isVRMode() = true;
 }
 
 void SelectVRScript::OffToggle_Click(bool value) {
     BaseSelectScene::OffToggle_Click(value);
-    AppObject::isVRMode = false;
+    AppObject::isVRMode() = false;
 }
 
 void SelectVRScript::StartBtn_Click() {
     if (!CheckNetwork()) return;
-    AppObject::beforeScene_channel = Constants::SCENE_NAME_SELECT_VR;
-    AppObject::isGyroFlg = true;
-    if (!AppObject::isGoggles) {
+    AppObject::beforeScene_channel() = Constants::SCENE_NAME_SELECT_VR;
+    AppObject::isGyroFlg() = true;
+    if (!AppObject::isGoggles()) {
         menus::LoadScene(Constants::SCENE_NAME_CHANNEL);
         return;
     }
@@ -74,16 +74,16 @@ void SelectVRScript::BackBtn_Click() { LoadBeforeScene(); }
 
 void SelectVRScript::LoadBeforeScene() {
     // The menu names itself before it comes here; a scene opened some other way goes to the menu.
-    menus::LoadScene(AppObject::beforeScene.value_or(Constants::SCENE_NAME_MENU));
+    menus::LoadScene(AppObject::beforeScene().value_or(Constants::SCENE_NAME_MENU));
 }
 
 void SelectVRScript::HelpBtn_Click() {
-    AppObject::beforeScene_help = Constants::SCENE_NAME_SELECT_VR;
+    AppObject::beforeScene_help() = Constants::SCENE_NAME_SELECT_VR;
     menus::LoadScene(Constants::SCENE_NAME_HELP);
 }
 
 void SelectVRScript::LicenseBtn_Click() {
-    AppObject::beforeScene_license = Constants::SCENE_NAME_SELECT_VR;
+    AppObject::beforeScene_license() = Constants::SCENE_NAME_SELECT_VR;
     menus::LoadScene(Constants::SCENE_NAME_LICENSE);
 }
 

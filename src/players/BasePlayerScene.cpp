@@ -29,7 +29,7 @@ void BasePlayerScene::Awake() {
     }
     mTexture = Texture::Create(200, 200);
     mSlideshowOrderNumber.clear();
-    if (!AppObject::movieURL) {
+    if (!AppObject::movieURL()) {
         Log::Info("BasePlayerScene: no package to show");
         mFirstPhotoSettled = true;
         return;
@@ -138,13 +138,13 @@ void BasePlayerScene::ShowPhoto(PixelImage image) {
 }
 
 void BasePlayerScene::Start() {
-    if (!AppObject::isVRMode || !mBasaVrModeController) return;
+    if (!AppObject::isVRMode() || !mBasaVrModeController) return;
     StartTask("StartXR", mBasaVrModeController->StartXR());
     mBasaVrModeController->EnterVR();
 }
 
 int BasePlayerScene::PhotoMaxSide() { return GpuContext::MaxTextureSize(); }
 
-std::string BasePlayerScene::PackageDir() { return AppObject::movieURL.value_or(std::string()); }
+std::string BasePlayerScene::PackageDir() { return AppObject::movieURL().value_or(std::string()); }
 
 }  // namespace vr360

@@ -1,6 +1,6 @@
 #pragma once
 // BasePlayerScene: the common base of the slideshow and virtual-tour players. Its creation
-// step reads the package's slideshow manifest (in the directory AppObject::movieURL names),
+// step reads the package's slideshow manifest (in the directory AppObject::movieURL() names),
 // orders the photos and puts the first one on the photo sphere; its start step brings up the
 // head-mounted display in the head-mounted mode.
 //
@@ -79,7 +79,7 @@ protected:
     void SetPhotoBusy(bool busy) { mPhotoBusy = busy; }
     // A photo decoded with the texture limit of the GPU.
     static int PhotoMaxSide();
-    // The package directory (AppObject::movieURL).
+    // The package directory (AppObject::movieURL()).
     static std::string PackageDir();
 
     OptString mSlideshowSoundPath;

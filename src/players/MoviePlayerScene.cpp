@@ -91,14 +91,14 @@ void MoviePlayerScene::Update() {
         }
     }
     if (BackKeyPressed()) {
-        AppObject::movieURL.reset();
-        AppObject::selectedContentDto.reset();
+        AppObject::movieURL().reset();
+        AppObject::selectedContentDto().reset();
         LoadScene(Constants::SCENE_NAME_CONTENT);
     }
 }
 
 Task MoviePlayerScene::Init() {
-    if (AppObject::isVRMode) {
+    if (AppObject::isVRMode()) {
         StartTask("StartXR", mVrModeController.StartXR());
         mVrModeController.EnterVR();
     }
@@ -137,7 +137,7 @@ void MoviePlayerScene::ActionCallbackMethod() {
 }
 
 void MoviePlayerScene::BackBtn_Click(SceneObject* /*senderObj*/) {
-    AppObject::movieURL.reset();
+    AppObject::movieURL().reset();
     LoadScene(Constants::SCENE_NAME_CONTENT);
 }
 

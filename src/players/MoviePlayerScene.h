@@ -4,7 +4,7 @@
 // a loading alert until the first frame is on screen, one play/pause button, a back button,
 // the back key, the gear-button pause in the head-mounted mode and endless repetition.
 //
-// The video player takes AppObject::movieURL as its source when the scene is built (the
+// The video player takes AppObject::movieURL() as its source when the scene is built (the
 // builder sets it) and plays by itself. When the player reports that the movie cannot be
 // played (unreachable stream, missing or undecodable file, refused source), the loading alert
 // gives way to the "PlayErrorAlert" with its "CloseButton"; back keeps working.

@@ -184,7 +184,7 @@ void MovieTimeline::FollowPointer() {
     // Taps belong to the hand-held modes; in the viewer the gaze does the seeking.
     VideoPlayer* player = mVideoPlayer.Get();
     const bool seekable = player && player->IsPrepared() && player->Duration() > 0.0;
-    if (AppObject::isVRMode || !seekable) {
+    if (AppObject::isVRMode() || !seekable) {
         if (mDragFinger || mMouseDrag) EndDrag(false);
         return;
     }

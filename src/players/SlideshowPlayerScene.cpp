@@ -49,8 +49,8 @@ void SlideshowPlayerScene::Update() {
 }
 
 void SlideshowPlayerScene::Leave() {
-    AppObject::movieURL.reset();
-    AppObject::selectedContentDto.reset();
+    AppObject::movieURL().reset();
+    AppObject::selectedContentDto().reset();
     Engine::Current().Scenes().LoadScene(Constants::SCENE_NAME_CONTENT);
 }
 

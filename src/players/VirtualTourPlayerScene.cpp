@@ -42,8 +42,8 @@ void VirtualTourPlayerScene::Update() {
 }
 
 void VirtualTourPlayerScene::Leave() {
-    AppObject::movieURL.reset();
-    AppObject::selectedContentDto.reset();
+    AppObject::movieURL().reset();
+    AppObject::selectedContentDto().reset();
     Engine::Current().Scenes().LoadScene(Constants::SCENE_NAME_CONTENT);
 }
 

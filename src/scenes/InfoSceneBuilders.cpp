@@ -1,7 +1,7 @@
 #include "menus/InfoPageScenes.h"
 #include "menus/PageScroll.h"
 #include "menus/ScrollHint.h"
-#include "scenes/InfoPageLayout.h"
+#include "menus/InfoPageLayout.h"
 #include "scenes/MenuPageTexts.h"
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/MenuUiKit.h"

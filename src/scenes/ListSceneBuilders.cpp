@@ -44,7 +44,7 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
     script.mReticle = camera->GetComponent<Reticle>();
 
     // The layout is chosen when the scene is built: the app's mode flags are known by then.
-    const bool stereo = AppObject::isVRMode;
+    const bool stereo = AppObject::isVRMode();
     SceneObject* menuTitle = scene.CreateObject("MenuTitle");
     MakeText3D(scene, menuTitle, "Heading", stereo ? kStereoHeading : glm::vec3(0.0f, 2.05f, kControlsZ), 0.2f, heading,
                TextAnchor::LowerCenter, kAccent);

@@ -1,6 +1,6 @@
 #pragma once
-// Building blocks of the 2D menu scenes: the canvas with its safe-area panel, plain images and
-// texts, icon glyphs from the Material Icons font, buttons with an icon and a label, the mode
+// Building blocks of the 2D menu scenes (on top of MenuText's colours, placements, plain
+// rectangles, images and texts): the canvas with its safe-area panel, icon glyphs from the Material Icons font, buttons with an icon and a label, the mode
 // toggles with their pictures, and the alerts (templates and the network alert object).
 //
 // Sizes are canvas units. The canvas matches the screen's shorter side to 1080 units, so a
@@ -13,16 +13,9 @@
 
 #include "engine/ui/Ui.h"
 #include "engine/scene/Scene.h"
+#include "menus/MenuText.h"
 
 namespace vr360::menuui {
-
-inline const glm::vec4 kBackgroundColor{0.07f, 0.09f, 0.14f, 1.0f};
-inline const glm::vec4 kPanelColor{0.13f, 0.16f, 0.24f, 1.0f};
-inline const glm::vec4 kRaisedColor{0.22f, 0.27f, 0.38f, 1.0f};  // a button on a panel
-inline const glm::vec4 kAccentColor{0.16f, 0.55f, 0.95f, 1.0f};
-inline const glm::vec4 kTextColor{0.95f, 0.96f, 0.98f, 1.0f};
-inline const glm::vec4 kDimTextColor{0.70f, 0.74f, 0.82f, 1.0f};
-inline const glm::vec4 kOffOverlayColor{0.05f, 0.06f, 0.09f, 0.3f};
 
 // Material Icons code points.
 inline constexpr char32_t kIconSmartphone = 0xE32C;
@@ -42,18 +35,6 @@ inline constexpr char32_t kIconExpandMore = 0xE5CF;
 inline constexpr char32_t kIconRemove = 0xE15B;
 inline constexpr char32_t kIconAdd = 0xE145;
 
-struct Placement {
-    glm::vec2 anchorMin{0.5f};
-    glm::vec2 anchorMax{0.5f};
-    glm::vec2 position{0.0f};
-    glm::vec2 size{100.0f};
-};
-// A point of the parent (fractions) with a fixed size.
-Placement At(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = glm::vec2(0.0f));
-// A part of the parent (fractions), inset by `inset` units on each side.
-Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, float inset = 0.0f);
-inline Placement Fill() { return Span(glm::vec2(0.0f), glm::vec2(1.0f)); }
-
 // "Canvas" with a full-screen background; returns the canvas object.
 SceneObject* MakeCanvas(Scene& scene);
 // "SafeArea": a panel kept inside the screen's safe area; the layout goes under it.
@@ -61,10 +42,6 @@ SceneObject* MakeSafeAreaPanel(Scene& scene, SceneObject* canvas);
 // The page camera, with the viewport fitter that the help and licence pages hold.
 SceneObject* MakeMenuCamera(Scene& scene);
 
-SceneObject* MakeRect(Scene& scene, SceneObject* parent, std::string name, const Placement& placement);
-Image* MakeImage(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, glm::vec4 color);
-Text* MakeText(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, std::string text,
-               int fontSize, TextAnchor alignment = TextAnchor::MiddleCenter, glm::vec4 color = kTextColor);
 Text* MakeIcon(Scene& scene, SceneObject* parent, std::string name, const Placement& placement, char32_t glyph,
                int fontSize, glm::vec4 color = kTextColor);
 // A button: a rounded-looking plate with an icon on the left and a label. While the button is
@@ -131,12 +108,6 @@ NetworkAlert MakeNetworkAlert(Scene& scene, SceneObject* canvas);
 SceneObject* MakeGogglesCountAlertTemplate(Scene& scene);
 // The end alert template, with the buttons "OKButton" and "CancelButton".
 SceneObject* MakeEndAlertTemplate(Scene& scene);
-
-// Breaks `text` into lines no wider than `widthUnits` at `fontSize` in the default font (words
-// wider than a line stay whole); counts the lines.
-std::string WrapToWidth(const std::string& text, int fontSize, float widthUnits, int* lineCount,
-                        FontStyle style = FontStyle::Normal);
-float LineHeightUnits(int fontSize, FontStyle style = FontStyle::Normal);
 
 // A plate picture of one colour with rounded corners, drawn for a plate of `size` units so
 // that its corners stay round (e.g. the enabled and disabled Start pictures).

@@ -100,7 +100,7 @@ void BuildMoviePlayerScene(Scene& scene) {
     player->targetRenderer = sphere.renderer;
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
-    if (AppObject::movieURL && !AppObject::movieURL->empty()) player->SetSource(*AppObject::movieURL);
+    if (AppObject::movieURL() && !AppObject::movieURL()->empty()) player->SetSource(*AppObject::movieURL());
     MovieTimeline* timeline = MakeTimelineRow(scene, bar, player);
     timeline->mSkipBackButton = backTen->GetSceneObject();
     timeline->mSkipAheadButton = aheadTen->GetSceneObject();

@@ -172,7 +172,7 @@ class HandHeldBarTilt : public Component {
     VR360_CLONEABLE(HandHeldBarTilt)
 public:
     void Awake() override {
-        if (!AppObject::isVRMode) GetTransform().Rotate(glm::vec3(kBarTiltDegrees, 0.0f, 0.0f), Space::Self);
+        if (!AppObject::isVRMode()) GetTransform().Rotate(glm::vec3(kBarTiltDegrees, 0.0f, 0.0f), Space::Self);
     }
 };
 
@@ -222,7 +222,7 @@ PlayerSphere MakePlayerSphere(Scene& scene) {
     result.renderer = result.object->AddComponent<MeshRenderer>(Mesh::CreateSphere(), material);
     // Each eye's half of a stereo picture, and a 180° picture on the front half: as the selected
     // content's record says.
-    ApplySphereLayout(*result.renderer, LayoutOfContent(AppObject::selectedContentDto.get()));
+    ApplySphereLayout(*result.renderer, LayoutOfContent(AppObject::selectedContentDto().get()));
     return result;
 }
 

@@ -16,7 +16,7 @@ void BarFitsView::Update() {
     Camera* view = camera.Get();
     if (!view || halfWidth <= 0.0f) return;
     float scale = 1.0f;
-    if (!AppObject::isVRMode) {
+    if (!AppObject::isVRMode()) {
         const float distance = glm::length(GetTransform().GetPosition() - view->GetTransform().GetPosition());
         const float halfView = std::tan(glm::radians(view->VerticalFieldOfView() * 0.5f)) * view->GetAspect();
         // The half-width that fits at this distance, with a margin on each side; a plate set

@@ -8,7 +8,7 @@ namespace vr360 {
 
 void BottomControl::Start() {
     if (SceneObject* camera = mCameraObject.Get()) mDiffAnglesY = camera->GetTransform().GetLocalEulerAngles().y;
-    if (!AppObject::isVRMode) return;
+    if (!AppObject::isVRMode()) return;
     if (SceneObject* background = GetScene()->Find("BottomControlBG")) {
         Transform& t = background->GetTransform();
         t.SetPosition(glm::vec3(0.02f, -0.35f, 0.25f));

@@ -16,7 +16,7 @@ float CameraRotateGesture::DragStepSeconds(const Clock& clock) {
     return clock.IsFixedStep() ? clock.DeltaTime() : static_cast<float>(Clock::kFixedStepSeconds);
 }
 
-void CameraRotateGesture::Start() { SetEnabled(!AppObject::isGyroFlg); }
+void CameraRotateGesture::Start() { SetEnabled(!AppObject::isGyroFlg()); }
 
 void CameraRotateGesture::Update() {
     Engine& engine = Engine::Current();

@@ -111,7 +111,7 @@ void VRButton::ActivateButton() {
 }
 
 void VRButton::HandleTap() {
-    if (AppObject::isVRMode) return;
+    if (AppObject::isVRMode()) return;
     if (callbackOnSelectComplete) {
         const OnSelectCompleteDelegate callback = callbackOnSelectComplete.Get();
         callback(GetSceneObject());

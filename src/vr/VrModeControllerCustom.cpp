@@ -16,13 +16,13 @@ void VrModeControllerCustom::Start() {
 
 void VrModeControllerCustom::PressedButton() {
     XrDisplay& display = XrDisplay::Current();
-    if (AppObject::isVRMode && display.IsSettingsButtonPressed()) display.ScanViewerProfile();
+    if (AppObject::isVRMode() && display.IsSettingsButtonPressed()) display.ScanViewerProfile();
     display.UpdateScreenParameters();
 }
 
 void VrModeControllerCustom::PressedButtonAction(const std::function<void()>& callback) {
     XrDisplay& display = XrDisplay::Current();
-    if (AppObject::isVRMode && display.IsSettingsButtonPressed()) {
+    if (AppObject::isVRMode() && display.IsSettingsButtonPressed()) {
         if (callback) callback();
         display.ScanViewerProfile();
     }

@@ -4,23 +4,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/AppObject.h"
-#include "core/Constants.h"
 #include "engine/Log.h"
 
 namespace vr360::test {
 
 void EngineTest::SetUp() {
-    AppObject::ResetClassFields();
     Log::SetEcho(std::getenv("VR360_TEST_LOG") != nullptr);
-    Log::ClearHistory();
     StartEngine();
 }
 
-void EngineTest::TearDown() {
-    StopEngine();
-    AppObject::ResetClassFields();
-}
+void EngineTest::TearDown() { StopEngine(); }
 
 void EngineTest::StartEngine() {
     StopEngine();
@@ -28,7 +21,6 @@ void EngineTest::StartEngine() {
     options.fixedStep = true;
     options.dataDirectory = mDataDir.Path();
     mEngine = std::make_unique<Engine>(options);
-    Constants::Init(mDataDir.Path().string());
 }
 
 void EngineTest::StopEngine() { mEngine.reset(); }

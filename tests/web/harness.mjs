@@ -270,16 +270,20 @@ async function main() {
   await waitUntil(() => page.evaluate(() => document.fullscreenElement === null), 'fullscreen to end');
   ok('leaving viewer mode leaves fullscreen');
 
-  // The back button as the app's back key: one history entry per scene.
-  await page.evaluate(() => vr360Web.setSceneDepth(2));
+  // The back button as the app's back key: one history entry per scene. The app's own steps
+  // back over several entries (one traversal) do not reach it, and the next back does.
+  await page.evaluate(() => vr360Web.setSceneDepth(3));
   await page.goBack();
   await waitUntil(() => page.evaluate(() => window.harness.backs === 1), 'the back step to reach the app');
   await page.evaluate(() => vr360Web.setSceneDepth(0));
   await waitUntil(() => page.evaluate(() => history.state === null || history.state.vr360Depth === 0),
                   'the app\'s own steps back');
+  await page.evaluate(() => vr360Web.setSceneDepth(1));
+  await page.goBack();
+  await waitUntil(() => page.evaluate(() => window.harness.backs === 2), 'the back step after the app\'s own');
   state = await page.evaluate(() => ({backs: window.harness.backs, depth: vr360Web.sceneDepth()}));
-  await check(state.backs === 1 && state.depth === 0,
-              'the browser\'s back reaches the app once, the app\'s own steps back do not', state);
+  await check(state.backs === 2 && state.depth === 0,
+              'the browser\'s back reaches the app each time, the app\'s own steps back do not', state);
 
   await waitUntil(() => page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();

@@ -11,6 +11,17 @@ void Input::EndFrame() {
     mWheelDelta = 0.0f;
 }
 
+bool Input::NeedsNextFrame() const {
+    if (!mTouches.empty()) return true;
+    for (std::size_t i = 0; i < mKeys.size(); ++i) {
+        if (mKeys[i] || mPressedSinceFrame[i] || mPreviousKeys[i]) return true;
+    }
+    for (bool held : mMouse) {
+        if (held) return true;
+    }
+    return false;
+}
+
 void Input::Clear() {
     mTouches.clear();
     mKeys.fill(false);

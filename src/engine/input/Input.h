@@ -77,6 +77,11 @@ public:
     float WheelDelta() const { return mWheelDelta; }
     void AddWheel(float notches) { mWheelDelta += notches; }
 
+    // Whether the next frame has input to see without a new event: a key, mouse button or
+    // finger held (what is held acts every frame), or a key whose release the frame just run has
+    // not shown yet (pressed and let go within one frame).
+    bool NeedsNextFrame() const;
+
     void Clear();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/media/AudioDevice.h"
 #include "engine/media/MovieBackend.h"
@@ -112,6 +113,9 @@ void VideoPlayer::Update() {
         OnError.Raise(*this, reason);
     }
     if (!mSession) return;
+    // The movie's frames and notices (its first frame, its end) come from its own threads,
+    // paused or playing.
+    Engine::Current().RequestFrame();
     MovieSession* session = mSession.get();
     for (const MovieNotice& notice : session->TakeNotices()) {
         Handle(notice);

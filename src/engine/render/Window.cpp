@@ -1,10 +1,14 @@
 #include "engine/render/Window.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <vector>
 #include <epoxy/gl.h>
@@ -68,6 +72,41 @@ void SetWindowIcon(SDL_Window* window, const std::filesystem::path& file) {
 
 }  // namespace
 
+namespace {
+// The event type of a wake, registered once (SDL hands out user event numbers).
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+// A driver without a display (offscreen, dummy) has no event source to sleep on: SDL's own wait
+// then looks every millisecond. There events arrive only by SDL_PushEvent (a wake, a test's or a
+// script's input), so the wait sleeps on this instead, told of each event as it is pushed.
+struct PushedEvents {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool pushed = false;
+};
+PushedEvents& Pushed() {
+    static PushedEvents pushed;
+    return pushed;
+}
+int OnEventPushed(void*, SDL_Event* event) {
+    // SDL's own marker of where each poll ends is no event of anyone's.
+    if (event->type == SDL_POLLSENTINEL) return 1;
+    PushedEvents& p = Pushed();
+    {
+        std::lock_guard lock(p.mutex);
+        p.pushed = true;
+    }
+    p.arrived.notify_all();
+    return 1;
+}
+// SDL tells its watchers of an event just before it queues it: a wait that woke too early for
+// it looks again after this long.
+constexpr auto kPushedEventRecheck = std::chrono::milliseconds(100);
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
     // A user's own SDL_VIDEODRIVER choice is respected; otherwise, without --offscreen, SDL may
     // not quietly fall back to a driver that shows nothing.
@@ -119,6 +158,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     window->mMaxTextureSize = maxTexture;
     GpuContext::Begin(maxTexture);
     window->UpdateScreenSize();
+    WakeEventType();
+    if (window->mOffscreen) SDL_AddEventWatch(OnEventPushed, nullptr);
     Log::Info(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " (" + (driver ? driver : "?") + ")");
     return window;
@@ -133,6 +174,7 @@ Window::~Window() {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(mContext));
     }
     if (mWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(mWindow));
+    if (mOffscreen) SDL_DelEventWatch(OnEventPushed, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -205,7 +247,36 @@ glm::vec2 Window::ToScreen(float x, float y) const {
 
 void Window::WaitForEvents(int milliseconds) {
     // The event stays queued for the next PumpEvents.
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    if (!mOffscreen) {
+        SDL_WaitEventTimeout(nullptr, milliseconds < 0 ? -1 : milliseconds);
+        return;
+    }
+    PushedEvents& p = Pushed();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock lock(p.mutex);
+    // What was pushed before the wait is in the queue, or was read by the frame just run.
+    p.pushed = false;
+    while (!p.pushed) {
+        lock.unlock();
+        SDL_PumpEvents();
+        const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+        lock.lock();
+        if (queued) break;
+        auto wake = std::chrono::steady_clock::now() + kPushedEventRecheck;
+        if (milliseconds >= 0) {
+            if (std::chrono::steady_clock::now() >= until) break;
+            wake = std::min(wake, until);
+        }
+        p.arrived.wait_until(lock, wake, [&p] { return p.pushed; });
+    }
+    p.pushed = false;
+}
+
+void Window::Wake() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event event{};
+    event.type = WakeEventType();
+    SDL_PushEvent(&event);
 }
 
 bool Window::PumpEvents(Input& input) {
@@ -225,6 +296,7 @@ bool Window::PumpEvents(Input& input) {
     SDL_Event event;
     mHadEvents = false;
     while (SDL_PollEvent(&event)) {
+        if (event.type == WakeEventType()) continue;  // posted work wakes the loop; it is no input
         mHadEvents = true;
         switch (event.type) {
             case SDL_QUIT: quit = true; break;

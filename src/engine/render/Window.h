@@ -18,8 +18,9 @@
 // fence of an older frame when it would fall further. Offscreen nothing else paces the frames
 // (no vsync), and the software rasteriser's queued frames would otherwise pile up without bound.
 //
-// Threads: main thread only (the context is bound to it). One window at a time; the GL
-// resources of the scene are made lazily in its context and outlive it harmlessly.
+// Threads: main thread only (the context is bound to it), but Wake, from any thread. One window
+// at a time; the GL resources of the scene are made lazily in its context and outlive it
+// harmlessly.
 
 #include <cstddef>
 #include <deque>
@@ -66,8 +67,12 @@ public:
     // Whether the last PumpEvents read any event at all (input, a resize, the window shown
     // again): a frame with events is always drawn.
     bool HadEvents() const { return mHadEvents; }
-    // Sleeps until an event arrives or `milliseconds` pass (an idle window between frames).
+    // Sleeps until an event arrives or `milliseconds` pass (an idle window between frames);
+    // with a negative time, until an event arrives.
     void WaitForEvents(int milliseconds);
+    // Ends a WaitForEvents in progress or the next one (any thread; nothing while no window is
+    // open). The wake is no input: it makes no frame be drawn by itself.
+    static void Wake();
     // Shows the back buffer; waits first when kFramesInFlight frames are still being drawn.
     static constexpr std::size_t kFramesInFlight = 2;
     void Swap();

@@ -39,6 +39,14 @@ bool DelayedCalls::IsPending(ObjectId owner, const std::string& name) const {
                        [&](const Call& c) { return c.owner == owner && c.name == name; });
 }
 
+std::optional<double> DelayedCalls::NextDueSeconds() const {
+    std::optional<double> next;
+    for (const Call& c : mCalls) {
+        if (!next || c.dueSeconds < *next) next = c.dueSeconds;
+    }
+    return next;
+}
+
 void DelayedCalls::Step(double nowSeconds) {
     std::vector<Call> due;
     std::erase_if(mCalls, [&](Call& c) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     void Clear();
     bool IsPending(ObjectId owner, const std::string& name) const;
     std::size_t Count() const { return mCalls.size(); }
+    // When the earliest pending call is due (scene seconds); none without calls.
+    std::optional<double> NextDueSeconds() const;
 
     // Runs every call due at `nowSeconds` whose owner is still alive.
     void Step(double nowSeconds);

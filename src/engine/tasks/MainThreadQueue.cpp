@@ -15,6 +15,10 @@ bool MainThreadQueue::Post(Work work) {
         return false;  // `work` is destroyed here, outside the lock
     }
     mPending.push_back(std::move(work));
+    if (mWake && !mWakeAsked) {
+        mWakeAsked = true;
+        mWake();
+    }
     return true;
 }
 
@@ -23,6 +27,7 @@ std::size_t MainThreadQueue::Drain() {
     {
         std::lock_guard lock(mMutex);
         batch.swap(mPending);
+        mWakeAsked = false;
     }
     for (Work& work : batch) {
         try {
@@ -44,6 +49,12 @@ void MainThreadQueue::Close() {
         mClosed = true;
         dropped.swap(mPending);
     }
+}
+
+void MainThreadQueue::SetWakeHook(std::function<void()> wake) {
+    std::lock_guard lock(mMutex);
+    mWake = std::move(wake);
+    mWakeAsked = false;
 }
 
 std::size_t MainThreadQueue::PendingCount() const {

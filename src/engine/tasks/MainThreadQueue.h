@@ -40,6 +40,11 @@ public:
 
     std::size_t PendingCount() const;
 
+    // Called (on the posting thread, under the queue's lock) when work arrives at a queue that
+    // had not asked for a wake since its last drain: the frame loop, waiting for input, wakes
+    // for it. None by default; set and cleared on the main thread.
+    void SetWakeHook(std::function<void()> wake);
+
     // A post function bound to this queue through a weak_ptr; the queue must be owned by a
     // shared_ptr.
     PostFunction Poster();
@@ -48,6 +53,8 @@ private:
     mutable std::mutex mMutex;  // guards mPending and mClosed
     std::vector<Work> mPending;
     bool mClosed = false;
+    std::function<void()> mWake;
+    bool mWakeAsked = false;  // since the last drain
 };
 
 }  // namespace vr360

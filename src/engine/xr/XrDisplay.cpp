@@ -1,6 +1,7 @@
 #include "engine/xr/XrDisplay.h"
 
 #include "engine/Engine.h"
+#include "engine/input/AppShell.h"
 #include "engine/Log.h"
 #include "engine/render/Screen.h"
 
@@ -57,11 +58,13 @@ Task XrDisplay::InitializeLoader() {
 void XrDisplay::StartSubsystems() {
     if (!mActive || mLoader.mRunning) return;
     mLoader.mRunning = true;
+    if (Engine::HasCurrent()) Shell().ViewerModeChanged(true);
 }
 
 void XrDisplay::StopSubsystems() {
     if (!mActive || !mLoader.mRunning) return;
     mLoader.mRunning = false;
+    if (Engine::HasCurrent()) Shell().ViewerModeChanged(false);
 }
 
 void XrDisplay::DeinitializeLoader() {

@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "core/Constants.h"
+#include "engine/Engine.h"
 #include "support/RunProcess.h"
 #include "support/ServerProcess.h"
 
@@ -97,19 +98,20 @@ TEST_F(SubcommandDataPaths, AnUnusableDataDirectoryStopsEverySubcommandBeforeItR
     }
 }
 
-// In the process itself: the download path the library commands build on is the --data-dir.
+// In the process itself: the download path the library commands build on is the --data-dir
+// (given with a trailing separator), and the subcommand's engine goes with it.
 TEST_F(SubcommandDataPaths, TheDownloadPathIsTheDataDirectoryInASubcommand) {
-    Constants::Init("/nowhere");
     const fs::path dir = mRoot.Path() / "in-process";
-    std::vector<std::string> words{"vr360",     "channels", "--data-dir", dir.string() + "/", "--backend",
-                                   server->BaseUrl(), "--app-key", server->AppKey()};
+    fs::create_directories(dir / Constants::CONTENTS_DIR / "77");
+    std::vector<std::string> words{"vr360", "installed", "--data-dir", dir.string() + "/"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     testing::internal::CaptureStdout();
     const int code = RunApp(static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
+    const std::string listed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Constants::DOWNLOAD_PATH(), dir.string());
+    EXPECT_NE(listed.find("77"), std::string::npos) << listed;
+    EXPECT_FALSE(Engine::HasCurrent());
 }
 
 }  // namespace

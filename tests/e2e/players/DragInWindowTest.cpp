@@ -53,12 +53,10 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         setenv("DISPLAY", display.Display().c_str(), 1);
 
-        AppObject::ResetClassFields();
         EngineOptions options;
         options.fixedStep = false;  // the wall clock, as an interactive run has it
         options.dataDirectory = data.Path();
         engine = std::make_unique<Engine>(options);
-        Constants::Init(data.Path().string());
         for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE}) {
             engine->GetSettings().SetInt(key, 0);
         }
@@ -77,13 +75,12 @@ protected:
                    std::to_string(k) + "}";
         }
         package.Write("Slideshow.json", R"([{"img":[)" + img + "]}]");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
     }
     void TearDown() override {
         if (engine) engine->GetScene().DestroyEverything();
         window.reset();
         engine.reset();
-        AppObject::ResetClassFields();
     }
 
     // One pass of the app's interactive loop: a frame, and when it drew nothing a wait for input

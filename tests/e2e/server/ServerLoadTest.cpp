@@ -61,7 +61,6 @@ bool ClosedByServer(int s) {
 
 class ServerLoadTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::ClearHistory(); }
 
     void Start(const std::function<void(server::CatalogueServerOptions&)>& tune) {
         mTwo = Pattern(kTwoMegabytes);

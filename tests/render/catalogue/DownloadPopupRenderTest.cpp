@@ -69,9 +69,9 @@ TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
     E().GetReachability().Force(NetworkReachability::ReachableViaLocalAreaNetwork);
     E().Scenes().Register("TestStart", BuildBareScene);
     LoadAndRun("TestStart");
-    AppObject::isGoggles = stereoMode;
-    AppObject::isGyroFlg = stereoMode;
-    AppObject::isVRMode = stereoMode;
+    AppObject::isGoggles() = stereoMode;
+    AppObject::isGyroFlg() = stereoMode;
+    AppObject::isVRMode() = stereoMode;
 
     const nlohmann::json content = {{"content_id", "c1"}, {"channel_id", "7"}, {"title", "Lisbon by tram at dawn"},
                                     {"summary", "A ride"}, {"play_type", "video"}, {"container", "box"},
@@ -84,7 +84,7 @@ TEST_P(DownloadPopupRenderTest, TheBarFillsInTheViewAndInEachEye) {
     auto selected = std::make_shared<ChannelDto>();
     selected->SetChannelID("7");
     selected->SetTitle("Travel films");
-    AppObject::selectedChannelDto = selected;
+    AppObject::selectedChannelDto() = selected;
 
     LoadAndRun(Constants::SCENE_NAME_CONTENT);
     auto* scene = S().FindComponent<ContentListScene>();

@@ -124,7 +124,7 @@ protected:
         E().GetReachability().Force(NetworkReachability::ReachableViaLocalAreaNetwork);
         E().Scenes().Register("TestStart", BuildBareScene);
         LoadAndRun("TestStart");
-        AppObject::isGoggles = AppObject::isGyroFlg = AppObject::isVRMode = false;
+        AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = false;
 
         // Two channels; the first with nine contents (three pages), a long title and long card
         // texts, so that titles are cut and texts wrap.
@@ -258,8 +258,8 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
     auto selected = std::make_shared<ChannelDto>();
     selected->SetChannelID("1");
     selected->SetTitle("Nature and wildlife around the world in spherical video");
-    AppObject::selectedChannelDto = selected;
-    AppObject::contentCurrentPageNo = 2;
+    AppObject::selectedChannelDto() = selected;
+    AppObject::contentCurrentPageNo() = 2;
     LoadAndRun(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the content list never loaded";
     ASSERT_NE(S().Find("PagingObj/PreviousBtn"), nullptr);
@@ -281,7 +281,7 @@ TEST_F(ListResizeTest, InTheViewerEveryControlStandsInsideTheLensesClearArea) {
         explicit StereoDisplay(Graphics& g) : renderer(std::make_unique<StereoRenderer>(g)) {}
         std::unique_ptr<StereoRenderer> renderer;
     } stereo(G());
-    AppObject::isGoggles = AppObject::isGyroFlg = AppObject::isVRMode = true;
+    AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = true;
     auto selected = std::make_shared<ChannelDto>();
     selected->SetChannelID("1");
     selected->SetTitle("Nature and wildlife around the world in spherical video");
@@ -290,8 +290,8 @@ TEST_F(ListResizeTest, InTheViewerEveryControlStandsInsideTheLensesClearArea) {
         for (const bool contentList : {false, true}) {
             const std::string scene = contentList ? Constants::SCENE_NAME_CONTENT : Constants::SCENE_NAME_CHANNEL;
             SCOPED_TRACE(scene + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
-            AppObject::selectedChannelDto = selected;
-            AppObject::contentCurrentPageNo = 2;
+            AppObject::selectedChannelDto() = selected;
+            AppObject::contentCurrentPageNo() = 2;
             LoadAndRun(scene);
             ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the list never loaded";
             RunFrames(2);
@@ -312,7 +312,7 @@ TEST_F(ListResizeTest, InTheViewerEveryControlStandsInsideTheLensesClearArea) {
                                           std::to_string(size.x) + "x" + std::to_string(size.y));
         }
     }
-    AppObject::isGoggles = AppObject::isGyroFlg = AppObject::isVRMode = false;
+    AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = false;
 }
 
 // The content list's alerts, hand-held, at a desktop, an ultra-wide and a tall upright phone size:
@@ -337,8 +337,8 @@ TEST_F(ListResizeTest, AlertsLieBelowTheControlsAndCoverTheButtonsTheyReach) {
     };
     for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2520, 1080), glm::ivec2(1080, 2340)}) {
         W().SetSize(size.x, size.y);
-        AppObject::selectedChannelDto = selected;
-        AppObject::contentCurrentPageNo = 1;
+        AppObject::selectedChannelDto() = selected;
+        AppObject::contentCurrentPageNo() = 1;
         LoadAndRun(Constants::SCENE_NAME_CONTENT);
         ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the content list never loaded";
         auto* list = S().FindComponent<ContentListScene>();

@@ -83,25 +83,25 @@ protected:
 };
 
 TEST_F(MenuRenderTest, PointerClicksSwitchTheMenuToggles) {
-    AppObject::isGoggles = false;
+    AppObject::isGoggles() = false;
     Open(Constants::SCENE_NAME_MENU);
     ASSERT_TRUE(Click("OnVRTgl"));
-    EXPECT_TRUE(AppObject::isGoggles);
+    EXPECT_TRUE(AppObject::isGoggles());
     KeepScreenshot(Capture(), "menu");
     ASSERT_TRUE(Click("OffVRTgl"));
-    EXPECT_FALSE(AppObject::isGoggles);
+    EXPECT_FALSE(AppObject::isGoggles());
 }
 
 TEST_F(MenuRenderTest, DisabledStartIsDrawnGreyAndIgnoresClicks) {
-    AppObject::isGoggles = false;
-    AppObject::isGyroFlg = true;
+    AppObject::isGoggles() = false;
+    AppObject::isGyroFlg() = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
     const PixelImage enabledPicture = Capture();
     const glm::ivec3 enabled = CentreColour(enabledPicture, "StartBtn");
     const int enabledLabel = BrightestIn(enabledPicture, "StartBtn/Label");
     const int enabledIcon = BrightestIn(enabledPicture, "StartBtn/Icon");
 
-    AppObject::isGoggles = true;
+    AppObject::isGoggles() = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
     const PixelImage picture = Capture();
     KeepScreenshot(picture, "select-gyro");
@@ -201,7 +201,7 @@ TEST_F(MenuRenderTest, ChoiceScenesKeepTitlesControlsAndLabelsInPlaceAtEverySize
         const Rect screen{0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y)};
         for (const Expected& e : scenes) {
             SCOPED_TRACE(e.scene + (e.goggles ? " goggles " : " ") + std::to_string(size.x) + "x" + std::to_string(size.y));
-            AppObject::isGoggles = e.goggles;
+            AppObject::isGoggles() = e.goggles;
             Open(e.scene);
             for (const std::string& path : e.absent) EXPECT_EQ(S().Find(path), nullptr) << path << " is shown";
 
@@ -412,7 +412,7 @@ TEST_F(MenuRenderTest, AResizedWindowGetsTheChoiceSceneLaidOutAgainOnceNoAlertSh
         const Rect help = ScreenRect(S().Find("HelpButton")), license = ScreenRect(S().Find("LicenseButton"));
         return std::abs((help.x + license.x + license.width) * 0.5f - Screen::Width() * 0.5f) < 2.0f;
     };
-    AppObject::isGoggles = false;
+    AppObject::isGoggles() = false;
     Open(Constants::SCENE_NAME_MENU);
     ASSERT_TRUE(Click("OnVRTgl"));
     ASSERT_FALSE(laidOutInPortrait());
@@ -432,11 +432,11 @@ TEST_F(MenuRenderTest, AResizedWindowGetsTheChoiceSceneLaidOutAgainOnceNoAlertSh
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
     EXPECT_TRUE(laidOutInPortrait());
     EXPECT_TRUE(S().Find("OnVRTgl")->GetComponent<Toggle>()->GetIsOn());
-    EXPECT_TRUE(AppObject::isGoggles);
+    EXPECT_TRUE(AppObject::isGoggles());
 
     // A selection scene follows too (Start alone in its row without goggles).
-    AppObject::isGoggles = false;
-    AppObject::isGyroFlg = false;
+    AppObject::isGoggles() = false;
+    AppObject::isGyroFlg() = false;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
     Resize(1280, 720);
     RunFrames(3);
@@ -447,11 +447,11 @@ TEST_F(MenuRenderTest, AResizedWindowGetsTheChoiceSceneLaidOutAgainOnceNoAlertSh
 }
 
 TEST_F(MenuRenderTest, PagesForTheDocs) {
-    AppObject::isGoggles = true;
-    AppObject::isVRMode = true;
+    AppObject::isGoggles() = true;
+    AppObject::isVRMode() = true;
     Open(Constants::SCENE_NAME_SELECT_VR);
     KeepScreenshot(Capture(), "select-vr");
-    AppObject::beforeScene_help = Constants::SCENE_NAME_MENU;
+    AppObject::beforeScene_help() = Constants::SCENE_NAME_MENU;
     Open(Constants::SCENE_NAME_HELP);
     KeepScreenshot(Capture(), "help");
     ASSERT_TRUE(Click("BackBtn"));

@@ -59,7 +59,7 @@ protected:
                                                   {"fileName":"p2.jpg","orderNumber":2}]}])");
         package.Write("h1.json", R"([{"hotspotFileName":"icon.png","hotspot_ath":20.0,"hotspot_atv":5.0,
             "hotspot_depth":0.0,"trigger_events":[{"onClick":[{"action":"pagemove","params":[{"transitionFileName":"p2.jpg"}]}]}]}])");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
         LoadAndRun(s.player);
         auto* player = S().FindComponent<BasePlayerScene>();
         if (!player) return nullptr;

@@ -105,7 +105,7 @@ protected:
         content->SetContentID("77");
         content->SetStereoscopic(c.stereoscopic);
         content->SetDimentionType(c.dimentionType);
-        AppObject::selectedContentDto = content;
+        AppObject::selectedContentDto() = content;
     }
     void SetViewer(bool stereo) {
         for (const std::string& key : {Constants::GOGGLES_MODE, Constants::GYRO_MODE, Constants::VR_MODE}) {
@@ -121,7 +121,7 @@ protected:
         PhotoPackage package(mDataDir.Path() / "Downlords" / "77" / "pkg");
         package.WriteBytes("p1.png", EncodePng(LayoutPicture(c.layout, 256)));
         package.Write("Slideshow.json", R"([{"img":[{"fileName":"p1.png","orderNumber":1}]}])");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
         LoadAndRun(*c.player);
         auto* player = S().FindComponent<BasePlayerScene>();
         if (!player || !RunUntil([player] { return player->FirstPhotoSettled() && !player->PhotoBusy(); })) return false;
@@ -269,7 +269,7 @@ TEST_F(StereoMovieTest, ATopBottomMovieShowsEachEyeItsOwnHalf) {
     ASSERT_EQ(made.exitCode, 0) << made.output;
     SetViewer(true);
     SelectContent(c);
-    AppObject::movieURL = "file://" + (dir / "movie.mp4").string();
+    AppObject::movieURL() = "file://" + (dir / "movie.mp4").string();
     LoadAndRun(*c.player);
     auto* player = S().FindComponent<VideoPlayer>();
     ASSERT_NE(player, nullptr);

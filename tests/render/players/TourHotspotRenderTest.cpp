@@ -35,7 +35,7 @@ protected:
            "trigger_events":[{"onClick":[{"action":"pagemove","params":[{"transitionFileName":"p2.jpg"}]}]}]},
           {"hotspotFileName":"icon.jpg","hotspot_ath":-60.0,"hotspot_atv":0.0,"hotspot_depth":1.0,
            "trigger_events":[]}])");
-        AppObject::movieURL = package.Dir().string();
+        AppObject::movieURL() = package.Dir().string();
         LoadAndRun(Constants::SCENE_NAME_VIRTUALTOUR_PLAYER);
         mTour = S().FindComponent<VirtualTourPlayerScene>();
         ASSERT_NE(mTour, nullptr);

@@ -155,7 +155,7 @@ public:
 TEST_F(ShaderWarmUpTest, InStereoTheEyesTargetIsWarmedUpInTheFrameThatBuildsTheScene) {
     StartANewContext();
     auto stereo = std::make_unique<StereoRenderer>(G());
-    AppObject::isVRMode = true;
+    AppObject::isVRMode() = true;
     S().CreateObject("SceneScript")->AddComponent<StereoStarter>();
     RunFrames(4);
     ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());

@@ -68,7 +68,7 @@ protected:
     SceneObject* StartStereoWithABlockOnlyTheEyesSee() {
         S().Find("Main Camera")->GetComponent<Camera>()->fieldOfView = 30.0f;
         SceneObject* block = AddBox({2.75f, 0, 5}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.8f, 0.8f, 1});
-        AppObject::isVRMode = true;
+        AppObject::isVRMode() = true;
         S().CreateObject("SceneScript")->AddComponent<StereoScript>();
         RunFrames(4);
         return block;
@@ -95,7 +95,7 @@ std::optional<std::pair<int, int>> SpanInRow(const PixelImage& image, int row, i
 }
 
 TEST_F(StereoRenderTest, TwoDistortedEyeViewsSideBySideWithTheGear) {
-    AppObject::isVRMode = true;
+    AppObject::isVRMode() = true;
     auto* script = S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
     ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
@@ -198,7 +198,7 @@ TEST_F(StereoRenderTest, EachEyeSeesItsOwnRegionOfTheTexture) {
     const PixelImage mono = Capture();
     EXPECT_TRUE(IsBlue(PixelAt(mono, kWidth / 2, kHeight / 2 + 40))) << KeepScreenshot(mono, "eye_regions_mono");
 
-    AppObject::isVRMode = true;
+    AppObject::isVRMode() = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(4);
     ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
@@ -277,7 +277,7 @@ TEST_P(StereoEyesTest, EachEyeSeesANearPostFromItsOwnSideWithTheReticleOnIt) {
     auto* timer = S().Find("Main Camera")->GetComponent<RadialTimer>();
     timer->SelectionDurationSeconds = 0.1f;
     timer->Show();  // a full ring stays until hidden
-    AppObject::isVRMode = true;
+    AppObject::isVRMode() = true;
     S().CreateObject("SceneScript")->AddComponent<StereoScript>();
     RunFrames(12);
     ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());

@@ -33,7 +33,7 @@ class ChannelPagingTest : public ListSceneTest, public ::testing::WithParamInter
 TEST_P(ChannelPagingTest, OpensOnTheStoredPageWithItsArrowsAndCards) {
     const PagingCase& c = GetParam();
     Serve(Channels(c.records));
-    AppObject::channelCurrentPageNo = c.storedPage;
+    AppObject::channelCurrentPageNo() = c.storedPage;
     OpenList(Constants::SCENE_NAME_CHANNEL);
     EXPECT_EQ(Text("PageText"), c.pageText);
     EXPECT_EQ(Shown("PreviousBtn"), c.previousShown);
@@ -57,7 +57,7 @@ TEST_F(ListSceneTest, NineChannelsPageForwardToTheOneCardLayoutAndBackWithoutWra
     OpenList(Constants::SCENE_NAME_CHANNEL);
     ASSERT_TRUE(Tap("NextBtn"));
     EXPECT_EQ(Text("PageText"), "2 / 3");
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 2);
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 2);
     ASSERT_TRUE(Tap("NextBtn"));
     EXPECT_EQ(Text("PageText"), "3 / 3");
     EXPECT_FALSE(Shown("NextBtn"));
@@ -74,7 +74,7 @@ TEST_F(ListSceneTest, NineChannelsPageForwardToTheOneCardLayoutAndBackWithoutWra
     ASSERT_TRUE(Tap("PreviousBtn"));
     EXPECT_EQ(Text("PageText"), "1 / 3");
     EXPECT_FALSE(Shown("PreviousBtn"));
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 1);
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 1);
     Script()->PrevBtn_Click(nullptr);
     RunFrames(1);
     EXPECT_EQ(Text("PageText"), "1 / 3");
@@ -96,7 +96,7 @@ TEST_F(ListSceneTest, FirstPageCardsStandOnTheFourCardArc) {
 
 TEST_F(ListSceneTest, StoredPagePastTheEndStepsBackToTheLastPage) {
     Serve(Channels(5));
-    AppObject::channelCurrentPageNo = 3;
+    AppObject::channelCurrentPageNo() = 3;
     OpenList(Constants::SCENE_NAME_CHANNEL);
     ASSERT_EQ(CardCount(), 0u);
     ASSERT_TRUE(Tap("PreviousBtn"));
@@ -156,7 +156,7 @@ TEST_F(ListSceneTest, WithoutNetworkATappedChannelShowsTheNetworkAlertAndStays) 
     ASSERT_TRUE(Tap("ListItem[1]/ListItemBackgroundGradation/Thumbnail"));
     EXPECT_TRUE(Shown("AlertObject/NetworkAlert"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_EQ(AppObject::selectedChannelDto, nullptr);
+    EXPECT_EQ(AppObject::selectedChannelDto(), nullptr);
     // The reload button without network: the alert again, the page stays.
     ASSERT_TRUE(Tap("AlertObject/NetworkAlert/CloseButton"));
     RunFrames(1);
@@ -172,8 +172,8 @@ TEST_F(ListSceneTest, ATappedChannelOpensItsContentListAndTheWayBackKeepsThePage
     ASSERT_TRUE(Tap("NextBtn"));
     ASSERT_TRUE(Tap("ListItem[1]/ListItemBackgroundGradation/Thumbnail"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
-    ASSERT_NE(AppObject::selectedChannelDto, nullptr);
-    EXPECT_EQ(AppObject::selectedChannelDto->ChannelID(), "6");
+    ASSERT_NE(AppObject::selectedChannelDto(), nullptr);
+    EXPECT_EQ(AppObject::selectedChannelDto()->ChannelID(), "6");
     ASSERT_TRUE(WaitLoaded());
     ASSERT_TRUE(Tap("PreviousSceneBtn"));
     OpenList(Constants::SCENE_NAME_CHANNEL);
@@ -182,9 +182,9 @@ TEST_F(ListSceneTest, ATappedChannelOpensItsContentListAndTheWayBackKeepsThePage
 
 TEST_F(ListSceneTest, OpeningWritesTheFourModeKeysAndSavesThemEvenWhenTheRequestFails) {
     CatalogueManager::SetSettings(BackendConfig{"http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/", "Key"});
-    AppObject::isGoggles = true;
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = false;
+    AppObject::isGoggles() = true;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = false;
     LoadAndRun(Constants::SCENE_NAME_CHANNEL);
     Settings stored(E().GetSettings().GetFile());
     ASSERT_TRUE(stored.Load()) << "nothing saved to " << E().GetSettings().GetFile();
@@ -197,16 +197,15 @@ TEST_F(ListSceneTest, OpeningWritesTheFourModeKeysAndSavesThemEvenWhenTheRequest
 
 TEST_F(ListSceneTest, AModeChangedInTheMenuButNeverTakenIntoTheChannelListIsNotKept) {
     Serve(Channels(1));
-    AppObject::isGyroFlg = true;
+    AppObject::isGyroFlg() = true;
     OpenList(Constants::SCENE_NAME_CHANNEL);
     LoadAndRun(Constants::SCENE_NAME_MENU);
-    AppObject::isGyroFlg = false;  // changed in the menu, then the app ends
+    AppObject::isGyroFlg() = false;  // changed in the menu, then the app ends
     StopEngine();
-    AppObject::ResetClassFields();
     StartEngine();
     RegisterAllScenes(E().Scenes());
     LoadAndRun(Constants::SCENE_NAME_MENU);
-    EXPECT_TRUE(AppObject::isGyroFlg) << "the next start restores the mode stored by the channel list";
+    EXPECT_TRUE(AppObject::isGyroFlg()) << "the next start restores the mode stored by the channel list";
 }
 
 TEST_F(ListSceneTest, TheBackKeyHeldLeavesForTheMenuOnceAndKeepsThePage) {
@@ -215,7 +214,7 @@ TEST_F(ListSceneTest, TheBackKeyHeldLeavesForTheMenuOnceAndKeepsThePage) {
     ASSERT_TRUE(Tap("NextBtn"));
     HoldBackKey(6);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 2);
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 2);
     RunFrames(30);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU) << "the held key acted again in the menu";
 }
@@ -226,8 +225,8 @@ TEST_F(ListSceneTest, TheBackButtonLeavesForTheMenuOnPageOne) {
     ASSERT_TRUE(Tap("NextBtn"));
     ASSERT_TRUE(Tap("BackBtn"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 1);
-    EXPECT_EQ(AppObject::selectedChannelDto, nullptr);
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 1);
+    EXPECT_EQ(AppObject::selectedChannelDto(), nullptr);
 }
 
 // Late replies, each held by a loopback server until the list has moved on: a good list (no

@@ -33,7 +33,7 @@ protected:
         auto channel = std::make_shared<ChannelDto>();
         channel->SetChannelID("7");
         channel->SetTitle("Channel 7");
-        AppObject::selectedChannelDto = channel;
+        AppObject::selectedChannelDto() = channel;
     }
     // The service answers every token request with 401 from now on (the list is in already).
     void BreakTokens() { CatalogueManager::SetSettings(BackendConfig{server.BaseUrl(), "WrongKey0123456789abcdefghijklm"}); }
@@ -105,7 +105,7 @@ TEST_F(ContentDownloadTest, AZipPackageIsExtractedBesideItselfAndOpensInItsPlaye
     EXPECT_EQ(Text("DownloadPopup/GameObject/ContentName"), "Content s1");
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_SLIDESHOW_PLAYER; }));
     const fs::path dir = mDataDir.Path() / "Downlords" / "s1";
-    EXPECT_EQ(AppObject::movieURL, dir.string() + "/show");
+    EXPECT_EQ(AppObject::movieURL(), dir.string() + "/show");
     EXPECT_EQ(fs::file_size(dir / "show.zip"), fs::file_size(zip)) << "the zip is kept";
     EXPECT_EQ(fs::file_size(dir / "photos" / "a.jpg"), 5000u);
     EXPECT_TRUE(fs::exists(dir / "manifest.json"));
@@ -153,7 +153,7 @@ TEST_F(ContentDownloadTest, ATokenThatNeverComesKeepsThePopupUntilCancelAndAPres
     MendTokens();
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_MOVIE_PLAYER; }));
-    EXPECT_EQ(AppObject::movieURL, "file://" + (mDataDir.Path() / "Downlords" / "c1" / "movie.mp4").string());
+    EXPECT_EQ(AppObject::movieURL(), "file://" + (mDataDir.Path() / "Downlords" / "c1" / "movie.mp4").string());
     held.Release();
 }
 
@@ -196,7 +196,7 @@ TEST_F(ContentDownloadTest, AFailedTokenRequestShowsTheDownloadAlertAndInstallsN
     MendTokens();
     ASSERT_TRUE(Tap(DownloadButton()));
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == Constants::SCENE_NAME_MOVIE_PLAYER; }));
-    EXPECT_EQ(AppObject::movieURL, "file://" + (mDataDir.Path() / "Downlords" / "c1" / "movie.mp4").string());
+    EXPECT_EQ(AppObject::movieURL(), "file://" + (mDataDir.Path() / "Downlords" / "c1" / "movie.mp4").string());
 }
 
 TEST_F(ContentDownloadTest, ACancelWhileTheBodyStreamsLeavesNothingAndAPressStartsAnew) {

@@ -37,7 +37,7 @@ protected:
         auto channel = std::make_shared<ChannelDto>();
         channel->SetChannelID("7");
         channel->SetTitle("Channel 7");
-        AppObject::selectedChannelDto = channel;
+        AppObject::selectedChannelDto() = channel;
     }
     fs::path Installed(const std::string& id) {
         const fs::path dir = mDataDir.Path() / "Downlords" / id;
@@ -110,15 +110,15 @@ TEST_P(ContentButtonTest, ShowsTheButtonsOfTheRecordAndHandsThePlayerWhatToOpen)
     EXPECT_EQ(E().Scenes().CurrentName(), c.scene);
     const std::string expected = c.movieUrl;
     if (expected.empty()) {
-        EXPECT_FALSE(AppObject::movieURL.has_value()) << *AppObject::movieURL;
+        EXPECT_FALSE(AppObject::movieURL().has_value()) << *AppObject::movieURL();
     } else if (expected == "<stream>") {
-        ASSERT_NE(AppObject::selectedContentDto, nullptr);
-        EXPECT_EQ(AppObject::movieURL, AppObject::selectedContentDto->StreamingURL());
-        EXPECT_EQ(AppObject::movieURL, server.BaseUrl() + "files/streams/c1.mp4");
+        ASSERT_NE(AppObject::selectedContentDto(), nullptr);
+        EXPECT_EQ(AppObject::movieURL(), AppObject::selectedContentDto()->StreamingURL());
+        EXPECT_EQ(AppObject::movieURL(), server.BaseUrl() + "files/streams/c1.mp4");
     } else {
         std::string want = expected;
         want.replace(want.find("<dir>"), 5, dir.string());
-        EXPECT_EQ(AppObject::movieURL, want);
+        EXPECT_EQ(AppObject::movieURL(), want);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(ContentListTest, InstalledVideoPlaysWithoutNetwork) {
     SetNetwork(false);
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
     EXPECT_EQ(E().Scenes().CurrentName(), "MoviePlayer");
-    EXPECT_EQ(AppObject::movieURL, "file://" + dir.string() + "/movie.mp4");
+    EXPECT_EQ(AppObject::movieURL(), "file://" + dir.string() + "/movie.mp4");
     EXPECT_TRUE(Log::Contains("Description channel_id :7")) << "the record's description is logged";
 }
 
@@ -167,7 +167,7 @@ TEST_F(ContentListTest, AnUninstalledContentIsInstalledWithThePopupAndThenPlays)
     EXPECT_FALSE(Shown("Controller")) << "the controls stay usable during the download";
     ASSERT_TRUE(RunUntilReal([this] { return E().Scenes().CurrentName() == "MoviePlayer"; }));
     const fs::path file = mDataDir.Path() / "Downlords" / "c1" / "movie.mp4";
-    EXPECT_EQ(AppObject::movieURL, "file://" + file.string());
+    EXPECT_EQ(AppObject::movieURL(), "file://" + file.string());
     EXPECT_EQ(fs::file_size(file), movie.size());
 }
 
@@ -210,7 +210,7 @@ TEST_F(ContentListTest, StreamingWithoutNetworkShowsTheNetworkAlert) {
     ASSERT_TRUE(Tap(Card(0, "StreamingPlayButton")));
     EXPECT_TRUE(Shown("AlertObject/NetworkAlert"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
-    EXPECT_FALSE(AppObject::movieURL.has_value());
+    EXPECT_FALSE(AppObject::movieURL().has_value());
 }
 
 TEST_F(ContentListTest, DeleteAsksFirstCancelKeepsAndOkRemovesTheContent) {
@@ -281,7 +281,7 @@ TEST_F(ContentListTest, AContentIdThatIsNoSafeNameOffersNoDownloadPlayOrDelete) 
     Scene()->ContentDLButton_Click(S().Find(Card(1, "ContentDLButton"), true));
     RunFrames(1);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
-    EXPECT_FALSE(AppObject::movieURL.has_value());
+    EXPECT_FALSE(AppObject::movieURL().has_value());
 }
 
 TEST_F(ContentListTest, APackageNameThatIsNoFileNameOpensNothing) {
@@ -290,13 +290,13 @@ TEST_F(ContentListTest, APackageNameThatIsNoFileNameOpensNothing) {
     OpenList(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(Tap(Card(0, "ContentDLButton")));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
-    EXPECT_FALSE(AppObject::movieURL.has_value()) << *AppObject::movieURL;
+    EXPECT_FALSE(AppObject::movieURL().has_value()) << *AppObject::movieURL();
     EXPECT_TRUE(Log::Contains("ContentList: the package name of")) << "no log line";
 }
 
 TEST_F(ContentListTest, AChannelIdThatIsNoDecimalIntegerGetsTheReloadAlertAndNoRequest) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", true, true)}));
-    AppObject::selectedChannelDto->SetChannelID("7x");
+    AppObject::selectedChannelDto()->SetChannelID("7x");
     OpenList(Constants::SCENE_NAME_CONTENT);
     EXPECT_TRUE(Shown("AlertObject/ReloadAlert"));
     EXPECT_EQ(CardCount(), 0u);
@@ -305,7 +305,7 @@ TEST_F(ContentListTest, AChannelIdThatIsNoDecimalIntegerGetsTheReloadAlertAndNoR
 
 TEST_F(ContentListTest, TheChannelTitleHeadsTheListAndALongOneIsWrapped) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", true, true)}));
-    AppObject::selectedChannelDto->SetTitle(std::string(300, 'W'));
+    AppObject::selectedChannelDto()->SetTitle(std::string(300, 'W'));
     OpenList(Constants::SCENE_NAME_CONTENT);
     const std::string title = Text("PageTitleText");
     EXPECT_LT(title.size(), 300u);
@@ -314,7 +314,7 @@ TEST_F(ContentListTest, TheChannelTitleHeadsTheListAndALongOneIsWrapped) {
     // Words: the title keeps to its one line, cut where it overflows.
     std::string words;
     for (int i = 0; i < 30; ++i) words += "Around the world ";
-    AppObject::selectedChannelDto->SetTitle(words);
+    AppObject::selectedChannelDto()->SetTitle(words);
     OpenList(Constants::SCENE_NAME_CONTENT);
     const std::string wordTitle = Text("PageTitleText");
     EXPECT_EQ(wordTitle.find('\n'), std::string::npos) << wordTitle;
@@ -331,13 +331,13 @@ TEST_F(ContentListTest, ThePageIsKeptAcrossAPlayerAndResetByThePreviousSceneButt
     ASSERT_EQ(Text("PageText"), "2 / 2");
     ASSERT_TRUE(Tap(Card(1, "StreamingPlayButton")));
     ASSERT_EQ(E().Scenes().CurrentName(), "MoviePlayer");
-    EXPECT_EQ(AppObject::selectedContentDto->ContentID(), "c5");
+    EXPECT_EQ(AppObject::selectedContentDto()->ContentID(), "c5");
     OpenList(Constants::SCENE_NAME_CONTENT);  // the player's way back
     EXPECT_EQ(Text("PageText"), "2 / 2");
     ASSERT_TRUE(Tap("PreviousSceneBtn"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_EQ(AppObject::contentCurrentPageNo, 1);
-    EXPECT_EQ(AppObject::selectedContentDto, nullptr);
+    EXPECT_EQ(AppObject::contentCurrentPageNo(), 1);
+    EXPECT_EQ(AppObject::selectedContentDto(), nullptr);
 }
 
 // A channel whose content list reply is over 20 MiB (past the 16 MiB of other replies) opens
@@ -367,19 +367,19 @@ TEST_F(ContentListTest, TheBackKeyHeldReturnsToTheChannelListOnceOnPageOne) {
     ASSERT_TRUE(Tap("NextBtn"));
     HoldBackKey(6);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_EQ(AppObject::contentCurrentPageNo, 1);
+    EXPECT_EQ(AppObject::contentCurrentPageNo(), 1);
     RunFrames(30);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CHANNEL) << "one press left two scenes";
 }
 
 TEST_F(ContentListTest, TheBackButtonGoesToTheMenuWithBothPagesReset) {
     ServeChannel(nlohmann::json::array({Content("c1", "video", true, false)}));
-    AppObject::channelCurrentPageNo = 2;
+    AppObject::channelCurrentPageNo() = 2;
     OpenList(Constants::SCENE_NAME_CONTENT);
     ASSERT_TRUE(Tap("BackBtn"));
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MENU);
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 1);
-    EXPECT_EQ(AppObject::contentCurrentPageNo, 1);
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 1);
+    EXPECT_EQ(AppObject::contentCurrentPageNo(), 1);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ protected:
         LoadAndRun("TestStart");
         // The first AppObject restored the stored modes (all on in a fresh store); each test
         // starts hand-held with finger drag unless it says otherwise.
-        AppObject::isGoggles = false;
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = false;
+        AppObject::isGoggles() = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = false;
     }
     void TearDown() override {
         EngineTest::TearDown();

@@ -28,13 +28,13 @@ protected:
     }
     // The head-mounted mode, and channel 7 with one video, selected.
     void ServeOneVideoInTheViewer() {
-        AppObject::isGyroFlg = true;
-        AppObject::isVRMode = true;
+        AppObject::isGyroFlg() = true;
+        AppObject::isVRMode() = true;
         nlohmann::json content = {{"content_id", "c1"}, {"play_type", "video"}, {"download_url", "pkgs/m.mp4"}};
         Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
         auto channel = std::make_shared<ChannelDto>();
         channel->SetChannelID("7");
-        AppObject::selectedChannelDto = channel;
+        AppObject::selectedChannelDto() = channel;
     }
 };
 
@@ -46,7 +46,7 @@ TEST_F(ViewingModesTest, FingerDragHasNoReticleAndNoGaze) {
 }
 
 TEST_F(ViewingModesTest, HandHeldGyroscopeKeepsTheReticleAndGaze) {
-    AppObject::isGyroFlg = true;
+    AppObject::isGyroFlg() = true;
     Serve(Channels(1));
     OpenList(Constants::SCENE_NAME_CHANNEL);
     EXPECT_EQ(S().FindComponent<Reticle>(true)->GetAlpha(), 1.0f);
@@ -55,10 +55,10 @@ TEST_F(ViewingModesTest, HandHeldGyroscopeKeepsTheReticleAndGaze) {
 }
 
 TEST_F(ViewingModesTest, StereoChannelListStartsTheDisplayWithItsControlsInPlace) {
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
+    AppObject::isGyroFlg() = true;
+    AppObject::isVRMode() = true;
     Serve(Channels(9));
-    AppObject::channelCurrentPageNo = 2;
+    AppObject::channelCurrentPageNo() = 2;
     OpenList(Constants::SCENE_NAME_CHANNEL);
     EXPECT_TRUE(Log::Contains("Initializing XR...")) << "the stereo display was not started";
     EXPECT_EQ(At("Main Camera"), glm::vec3(0.0f, 3.5f, 0.0f));
@@ -114,15 +114,15 @@ TEST_F(ViewingModesTest, StereoListsReadHeadingControlsTitleCardsFromTheTop) {
 }
 
 TEST_F(ViewingModesTest, StereoDownloadPopupStandsAtItsPlacesAndItsBarIsDrawnInThe3DPass) {
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
+    AppObject::isGyroFlg() = true;
+    AppObject::isVRMode() = true;
     nlohmann::json content = {{"content_id", "c1"}, {"title", "Movie"}, {"play_type", "video"},
                               {"container", "box"}, {"download_url", "pkgs/m.mp4"}};
     Serve({{"channels", nlohmann::json::array({Channel(7, nlohmann::json::array({content}))})}});
     catalogueDir.Write("pkgs/m.mp4", "m");
     auto channel = std::make_shared<ChannelDto>();
     channel->SetChannelID("7");
-    AppObject::selectedChannelDto = channel;
+    AppObject::selectedChannelDto() = channel;
     OpenList(Constants::SCENE_NAME_CONTENT);
     // No token comes: the popup stays up.
     CatalogueManager::SetSettings(BackendConfig{server.BaseUrl(), "WrongKey0123456789abcdefghijklm"});

@@ -89,7 +89,7 @@ protected:
         auto channel = std::make_shared<ChannelDto>();
         channel->SetChannelID("7");
         channel->SetTitle("Seven");
-        AppObject::selectedChannelDto = channel;
+        AppObject::selectedChannelDto() = channel;
     }
     // A good package: a zip with a slideshow manifest.
     std::string GoodZip() {

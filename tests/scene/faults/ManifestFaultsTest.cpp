@@ -95,7 +95,7 @@ protected:
             std::error_code ec;
             fs::remove(mPackage->Dir() / "h1.json", ec);
             if (!row.hotspots.empty()) mPackage->Write("h1.json", row.hotspots);
-            AppObject::movieURL = mPackage->Dir().string();
+            AppObject::movieURL() = mPackage->Dir().string();
             const auto start = std::chrono::steady_clock::now();
             Script* script = Open<Script>(sceneName);
             ASSERT_NE(script, nullptr);

@@ -53,7 +53,7 @@ TEST_F(BackPressTest, OnePressHeldForSeveralFramesGoesBackOneSceneAndNoFurther) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        AppObject::isGoggles = c.goggles;
+        AppObject::isGoggles() = c.goggles;
         Reach(c.clicks);
         ASSERT_EQ(CurrentScene(), c.from);
         HoldBackKey(c.heldFrames);
@@ -82,7 +82,7 @@ TEST_F(BackPressTest, APressThatBeganBeforeTheSceneLoadedDoesNotCountInIt) {
 }
 
 TEST_F(BackPressTest, APressAndReleaseBetweenTwoFramesStillCountsOnce) {
-    AppObject::isGoggles = false;
+    AppObject::isGoggles() = false;
     Reach({"NextBtn", "HelpButton"});
     ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_HELP);
     E().GetInput().SetKey(Key::Escape, true);

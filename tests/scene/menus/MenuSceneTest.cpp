@@ -67,9 +67,8 @@ TEST_F(MenuTest, StoredGogglesModeRestoresTheToggles) {
     };
     for (const Case& c : {Case{std::nullopt, true}, Case{1, true}, Case{0, false}, Case{2, true}}) {
         SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
-        AppObject::ResetClassFields();
         StartWithStoredGoggles(c.stored);
-        EXPECT_EQ(AppObject::isGoggles, c.goggles);
+        EXPECT_EQ(AppObject::isGoggles(), c.goggles);
         EXPECT_EQ(Get<Toggle>("OnVRTgl")->GetIsOn(), c.goggles);
         EXPECT_EQ(Get<Toggle>("OffVRTgl")->GetIsOn(), !c.goggles);
         // Each toggle's "off" picture shows exactly while that toggle is off.
@@ -80,15 +79,15 @@ TEST_F(MenuTest, StoredGogglesModeRestoresTheToggles) {
 }
 
 TEST_F(MenuTest, SwitchingTheTogglesSetsTheChoiceOfTheToggleThatIsOn) {
-    AppObject::isGoggles = false;
+    AppObject::isGoggles() = false;
     Open(Constants::SCENE_NAME_MENU);
     Click("OnVRTgl");
-    EXPECT_TRUE(AppObject::isGoggles);
+    EXPECT_TRUE(AppObject::isGoggles());
     EXPECT_FALSE(Get<Toggle>("OffVRTgl")->GetIsOn());
     EXPECT_FALSE(IsShown("OnVRTgl/VRTrueOffGraphic"));
     EXPECT_TRUE(IsShown("OffVRTgl/VRFalseOffGraphic"));
     Click("OffVRTgl");
-    EXPECT_FALSE(AppObject::isGoggles);
+    EXPECT_FALSE(AppObject::isGoggles());
     EXPECT_FALSE(S().FindComponent<MenuScene>()->IsGoggleModeChosen());
     // Toggles alone store nothing: the channel list stores the flags when it opens.
     EXPECT_EQ(E().GetSettings().GetInt(Constants::GOGGLES_MODE, -1), -1);
@@ -105,12 +104,12 @@ TEST_F(MenuTest, ModeChangedButNeverTakenIntoTheChannelListIsNotKept) {
     ASSERT_FALSE(before.empty());
 
     Click("OffVRTgl");
-    ASSERT_FALSE(AppObject::isGoggles);
+    ASSERT_FALSE(AppObject::isGoggles());
     Click("NextBtn");
     ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_SELECT_GYRO);
     RunFrames(1);
     Click("OffTgl");
-    ASSERT_FALSE(AppObject::isGyroFlg);
+    ASSERT_FALSE(AppObject::isGyroFlg());
     HoldBackKey(6);
     ASSERT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
     RunFrames(1);
@@ -126,19 +125,18 @@ TEST_F(MenuTest, ModeChangedButNeverTakenIntoTheChannelListIsNotKept) {
     EXPECT_EQ(stored.GetInt(Constants::GOGGLES_MODE, -1), 1);
     EXPECT_EQ(stored.GetInt(Constants::GYRO_MODE, -1), 1);
     EXPECT_EQ(stored.GetInt(Constants::VR_MODE, -1), 1);
-    AppObject::ResetClassFields();
     StartEngine();
     RegisterAllScenes(E().Scenes());
     Open(Constants::SCENE_NAME_MENU);
-    EXPECT_TRUE(AppObject::isGoggles);
-    EXPECT_TRUE(AppObject::isGyroFlg);
+    EXPECT_TRUE(AppObject::isGoggles());
+    EXPECT_TRUE(AppObject::isGyroFlg());
     EXPECT_TRUE(Get<Toggle>("OnVRTgl")->GetIsOn());
 }
 
 TEST_F(MenuTest, StartWithGogglesCountsDownFiveSecondsThenOpensTheChannelListInStereo) {
-    AppObject::isGoggles = true;
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = false;
+    AppObject::isGoggles() = true;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = false;
     Open(Constants::SCENE_NAME_MENU);
     Click("StartBtn");
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
@@ -155,14 +153,14 @@ TEST_F(MenuTest, StartWithGogglesCountsDownFiveSecondsThenOpensTheChannelListInS
     }
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_CHANNEL);
     EXPECT_NEAR(E().GetClock().Time() - counts.front().seconds, 5.0, 2.0 / 60.0);
-    EXPECT_TRUE(AppObject::isGoggles);
-    EXPECT_TRUE(AppObject::isGyroFlg);
-    EXPECT_TRUE(AppObject::isVRMode);
-    EXPECT_EQ(AppObject::beforeScene_channel, Constants::SCENE_NAME_MENU);
+    EXPECT_TRUE(AppObject::isGoggles());
+    EXPECT_TRUE(AppObject::isGyroFlg());
+    EXPECT_TRUE(AppObject::isVRMode());
+    EXPECT_EQ(AppObject::beforeScene_channel(), Constants::SCENE_NAME_MENU);
 }
 
 TEST_F(MenuTest, SecondStartDuringTheCountdownDoesNotSpeedItUp) {
-    AppObject::isGoggles = true;
+    AppObject::isGoggles() = true;
     Open(Constants::SCENE_NAME_MENU);
     Click("StartBtn");
     const double pressed = E().GetClock().Time();
@@ -180,20 +178,20 @@ TEST_F(MenuTest, SecondStartDuringTheCountdownDoesNotSpeedItUp) {
 }
 
 TEST_F(MenuTest, StartWithoutGogglesOpensTheChannelListAtOnceWithoutStereo) {
-    AppObject::isGoggles = false;
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
+    AppObject::isGoggles() = false;
+    AppObject::isGyroFlg() = true;
+    AppObject::isVRMode() = true;
     Open(Constants::SCENE_NAME_MENU);
     Click("StartBtn");
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_FALSE(AppObject::isGoggles);
-    EXPECT_FALSE(AppObject::isGyroFlg);
-    EXPECT_FALSE(AppObject::isVRMode);
-    EXPECT_EQ(AppObject::beforeScene_channel, Constants::SCENE_NAME_MENU);
+    EXPECT_FALSE(AppObject::isGoggles());
+    EXPECT_FALSE(AppObject::isGyroFlg());
+    EXPECT_FALSE(AppObject::isVRMode());
+    EXPECT_EQ(AppObject::beforeScene_channel(), Constants::SCENE_NAME_MENU);
 }
 
 TEST_F(MenuTest, CountdownOfZeroOpensTheChannelListAtOnce) {
-    AppObject::isGoggles = true;
+    AppObject::isGoggles() = true;
     Open(Constants::SCENE_NAME_MENU);
     S().FindComponent<MenuScene>()->mCountDownDefaultTimer = 0;
     Click("StartBtn");
@@ -201,10 +199,10 @@ TEST_F(MenuTest, CountdownOfZeroOpensTheChannelListAtOnce) {
 }
 
 TEST_F(MenuTest, StartWithoutInternetOnlyShowsTheNetworkAlert) {
-    AppObject::isGoggles = true;
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = false;
-    AppObject::beforeScene_channel = "Earlier";
+    AppObject::isGoggles() = true;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = false;
+    AppObject::beforeScene_channel() = "Earlier";
     Open(Constants::SCENE_NAME_MENU);
     SetNetwork(false);
     EXPECT_EQ(Object("Canvas/NetworkAlert"), nullptr);
@@ -213,9 +211,9 @@ TEST_F(MenuTest, StartWithoutInternetOnlyShowsTheNetworkAlert) {
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_MENU);
     EXPECT_NE(Object("Canvas/NetworkAlert"), nullptr);
     EXPECT_EQ(Object("Canvas/GogglesAlert"), nullptr);
-    EXPECT_FALSE(AppObject::isGyroFlg);
-    EXPECT_FALSE(AppObject::isVRMode);
-    EXPECT_EQ(AppObject::beforeScene_channel, "Earlier");
+    EXPECT_FALSE(AppObject::isGyroFlg());
+    EXPECT_FALSE(AppObject::isVRMode());
+    EXPECT_EQ(AppObject::beforeScene_channel(), "Earlier");
     Click("NetworkAlertCloseButton");
     EXPECT_EQ(Object("Canvas/NetworkAlert"), nullptr);
 }
@@ -228,15 +226,15 @@ TEST_F(MenuTest, NextOpensTheSelectionSceneOfTheToggleAndSetsTheReturn) {
     for (const Case& c : {Case{"OnVRTgl", Constants::SCENE_NAME_SELECT_VR},
                           Case{"OffVRTgl", Constants::SCENE_NAME_SELECT_GYRO}}) {
         SCOPED_TRACE(c.toggle);
-        AppObject::beforeScene.reset();
-        AppObject::isGyroFlg = AppObject::isVRMode = false;
+        AppObject::beforeScene().reset();
+        AppObject::isGyroFlg() = AppObject::isVRMode() = false;
         Open(Constants::SCENE_NAME_MENU);
         Click(c.toggle);
         Click("NextBtn");
         EXPECT_EQ(CurrentScene(), c.scene);
-        EXPECT_EQ(AppObject::beforeScene, Constants::SCENE_NAME_MENU);
+        EXPECT_EQ(AppObject::beforeScene(), Constants::SCENE_NAME_MENU);
         // Next commits nothing but the goggles choice the toggles already made.
-        EXPECT_FALSE(AppObject::isGyroFlg);
+        EXPECT_FALSE(AppObject::isGyroFlg());
     }
 }
 
@@ -246,8 +244,8 @@ TEST_F(MenuTest, HelpAndLicenseOpenTheirPagesAndComeBack) {
         const std::string& page;
         AppObject::OptString& field;
     };
-    for (const Case& c : {Case{"HelpButton", Constants::SCENE_NAME_HELP, AppObject::beforeScene_help},
-                          Case{"LicenseButton", Constants::SCENE_NAME_LICENSE, AppObject::beforeScene_license}}) {
+    for (const Case& c : {Case{"HelpButton", Constants::SCENE_NAME_HELP, AppObject::beforeScene_help()},
+                          Case{"LicenseButton", Constants::SCENE_NAME_LICENSE, AppObject::beforeScene_license()}}) {
         SCOPED_TRACE(c.button);
         Open(Constants::SCENE_NAME_MENU);
         Click(c.button);

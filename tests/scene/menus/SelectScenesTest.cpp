@@ -23,7 +23,7 @@ TEST_F(SelectScenesTest, SelectGyroWithGogglesShowsNextAndADisabledStart) {
     };
     for (const Case& c : {Case{true}, Case{false}}) {
         SCOPED_TRACE(c.goggles ? "goggles" : "no goggles");
-        AppObject::isGoggles = c.goggles;
+        AppObject::isGoggles() = c.goggles;
         Open(Constants::SCENE_NAME_SELECT_GYRO);
         auto* script = S().FindComponent<SelectGyroScript>();
         EXPECT_EQ(Object("NextBtn") != nullptr, c.goggles);
@@ -35,13 +35,13 @@ TEST_F(SelectScenesTest, SelectGyroWithGogglesShowsNextAndADisabledStart) {
 }
 
 TEST_F(SelectScenesTest, SelectGyroNextDoesNothing) {
-    AppObject::isGoggles = true;
-    AppObject::isGyroFlg = true;
+    AppObject::isGoggles() = true;
+    AppObject::isGyroFlg() = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
     Click("NextBtn");
     RunFrames(2);
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_SELECT_GYRO);
-    EXPECT_TRUE(AppObject::isGyroFlg);
+    EXPECT_TRUE(AppObject::isGyroFlg());
 }
 
 TEST_F(SelectScenesTest, TogglesShowAndWriteTheirFlagAtOnce) {
@@ -49,8 +49,8 @@ TEST_F(SelectScenesTest, TogglesShowAndWriteTheirFlagAtOnce) {
         const std::string& scene;
         bool* flag;
     };
-    for (const Case& c : {Case{Constants::SCENE_NAME_SELECT_GYRO, &AppObject::isGyroFlg},
-                          Case{Constants::SCENE_NAME_SELECT_VR, &AppObject::isVRMode}}) {
+    for (const Case& c : {Case{Constants::SCENE_NAME_SELECT_GYRO, &AppObject::isGyroFlg()},
+                          Case{Constants::SCENE_NAME_SELECT_VR, &AppObject::isVRMode()}}) {
         for (bool initial : {true, false}) {
             SCOPED_TRACE(c.scene + (initial ? " on" : " off"));
             *c.flag = initial;
@@ -97,21 +97,21 @@ TEST_F(SelectScenesTest, SelectVRSetsTheGazeTimeInStepsWithinItsRangeAndKeepsItA
 }
 
 TEST_F(SelectScenesTest, SelectGyroStartOpensTheChannelListWithoutStereo) {
-    AppObject::isGoggles = false;
-    AppObject::isGyroFlg = true;
-    AppObject::isVRMode = true;
+    AppObject::isGoggles() = false;
+    AppObject::isGyroFlg() = true;
+    AppObject::isVRMode() = true;
     Open(Constants::SCENE_NAME_SELECT_GYRO);
     Click("StartBtn");
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_FALSE(AppObject::isVRMode);
-    EXPECT_TRUE(AppObject::isGyroFlg);
-    EXPECT_EQ(AppObject::beforeScene, Constants::SCENE_NAME_SELECT_GYRO);
+    EXPECT_FALSE(AppObject::isVRMode());
+    EXPECT_TRUE(AppObject::isGyroFlg());
+    EXPECT_EQ(AppObject::beforeScene(), Constants::SCENE_NAME_SELECT_GYRO);
 }
 
 TEST_F(SelectScenesTest, SelectVRWithGogglesCountsDownThenOpensTheChannelListWithGyroscope) {
-    AppObject::isGoggles = true;
-    AppObject::isVRMode = false;
-    AppObject::isGyroFlg = false;
+    AppObject::isGoggles() = true;
+    AppObject::isVRMode() = false;
+    AppObject::isGyroFlg() = false;
     Open(Constants::SCENE_NAME_SELECT_VR);
     Click("StartBtn");
     std::vector<std::pair<std::string, double>> counts;
@@ -132,10 +132,10 @@ TEST_F(SelectScenesTest, SelectVRWithGogglesCountsDownThenOpensTheChannelListWit
         }
     }
     EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_CHANNEL);
-    EXPECT_FALSE(AppObject::isVRMode);
-    EXPECT_TRUE(AppObject::isGyroFlg);
-    EXPECT_TRUE(AppObject::isGoggles);
-    EXPECT_EQ(AppObject::beforeScene_channel, Constants::SCENE_NAME_SELECT_VR);
+    EXPECT_FALSE(AppObject::isVRMode());
+    EXPECT_TRUE(AppObject::isGyroFlg());
+    EXPECT_TRUE(AppObject::isGoggles());
+    EXPECT_EQ(AppObject::beforeScene_channel(), Constants::SCENE_NAME_SELECT_VR);
 }
 
 TEST_F(SelectScenesTest, SelectVRWithoutGogglesOrWithACountdownOfZeroOpensAtOnce) {
@@ -145,34 +145,34 @@ TEST_F(SelectScenesTest, SelectVRWithoutGogglesOrWithACountdownOfZeroOpensAtOnce
     };
     for (const Case& c : {Case{false, 5}, Case{true, 0}}) {
         SCOPED_TRACE(c.countDown);
-        AppObject::isGoggles = c.goggles;
+        AppObject::isGoggles() = c.goggles;
         Open(Constants::SCENE_NAME_SELECT_VR);
         S().FindComponent<SelectVRScript>()->mCountDownDefaultTimer = c.countDown;
         Click("StartBtn");
         EXPECT_EQ(CurrentScene(), Constants::SCENE_NAME_CHANNEL);
-        EXPECT_TRUE(AppObject::isGyroFlg);
+        EXPECT_TRUE(AppObject::isGyroFlg());
     }
 }
 
 TEST_F(SelectScenesTest, StartWithoutInternetChangesNoFlag) {
     for (const std::string& scene : {Constants::SCENE_NAME_SELECT_GYRO, Constants::SCENE_NAME_SELECT_VR}) {
         SCOPED_TRACE(scene);
-        AppObject::isGoggles = false;
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = true;
-        AppObject::beforeScene = "Menu";
-        AppObject::beforeScene_channel.reset();
+        AppObject::isGoggles() = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = true;
+        AppObject::beforeScene() = "Menu";
+        AppObject::beforeScene_channel().reset();
         Open(scene);
-        const bool gyro = AppObject::isGyroFlg, vr = AppObject::isVRMode;
+        const bool gyro = AppObject::isGyroFlg(), vr = AppObject::isVRMode();
         SetNetwork(false);
         Click("StartBtn");
         RunFrames(2);
         EXPECT_EQ(CurrentScene(), scene);
         EXPECT_NE(Object("Canvas/NetworkAlert"), nullptr);
-        EXPECT_EQ(AppObject::isGyroFlg, gyro);
-        EXPECT_EQ(AppObject::isVRMode, vr);
-        EXPECT_EQ(AppObject::beforeScene, "Menu");
-        EXPECT_FALSE(AppObject::beforeScene_channel.has_value());
+        EXPECT_EQ(AppObject::isGyroFlg(), gyro);
+        EXPECT_EQ(AppObject::isVRMode(), vr);
+        EXPECT_EQ(AppObject::beforeScene(), "Menu");
+        EXPECT_FALSE(AppObject::beforeScene_channel().has_value());
         Click("NetworkAlertCloseButton");
         EXPECT_EQ(Object("Canvas/NetworkAlert"), nullptr);
         SetNetwork(true);
@@ -197,7 +197,7 @@ TEST_F(SelectScenesTest, BackButtonAndBackKeyLeaveByTheSceneRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene + " -> " + c.expected + (c.useKey ? " (key)" : " (button)"));
-        AppObject::beforeScene = c.beforeScene;
+        AppObject::beforeScene() = c.beforeScene;
         Open(c.scene);
         if (c.useKey) {
             HoldBackKey(1);
@@ -223,8 +223,8 @@ TEST_F(SelectScenesTest, HelpAndLicenseFromASelectionSceneReturnToIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene + " " + c.button);
-        AppObject::isVRMode = false;
-        AppObject::isGyroFlg = true;
+        AppObject::isVRMode() = false;
+        AppObject::isGyroFlg() = true;
         Open(c.scene);
         Click("OnTgl");  // stereo on in "SelectVR"; no change in "SelectGyro"
         Click(c.button);

@@ -42,8 +42,8 @@ protected:
     void SetUp() override {
         PlayerSceneTest::SetUp();
         // Gaze selection on, no stereo display: the gyro mode.
-        AppObject::isGyroFlg = true;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = true;
+        AppObject::isVRMode() = false;
         contentDir = mDataDir.Path() / Constants::CONTENTS_DIR / "c1";
         fs::create_directories(contentDir);
     }
@@ -54,8 +54,8 @@ protected:
     }
 
     void Open(const std::string& url) {
-        AppObject::movieURL = url;
-        AppObject::selectedContentDto = std::make_shared<ContentDto>();
+        AppObject::movieURL() = url;
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
         RunFrames(1);
         ASSERT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER);
@@ -126,7 +126,7 @@ TEST_F(MoviePlayerSceneTest, TheLoadingAlertStaysUntilTheFirstFrameWhichShowsThe
     EXPECT_EQ(S().Find("LoadingAlert", true), nullptr) << "destroyed, not hidden";
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
     EXPECT_TRUE(player->IsPlaying());
-    EXPECT_EQ(player->GetSource(), AppObject::movieURL.value());
+    EXPECT_EQ(player->GetSource(), AppObject::movieURL().value());
 }
 
 TEST_F(MoviePlayerSceneTest, PressesPauseThenPlayWithTheirLooksAfterTheScenesOwnLook) {
@@ -198,15 +198,15 @@ TEST_F(MoviePlayerSceneTest, AMovieThatCannotBePlayedShowsTheErrorAlertAndBackSt
             EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr) << "closed";
             EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_MOVIE_PLAYER) << "closing does not leave";
             GazeAt("BackButton");
-            EXPECT_NE(AppObject::selectedContentDto, nullptr) << "the back button keeps the content";
+            EXPECT_NE(AppObject::selectedContentDto(), nullptr) << "the back button keeps the content";
         } else {
             HoldBackKey(6);
-            EXPECT_EQ(AppObject::selectedContentDto, nullptr) << "the back key clears the content";
+            EXPECT_EQ(AppObject::selectedContentDto(), nullptr) << "the back key clears the content";
         }
         RunFrames(1);
         EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
         EXPECT_EQ(E().Scenes().LoadCount(), loads + 1);
-        EXPECT_FALSE(AppObject::movieURL.has_value());
+        EXPECT_FALSE(AppObject::movieURL().has_value());
     }
 }
 
@@ -218,13 +218,13 @@ TEST_F(MoviePlayerSceneTest, TheBackKeyHeldForSixFramesLeavesOnce) {
     RunFrames(5);
     EXPECT_EQ(E().Scenes().CurrentName(), Constants::SCENE_NAME_CONTENT);
     EXPECT_EQ(E().Scenes().LoadCount(), loads + 1);
-    EXPECT_FALSE(AppObject::movieURL.has_value());
-    EXPECT_EQ(AppObject::selectedContentDto, nullptr);
+    EXPECT_FALSE(AppObject::movieURL().has_value());
+    EXPECT_EQ(AppObject::selectedContentDto(), nullptr);
 }
 
 TEST_F(MoviePlayerSceneTest, TheGearButtonPausesInTheHeadMountedMode) {
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = true;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = true;
     Open(MovieFile(4.0));
     ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
     PressGearButton();
@@ -269,8 +269,8 @@ TEST_F(MoviePlayerSceneTest, TheReticleShowsOnlyWhileLookingDownTowardsTheBar) {
 }
 
 TEST_F(MoviePlayerSceneTest, InTheFingerDragModeGazeIsOffAndTheReticleClear) {
-    AppObject::isGyroFlg = false;
-    AppObject::isVRMode = false;
+    AppObject::isGyroFlg() = false;
+    AppObject::isVRMode() = false;
     Open(MovieFile(2.0));
     SceneObject* camera = S().Find("Main Camera");
     EXPECT_FALSE(camera->GetComponent<EyeRaycaster>()->IsEnabled());
@@ -298,8 +298,8 @@ TEST_F(MoviePlayerSceneTest, TheBarStandsAtTheSamePlaceAndTiltInEveryMode) {
     const std::string url = MovieFile(1.0);
     for (const Mode m : {Mode{false, false, false}, Mode{true, false, true}, Mode{false, true, true}}) {
         SCOPED_TRACE(::testing::Message() << "gyro " << m.gyro << " vr " << m.vr);
-        AppObject::isGyroFlg = m.gyro;
-        AppObject::isVRMode = m.vr;
+        AppObject::isGyroFlg() = m.gyro;
+        AppObject::isVRMode() = m.vr;
         Open(url);
         SceneObject* plate = S().Find("BottomControl/BottomControlBG");
         ASSERT_NE(plate, nullptr);

@@ -64,14 +64,14 @@ protected:
         PlayerSceneTest::SetUp();
         ASSERT_TRUE(sMovieMade);
         // The finger-drag mode: taps and drags on the bar, the view turned by hand.
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = false;
         ASSERT_TRUE(server.Start(sSite->Path())) << server.Error();
     }
 
     void Open() {
-        AppObject::movieURL = server.BaseUrl() + "files/movies/long.mp4";
-        AppObject::selectedContentDto = std::make_shared<ContentDto>();
+        AppObject::movieURL() = server.BaseUrl() + "files/movies/long.mp4";
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
         RunFrames(1);
         player = S().FindComponent<VideoPlayer>();
@@ -240,7 +240,7 @@ TEST_F(MovieTimelineTest, TheKeysSkipTenAndSixtySecondsOncePerPressInsideTheMovi
 }
 
 TEST_F(MovieTimelineTest, AGazeRestingOnAPointOfTheSeekBarForTheDwellTimeSeeksThere) {
-    AppObject::isGyroFlg = true;  // gaze selects
+    AppObject::isGyroFlg() = true;  // gaze selects
     Open();
     Pause();
     constexpr int kDwellFrames = 90;  // 1.5 s at 60 Hz
@@ -263,7 +263,7 @@ TEST_F(MovieTimelineTest, AGazeRestingOnAPointOfTheSeekBarForTheDwellTimeSeeksTh
 }
 
 TEST_F(MovieTimelineTest, TheTenSecondButtonsSkipByGaze) {
-    AppObject::isGyroFlg = true;
+    AppObject::isGyroFlg() = true;
     Open();
     Pause();
     player->Seek(50.0);

@@ -1,6 +1,6 @@
 #pragma once
 // A photo player opened the way the content list opens it: a package under
-// "Downlords/<id>/<name>" in the test's data directory, AppObject::movieURL set to it, the scene
+// "Downlords/<id>/<name>" in the test's data directory, AppObject::movieURL() set to it, the scene
 // loaded by name in the finger-drag mode (buttons are tapped).
 
 #include <memory>
@@ -28,7 +28,7 @@ protected:
         }
         mAudio = AudioDevice::Open(true);
         mPackage = std::make_unique<PhotoPackage>(mDataDir.Path() / "Downlords" / "42" / "show");
-        AppObject::movieURL = mPackage->Dir().string();
+        AppObject::movieURL() = mPackage->Dir().string();
     }
     void TearDown() override {
         EngineTest::TearDown();

@@ -92,8 +92,11 @@ TEST_F(SlideshowPlayerTest, GazeRayAndReticleOnlyOutsideTheFingerDragMode) {
         E().GetSettings().SetInt(Constants::GYRO_MODE, m.gyro);
         E().GetSettings().SetInt(Constants::VR_MODE, m.vr);
         E().GetSettings().SetInt(Constants::GOGGLES_MODE, m.vr);
-        AppObject::ResetClassFields();
-        AppObject::movieURL = mPackage->Dir().string();
+        // A new run that opens the player with these modes stored.
+        ASSERT_TRUE(E().GetSettings().Save());
+        StartEngine();
+        RegisterAllScenes(E().Scenes());
+        AppObject::movieURL() = mPackage->Dir().string();
         WriteShow(2, false);
         ASSERT_NE(Open(), nullptr);
         EXPECT_EQ(S().FindComponent<EyeRaycaster>(true)->IsEnabled(), m.gaze);
@@ -365,7 +368,7 @@ TEST_F(SlideshowPlayerTest, BackButtonAndBackKeyLeaveToTheContentList) {
     for (bool key : {false, true}) {
         SCOPED_TRACE(key ? "back key" : "back button");
         WriteShow(2);
-        AppObject::movieURL = mPackage->Dir().string();
+        AppObject::movieURL() = mPackage->Dir().string();
         ASSERT_NE(Open(), nullptr);
         if (key) {
             HoldBackKey(3);
@@ -374,8 +377,8 @@ TEST_F(SlideshowPlayerTest, BackButtonAndBackKeyLeaveToTheContentList) {
             RunFrames(2);
         }
         EXPECT_EQ(S().GetName(), Constants::SCENE_NAME_CONTENT);
-        EXPECT_FALSE(AppObject::movieURL.has_value());
-        EXPECT_EQ(AppObject::selectedContentDto, nullptr);
+        EXPECT_FALSE(AppObject::movieURL().has_value());
+        EXPECT_EQ(AppObject::selectedContentDto(), nullptr);
     }
 }
 
@@ -434,7 +437,7 @@ TEST_F(SlideshowPlayerTest, BrokenPackagesShowNothingAndLogWhy) {
         Press("BackButton");
         RunFrames(2);
         EXPECT_EQ(S().GetName(), Constants::SCENE_NAME_CONTENT);
-        AppObject::movieURL = mPackage->Dir().string();
+        AppObject::movieURL() = mPackage->Dir().string();
     }
 }
 

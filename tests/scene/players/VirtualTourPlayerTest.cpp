@@ -234,7 +234,7 @@ TEST_F(VirtualTourPlayerTest, BrokenManifestsAndIconsPlaceWhatTheyCan) {
         Press("BackButton");
         RunFrames(2);
         EXPECT_EQ(S().GetName(), Constants::SCENE_NAME_CONTENT);
-        AppObject::movieURL = mPackage->Dir().string();
+        AppObject::movieURL() = mPackage->Dir().string();
     }
 }
 
@@ -245,10 +245,10 @@ TEST_F(VirtualTourPlayerTest, AnEmptyTourAndAMissingPackageStayUsable) {
     EXPECT_TRUE(Hotspots().empty());
     HoldBackKey(3);
     EXPECT_EQ(S().GetName(), Constants::SCENE_NAME_CONTENT);
-    EXPECT_FALSE(AppObject::movieURL.has_value());
+    EXPECT_FALSE(AppObject::movieURL().has_value());
     // Without a manifest the package path must itself be a photo: a directory shows nothing.
     std::filesystem::remove(mPackage->Dir() / "Slideshow.json");
-    AppObject::movieURL = mPackage->Dir().string();
+    AppObject::movieURL() = mPackage->Dir().string();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(OnView(), 0);
 }
@@ -287,7 +287,7 @@ TEST_F(VirtualTourPlayerTest, AManifestOfThousandsOfHotspotsPlacesTheFirst1024An
 
 TEST_F(VirtualTourPlayerTest, WithoutAManifestThePackagePathIsThePhoto) {
     mPackage->Photo(6);
-    AppObject::movieURL = (mPackage->Dir() / "p6.jpg").string();
+    AppObject::movieURL() = (mPackage->Dir() / "p6.jpg").string();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(OnView(), 6);
 }

@@ -35,8 +35,8 @@ protected:
     void SetUp() override {
         PlayerSceneTest::SetUp();
         // The finger-drag mode: the camera turns by drag, no stereo.
-        AppObject::isGyroFlg = false;
-        AppObject::isVRMode = false;
+        AppObject::isGyroFlg() = false;
+        AppObject::isVRMode() = false;
         E().Scenes().Register("KitPlayer", [this](Scene& scene) {
             const playerkit::PlayerCamera camera = playerkit::MakePlayerCamera(scene);
             const playerkit::BottomBar bar = playerkit::MakeBottomBar(scene, camera, 2);
@@ -163,8 +163,8 @@ TEST_F(DesktopViewControlsTest, SpacePausesAndResumesTheMovieAsItsButtonDoes) {
     const fs::path dir = mDataDir.Path() / Constants::CONTENTS_DIR / "c1";
     fs::create_directories(dir);
     ASSERT_TRUE(test::MakeTestMovie(dir / "movie.mp4", 3.0));
-    AppObject::movieURL = "file://" + (dir / "movie.mp4").string();
-    AppObject::selectedContentDto = std::make_shared<ContentDto>();
+    AppObject::movieURL() = "file://" + (dir / "movie.mp4").string();
+    AppObject::selectedContentDto() = std::make_shared<ContentDto>();
     LoadAndRun(Constants::SCENE_NAME_MOVIE_PLAYER);
     VideoPlayer* player = S().FindComponent<VideoPlayer>();
     ASSERT_NE(player, nullptr);

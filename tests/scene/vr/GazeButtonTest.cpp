@@ -328,7 +328,7 @@ class GazeButtonTapTest : public GazeButtonTest, public ::testing::WithParamInte
 
 TEST_P(GazeButtonTapTest, TapFiresOnlyInHandHeldModesAndOnlyWhenReleasedOnTheButton) {
     const TapCase& c = GetParam();
-    AppObject::isVRMode = c.vrMode;
+    AppObject::isVRMode() = c.vrMode;
     raycaster->SetEnabled(false);  // finger-drag mode: taps only
     AddButton("A", 0.0f, &calls);
     LookAt(0.0f);

@@ -32,8 +32,8 @@ class RecenterViewTest : public test::PlayerSceneTest, public ::testing::WithPar
 protected:
     void SetUp() override {
         PlayerSceneTest::SetUp();
-        AppObject::isGyroFlg = GetParam().gyro;
-        AppObject::isVRMode = GetParam().vr;
+        AppObject::isGyroFlg() = GetParam().gyro;
+        AppObject::isVRMode() = GetParam().vr;
         // The head as a source that moves on from where it is turned to, as a gyroscope does.
         auto source = std::make_unique<FixedPoseSource>();
         head = source.get();
@@ -46,8 +46,8 @@ protected:
             const fs::path dir = mDataDir.Path() / Constants::CONTENTS_DIR / "c1";
             fs::create_directories(dir);
             ASSERT_TRUE(test::MakeTestMovie(dir / "movie.mp4", 1.0));
-            AppObject::movieURL = "file://" + (dir / "movie.mp4").string();
-            AppObject::selectedContentDto = std::make_shared<ContentDto>();
+            AppObject::movieURL() = "file://" + (dir / "movie.mp4").string();
+            AppObject::selectedContentDto() = std::make_shared<ContentDto>();
         }
         LoadAndRun(name);
         RunFrames(2);

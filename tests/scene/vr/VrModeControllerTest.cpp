@@ -21,7 +21,7 @@ class StereoSceneScript : public Behaviour {
 public:
     VrModeControllerCustom mVrModeController;
     void Start() override {
-        if (!AppObject::isVRMode) return;
+        if (!AppObject::isVRMode()) return;
         StartTask("StartXR", mVrModeController.StartXR());
         Log::Info("EnterVR called");
         mVrModeController.EnterVR();
@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         XrDisplay::Current().SetDataDirectory(mDataDir.Path());
-        AppObject::isVRMode = true;
+        AppObject::isVRMode() = true;
         mListener = Log::AddListener([this](LogLevel level, const std::string& line) {
             if (line.find("XR") != std::string::npos || line == "EnterVR called")
                 lines.push_back((level == LogLevel::Error ? "E " : "I ") + line);
@@ -94,7 +94,7 @@ TEST_F(VrModeControllerTest, FailedInitialiseLogsOneErrorAndExitAfterItIsHarmles
     auto* script = StartStereoScene();
     EXPECT_EQ(lines, (std::vector<std::string>{"I Initializing XR...", "I EnterVR called", "E Initializing XR Failed."}));
     EXPECT_FALSE(XrDisplay::Current().IsStereoRunning());
-    EXPECT_TRUE(AppObject::isVRMode);
+    EXPECT_TRUE(AppObject::isVRMode());
     lines.clear();
     script->mVrModeController.ExitVR();
     EXPECT_EQ(lines, kExitLines);
@@ -130,7 +130,7 @@ TEST_F(VrModeControllerTest, GearButtonRunsThePauseCallbackBeforeTheScan) {
 }
 
 TEST_F(VrModeControllerTest, HandHeldModeIgnoresTheGearButtonButRefreshesTheScreen) {
-    AppObject::isVRMode = false;
+    AppObject::isVRMode() = false;
     Screen::OverrideSize(glm::ivec2(1280, 720));
     VrModeControllerCustom controller;
     XrDisplay::Current().PressSettingsButton();
@@ -144,7 +144,7 @@ TEST_F(VrModeControllerTest, HandHeldModeIgnoresTheGearButtonButRefreshesTheScre
 }
 
 TEST_F(VrModeControllerTest, ControllerComponentScansAtStartOnlyWithoutAStoredProfile) {
-    AppObject::isVRMode = false;  // the check does not look at the mode
+    AppObject::isVRMode() = false;  // the check does not look at the mode
     S().CreateObject("Controller")->AddComponent<VrModeControllerCustom>();
     RunFrames(1);
     EXPECT_EQ(XrDisplay::Current().ScanCount(), 1);

@@ -5,6 +5,9 @@
 #include "core/SceneRegistry.h"
 #include "scenes/SceneBuilders.h"
 #include "service/ChannelDto.h"
+#include "service/ContentDto.h"
+#include "engine/Log.h"
+#include "support/TempDir.h"
 #include "engine/xr/HeadTracking.h"
 #include "support/EngineTestSupport.h"
 
@@ -24,7 +27,6 @@ protected:
     void StartWith(const std::map<std::string, int>& stored, bool phone = true) {
         for (const auto& [key, value] : stored) E().GetSettings().SetInt(key, value);
         ASSERT_TRUE(E().GetSettings().Save());
-        AppObject::ResetClassFields();
         StartEngine();
         if (phone) {
             HeadTracking::Current().SetSource(std::make_unique<PhoneMotion>());
@@ -56,13 +58,13 @@ TEST_F(AppObjectRestore, FlagsComeFromTheSettingsStoreWithTheDefaultsOfTheDevice
         SCOPED_TRACE(c.label);
         E().GetSettings().DeleteAll();
         StartWith(c.stored, c.phone);
-        EXPECT_EQ(AppObject::isGoggles, c.goggles);
-        EXPECT_EQ(AppObject::isGyroFlg, c.gyro);
-        EXPECT_EQ(AppObject::isVRMode, c.vr);
-        EXPECT_EQ(AppObject::channelCurrentPageNo, 1);
-        EXPECT_EQ(AppObject::contentCurrentPageNo, 1);
-        EXPECT_FALSE(AppObject::movieURL.has_value());
-        EXPECT_FALSE(AppObject::beforeScene.has_value());
+        EXPECT_EQ(AppObject::isGoggles(), c.goggles);
+        EXPECT_EQ(AppObject::isGyroFlg(), c.gyro);
+        EXPECT_EQ(AppObject::isVRMode(), c.vr);
+        EXPECT_EQ(AppObject::channelCurrentPageNo(), 1);
+        EXPECT_EQ(AppObject::contentCurrentPageNo(), 1);
+        EXPECT_FALSE(AppObject::movieURL().has_value());
+        EXPECT_FALSE(AppObject::beforeScene().has_value());
         EXPECT_NE(AppObject::GetInstance(), nullptr);
     }
 }
@@ -72,18 +74,18 @@ TEST_F(AppObjectRestore, ASecondInstanceRemovesItselfAndChangesNothing) {
     AppObject* first = AppObject::GetInstance();
     ASSERT_NE(first, nullptr);
     // The user changes the mode during the run; the stored value says otherwise.
-    AppObject::isVRMode = true;
-    AppObject::channelCurrentPageNo = 3;
+    AppObject::isVRMode() = true;
+    AppObject::channelCurrentPageNo() = 3;
     auto channel = std::make_shared<ChannelDto>();
-    AppObject::selectedChannelDto = channel;
+    AppObject::selectedChannelDto() = channel;
 
     // Every scene carries a copy; loading another one must not restore the flags again.
     LoadAndRun(Constants::SCENE_NAME_CHANNEL);
     RunFrames(1);
     EXPECT_EQ(AppObject::GetInstance(), first);
-    EXPECT_TRUE(AppObject::isVRMode);
-    EXPECT_EQ(AppObject::channelCurrentPageNo, 3);
-    EXPECT_EQ(AppObject::selectedChannelDto, channel);
+    EXPECT_TRUE(AppObject::isVRMode());
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 3);
+    EXPECT_EQ(AppObject::selectedChannelDto(), channel);
     int instances = 0;
     S().ForEachObject([&](SceneObject& o) { instances += o.GetComponent<AppObject>() ? 1 : 0; });
     EXPECT_EQ(instances, 1);
@@ -102,10 +104,69 @@ TEST(SceneRegistry, ListsTheTenScenesWithMenuFirst) {
     }
 }
 
-TEST(Constants, DownloadPathHasNoTrailingSeparator) {
-    Constants::Init("/tmp/data/vr360/");
-    EXPECT_EQ(Constants::DOWNLOAD_PATH(), "/tmp/data/vr360");
+TEST(Constants, DownloadPathIsTheEnginesDataDirectoryWithoutTrailingSeparators) {
+    test::TempDir dir;
+    for (const std::string& given : {dir.Path().string(), dir.Path().string() + "/", dir.Path().string() + "//"}) {
+        SCOPED_TRACE(given);
+        EngineOptions options;
+        options.dataDirectory = given;
+        Engine engine(options);
+        EXPECT_EQ(Constants::DOWNLOAD_PATH(), dir.Path().string());
+    }
     EXPECT_EQ(Constants::CONTENTS_DIR, "Downlords");
+}
+
+// The app's state belongs to its run: a second engine made after the first (the next run, the
+// next test) starts with every class-wide field at its start value, no instance, its own download
+// path and none of the first one's log lines.
+TEST(AppState, TwoEnginesOneAfterTheOtherShareNone) {
+    test::TempDir firstDir, secondDir;
+    {
+        EngineOptions options;
+        options.dataDirectory = firstDir.Path();
+        Engine first(options);
+        first.GetScene().CreateObject("AppObject")->AddComponent<AppObject>();
+        ASSERT_NE(AppObject::GetInstance(), nullptr);
+        AppObject::beforeScene() = "Menu";
+        AppObject::beforeScene_channel() = "ChannelList";
+        AppObject::beforeScene_help() = "Menu";
+        AppObject::beforeScene_license() = "Menu";
+        AppObject::isGoggles() = true;
+        AppObject::isVRMode() = true;
+        AppObject::isGyroFlg() = true;
+        AppObject::isReticleFlg() = false;
+        AppObject::selectedChannelDto() = std::make_shared<ChannelDto>();
+        AppObject::selectedContentDto() = std::make_shared<ContentDto>();
+        AppObject::cameraAngle() = 90.0f;
+        AppObject::movieURL() = "file:///movie.mp4";
+        AppObject::channelCurrentPageNo() = 3;
+        AppObject::contentCurrentPageNo() = 4;
+        Log::Info("a line of the first run");
+        ASSERT_TRUE(Log::Contains("a line of the first run"));
+        EXPECT_EQ(Constants::DOWNLOAD_PATH(), firstDir.Path().string());
+    }
+    EngineOptions options;
+    options.dataDirectory = secondDir.Path();
+    Engine second(options);
+    EXPECT_EQ(AppObject::GetInstance(), nullptr);
+    EXPECT_FALSE(AppObject::beforeScene());
+    EXPECT_FALSE(AppObject::beforeScene_channel());
+    EXPECT_FALSE(AppObject::beforeScene_help());
+    EXPECT_FALSE(AppObject::beforeScene_license());
+    EXPECT_FALSE(AppObject::isGoggles());
+    EXPECT_FALSE(AppObject::isVRMode());
+    EXPECT_FALSE(AppObject::isGyroFlg());
+    EXPECT_TRUE(AppObject::isReticleFlg());
+    EXPECT_EQ(AppObject::selectedChannelDto(), nullptr);
+    EXPECT_EQ(AppObject::selectedContentDto(), nullptr);
+    EXPECT_EQ(AppObject::cameraAngle(), 0.0f);
+    EXPECT_FALSE(AppObject::movieURL());
+    EXPECT_EQ(AppObject::channelCurrentPageNo(), 1);
+    EXPECT_EQ(AppObject::contentCurrentPageNo(), 1);
+    EXPECT_EQ(Constants::DOWNLOAD_PATH(), secondDir.Path().string());
+    EXPECT_FALSE(Log::Contains("a line of the first run"));
+    Log::Info("a line of the second run");
+    EXPECT_TRUE(Log::Contains("a line of the second run"));
 }
 
 }  // namespace

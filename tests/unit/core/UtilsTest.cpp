@@ -213,16 +213,16 @@ TEST_F(UtilsTest, AngularDifferenceRoundsAndWrapsOnce) {
         {359.99f, 0.01f, 0.0f},
     };
     for (const AngleCase& c : cases) {
-        AppObject::cameraAngle = c.start;
+        AppObject::cameraAngle() = c.start;
         Utils::AngularDifference({12.0f, c.y, 34.0f});
-        EXPECT_NEAR(AppObject::cameraAngle, c.expected, 1e-4f) << "start " << c.start << " y " << c.y;
+        EXPECT_NEAR(AppObject::cameraAngle(), c.expected, 1e-4f) << "start " << c.start << " y " << c.y;
     }
 }
 
 TEST_F(UtilsTest, AngleCalculationIsTheInverseHeadingWithoutWrapping) {
-    AppObject::cameraAngle = 0.0f;
+    AppObject::cameraAngle() = 0.0f;
     EXPECT_EQ(Utils::AngleCalculation(), glm::vec3(0.0f, 360.0f, 0.0f));
-    AppObject::cameraAngle = 90.5f;
+    AppObject::cameraAngle() = 90.5f;
     EXPECT_EQ(Utils::AngleCalculation(), glm::vec3(0.0f, 269.5f, 0.0f));
 }
 

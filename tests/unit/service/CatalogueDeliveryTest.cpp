@@ -52,7 +52,6 @@ CatalogueManager::onCompleteGetContentlList StoreInto(const std::shared_ptr<List
 
 class CatalogueDeliveryTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::ClearHistory(); }
     std::shared_ptr<CatalogueManager> Service(ReplyDelivery delivery = InlineDelivery()) {
         return CatalogueManager::GetInstance(BackendConfig{server.BaseUrl(), kKey}, std::move(delivery));
     }

@@ -38,7 +38,6 @@ std::string Ids(const ContentDtoList& list) {
 
 class CatalogueManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::ClearHistory(); }
 
     std::shared_ptr<CatalogueManager> Service() {
         return CatalogueManager::GetInstance(BackendConfig{server.BaseUrl(), kKey});

@@ -140,7 +140,7 @@ TEST_F(CameraRotateGestureTest, OnlyAMovingFirstFingerTurnsTheView) {
 }
 
 TEST_F(CameraRotateGestureTest, GyroModeDisablesTheDragAtStart) {
-    AppObject::isGyroFlg = true;
+    AppObject::isGyroFlg() = true;
     auto* gesture = MakeCamera({0, 0, 0});
     EXPECT_FALSE(gesture->IsEnabled());
     Drag({Touch{0, {100, 100}, {60, 0}, TouchPhase::Moved}});
@@ -208,7 +208,7 @@ TEST_F(BottomControlTest, LookingUpAgainCatchesUpTheWholeTurnInOneStep) {
 TEST_F(BottomControlTest, StereoModePlacesTheBackgroundAndHandHeldLeavesIt) {
     for (bool vr : {false, true}) {
         SCOPED_TRACE(vr);
-        AppObject::isVRMode = vr;
+        AppObject::isVRMode() = vr;
         SceneObject* background = S().CreateObject("BottomControlBG");
         background->GetTransform().SetPosition({1, 2, 3});
         Make();

@@ -1,4 +1,4 @@
-#include "scenes/InfoPageLayout.h"
+#include "menus/InfoPageLayout.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/render/Screen.h"
 #include "engine/text/Utf8.h"
 #include "engine/scene/SceneObject.h"
-#include "scenes/MenuUiKit.h"
+#include "menus/MenuText.h"
 
 namespace vr360 {
 
