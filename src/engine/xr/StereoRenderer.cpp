@@ -163,9 +163,12 @@ void StereoRenderer::CheckGear() {
     mGearHeld = down;
 }
 
-int StereoRenderer::EyeScale() {
+int StereoRenderer::EyeScale(int screenWidth, int screenHeight) {
     const Camera* camera = Camera::Main();
-    return camera ? std::clamp(camera->viewerEyeScale, 1, kMaxEyeScale) : 1;
+    if (!camera || camera->viewerEyeScale <= 1) return 1;
+    // Wide eyes have the pixels already; finer drawing pays where an eye is narrow.
+    if (EyeViewport(Eye::Left, screenWidth, screenHeight).width >= kFinerEyesBelowPixels) return 1;
+    return std::min(camera->viewerEyeScale, kMaxEyeScale);
 }
 
 bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
@@ -297,8 +300,10 @@ void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
     const bool stereo = XrDisplay::Current().IsStereoRunning() && Camera::Main();
-    const int scale = EyeScale();
-    if (!EnsureResources(size.x * scale, size.y * scale, stereo)) return;
+    // The eyes' target holds the two eyes side by side, as tall as an eye, `scale` times as fine.
+    const int scale = EyeScale(size.x, size.y);
+    const int eyeRows = static_cast<int>(EyeViewport(Eye::Left, size.x, size.y).height);
+    if (!EnsureResources(size.x * scale, eyeRows * scale, stereo)) return;
     if (stereo) {
         DrawStereo(size.x, size.y, scale);
         return;
@@ -399,9 +404,10 @@ void StereoRenderer::DrawStereo(int w, int h, int scale) {
     const Camera& camera = *Camera::Main();
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const int tw = mTargetWidth, th = mTargetHeight;
+    // An eye's viewport on the screen, in the target: its columns, the target's rows.
     const auto inTarget = [scale](const Rect& r) {
         const float s = static_cast<float>(scale);
-        return Rect{r.x * s, r.y * s, r.width * s, r.height * s};
+        return Rect{r.x * s, 0.0f, r.width * s, r.height * s};
     };
 
     // Each eye drawn multisampled where the GPU can, then resolved into the texture the lens pass reads.
@@ -460,7 +466,7 @@ void StereoRenderer::DrawStereo(int w, int h, int scale) {
         glUniform2fv(glGetUniformLocation(mProgram, "uAspect"), 1, &AspectOf(vp)[0]);
         const float centreX = w * 0.5f + (eye == Eye::Left ? -lensShift : lensShift);
         glUniform2f(glGetUniformLocation(mProgram, "uLensCentre"), (centreX - vp.x) / vp.width * 2.0f - 1.0f, 0.0f);
-        glUniform4f(glGetUniformLocation(mProgram, "uEyeRect"), vp.x / w, vp.y / h, vp.width / w, vp.height / h);
+        glUniform4f(glGetUniformLocation(mProgram, "uEyeRect"), vp.x / w, 0.0f, vp.width / w, 1.0f);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
