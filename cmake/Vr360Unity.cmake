@@ -15,8 +15,10 @@ set(VR360_UNITY_ALONE
   src/scenes/ListSceneBuilders.cpp
   src/scenes/MoviePlayerSceneBuilder.cpp
   src/scenes/PhotoPlayerSceneBuilders.cpp
+  server/demo/HlsWriter.cpp
   server/demo/StereoMovie.cpp
   tests/e2e/faults/SettingsFilesTest.cpp
+  tests/render/players/FlatViewRenderTest.cpp
   tests/e2e/install/KillTest.cpp
   tests/e2e/install/LibraryCommandsTest.cpp
   tests/e2e/scale/ReplicaOptionsTest.cpp

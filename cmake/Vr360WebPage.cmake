@@ -3,17 +3,50 @@
 # vr360.wasm (the app: threads on SharedArrayBuffer, C++ exceptions, WebGL 2, the browser's
 # fetch), and vr360.data, the files the app reads, preloaded into its file system: the assets
 # at /assets and the fonts at /fonts (the desktop's fonts from their Debian packages).
+#
+# The CJK font is 5.2 MB: the data holds only its subset for the app's own texts (every source
+# file and text asset, so nothing the app itself says lacks a glyph), made here with Debian's
+# fonttools; the whole font lies beside the page in fonts/, fetched when a catalogue text needs a
+# glyph the subset lacks (src/engine/text/web/PageFonts.cpp).
 set(_web_out ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${_web_out})
 set_target_properties(vr360 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_web_out} SUFFIX ".js")
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/AssetPaths.cpp DIRECTORY ${CMAKE_SOURCE_DIR}/src
   PROPERTIES COMPILE_DEFINITIONS "VR360_BUILD_ASSETS_DIR=\"/assets\"")
 
+set(_cjk_font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+find_program(VR360_PYFTSUBSET pyftsubset)
+if(NOT VR360_PYFTSUBSET)
+  message(FATAL_ERROR "pyftsubset is missing: install fonttools (scripts/packages/build.list)")
+endif()
+file(GLOB_RECURSE _app_text_files CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/assets/*.txt)
+list(SORT _app_text_files)
+string(REPLACE ";" "\n" _app_text_lines "${_app_text_files}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/web-fonts/app-text-files.txt CONTENT "${_app_text_lines}\n")
+set(_cjk_subset ${CMAKE_BINARY_DIR}/web-fonts/wqy-microhei-subset.ttf)
+add_custom_command(OUTPUT ${_cjk_subset}
+  COMMAND ${CMAKE_COMMAND} -DLIST=${CMAKE_BINARY_DIR}/web-fonts/app-text-files.txt
+          -DOUT=${CMAKE_BINARY_DIR}/web-fonts/app-texts.txt -P ${CMAKE_SOURCE_DIR}/cmake/web/AppTexts.cmake
+  # The first face of the collection (WenQuanYi Micro Hei), every character of the app's texts.
+  COMMAND ${VR360_PYFTSUBSET} ${_cjk_font} --font-number=0 --text-file=${CMAKE_BINARY_DIR}/web-fonts/app-texts.txt
+          --output-file=${_cjk_subset}.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${_cjk_subset}.new ${_cjk_subset}
+  DEPENDS ${_app_text_files} ${_cjk_font} ${CMAKE_SOURCE_DIR}/cmake/web/AppTexts.cmake
+  COMMENT "Making the CJK font's subset for the app's texts"
+  VERBATIM)
+add_custom_command(OUTPUT ${_web_out}/fonts/wqy-microhei.ttc
+  COMMAND ${CMAKE_COMMAND} -E copy ${_cjk_font} ${_web_out}/fonts/wqy-microhei.ttc
+  DEPENDS ${_cjk_font}
+  VERBATIM)
+add_custom_target(vr360_web_fonts DEPENDS ${_cjk_subset} ${_web_out}/fonts/wqy-microhei.ttc)
+add_dependencies(vr360 vr360_web_fonts)
+
 set(_web_fonts
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
   /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf
-  /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+  ${_cjk_subset})
 # SHELL: keeps each option with its value (CMake folds repeated options into one).
 set(_web_files "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
 foreach(font ${_web_fonts})
@@ -47,3 +80,5 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/web/shell.html ${_web_out}/index.html C
 configure_file(${CMAKE_SOURCE_DIR}/src/engine/media/web/vr360-movies.js ${_web_out}/vr360-movies.js COPYONLY)
 # The page's glue, which index.html loads before the app (its settings, back button, sensors).
 configure_file(${CMAKE_SOURCE_DIR}/web/vr360-web.js ${_web_out}/vr360-web.js COPYONLY)
+# The page's storage (its data directory, the installed files' bytes), loaded before the app.
+configure_file(${CMAKE_SOURCE_DIR}/web/vr360-storage.js ${_web_out}/vr360-storage.js COPYONLY)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/depth/: the demo catalogue's "Depth" channel played hand-held and in the viewer at
-# 1280x720 (the top-bottom 360° movie, the side-by-side 180° movie ahead, and hand-held behind, and
-# the stereo slideshow), for looking at the depth by eye.
+# 1280x720 (the top-bottom 360° movie, laid out by its own metadata, the side-by-side 180° movie
+# ahead, and hand-held behind, and the stereo slideshow), for looking at the depth by eye.
 #   bash scripts/docs-depth-screenshots.sh [BUILD_DIR]   (default build-test)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,6 +31,7 @@ until ListItem 60
 $press ListItem[0]/ListItemBackgroundGradation/StreamingPlayButton
 until scene MoviePlayer 60
 until PlayControlButton 120
+expect log the movie's own metadata gives top-bottom 360°
 frames 40
 screenshot $here/docs/depth/movie-top-bottom-$mode.png
 key back

@@ -120,6 +120,12 @@ std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& er
                 for (const char* key : {"thumbnail_url", "streaming_url"})
                     if (auto v = StringField(content, key))
                         if (auto path = RelativeFilePath(*v)) catalogue.OpenFiles.insert(*path);
+                if (auto v = StringField(content, "streaming_url")) {
+                    if (auto path = RelativeFilePath(*v); path && IsPlaylistPath(*path)) {
+                        const std::string folder = std::filesystem::path(*path).parent_path().string();
+                        if (!folder.empty()) catalogue.PlaylistFolders.insert(folder);
+                    }
+                }
                 if (auto v = StringField(content, "download_url")) {
                     if (auto path = RelativeFilePath(*v)) {
                         auto container = StringField(content, "container");
@@ -138,6 +144,20 @@ std::optional<Catalogue> ParseCatalogue(const std::string& text, std::string& er
     }
     catalogue.Channels = std::move(*channels);
     return catalogue;
+}
+
+bool IsPlaylistPath(const std::string& relative) {
+    const std::string path = relative.substr(0, relative.find('?'));
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".m3u8";
+}
+
+bool Catalogue::IsDownload(const std::string& relative) const {
+    for (const auto& [container, paths] : BlobFiles)
+        if (paths.count(relative)) return true;
+    return false;
 }
 
 CatalogueStore::CatalogueStore(std::filesystem::path directory) : mDirectory(std::move(directory)) {}

@@ -6,7 +6,8 @@
 // array of content objects. Values pass to clients as they are. A thumbnail_url, streaming_url
 // or download_url without a scheme names a file under DIR; those files, and only those, are
 // what the server hands out (/files/ for thumbnails and streams, /blobs/CONTAINER/ for the
-// downloads of contents of that container).
+// downloads of contents of that container), with the files under a streamed HLS playlist's
+// folder (its renditions and segments).
 //
 // Threads: CatalogueStore::Current() may be called from any server thread; it returns an
 // immutable snapshot that stays valid while held. Only regular files are read (a FIFO or device
@@ -30,7 +31,16 @@ struct Catalogue {
     nlohmann::ordered_json Channels = nlohmann::ordered_json::array();
     std::set<std::string> OpenFiles;                          // relative paths served under /files/
     std::map<std::string, std::set<std::string>> BlobFiles;   // container -> paths under /blobs/
+    // The folders of the HLS playlists (".m3u8") that streaming_url names: every file under one
+    // (its renditions' playlists and segments) is served under /files/ too, except a download
+    // (BlobFiles), which stays behind its token. A playlist directly in DIR lists no folder.
+    std::set<std::string> PlaylistFolders;
+
+    bool IsDownload(const std::string& relative) const;
 };
+
+// Whether `relative` names an HLS playlist (".m3u8", any case).
+bool IsPlaylistPath(const std::string& relative);
 
 // A relative file reference in normal form ("a/b.jpg"), or none when `value` is an absolute
 // URL, empty, or would leave its directory ("..").

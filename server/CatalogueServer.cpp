@@ -18,6 +18,7 @@
 #include "server/AccessCheck.h"
 #include "server/BlobToken.h"
 #include "server/Catalogue.h"
+#include "server/CatalogueMediaTypes.h"
 #include "server/PublicUrl.h"
 #include "server/RequestRules.h"
 #include "server/SocketServer.h"
@@ -69,20 +70,12 @@ std::string EncodePath(const std::string& path) {
 }
 
 std::string ContentType(const std::string& path) {
-    auto ends = [&](const char* ext) {
-        const std::string e(ext);
-        if (path.size() < e.size()) return false;
-        std::string tail = path.substr(path.size() - e.size());
-        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return tail == e;
-    };
-    if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
-    if (ends(".png")) return "image/png";
-    if (ends(".mp4")) return "video/mp4";
-    if (ends(".zip")) return "application/zip";
-    if (ends(".json")) return "application/json";
-    if (ends(".mp3")) return "audio/mpeg";
-    return "application/octet-stream";
+    std::string extension = path.substr(path.find_last_of("./") == std::string::npos ? path.size() : path.find_last_of("./"));
+    if (extension.empty() || extension[0] != '.') return "application/octet-stream";
+    extension.erase(0, 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view type = MediaTypeOfExtension(extension);
+    return type.empty() ? "application/octet-stream" : std::string(type);
 }
 
 }  // namespace
@@ -236,9 +229,10 @@ struct CatalogueServer::Impl {
     }
 
     // Serves DIR/relative when `allowed` lists it and it really lies inside DIR.
+    // `streams`: the catalogue whose playlists' folders are served too (under /files/ only).
     void ServeFile(const std::string& requested, const std::set<std::string>* allowed, const httplib::Request& req,
-                   httplib::Response& res) {
-        const ServedFile served = ResolveServedFile(root, requested, allowed);
+                   httplib::Response& res, const Catalogue* streams = nullptr) {
+        const ServedFile served = Resolve(requested, allowed, streams);
         if (served.Status != 0) {
             ReplyError(res, served.Status, served.Message);
             return;
@@ -311,6 +305,12 @@ struct CatalogueServer::Impl {
         ServeFile(parts->second, it == catalogue->BlobFiles.end() ? nullptr : &it->second, req, res);
     }
 
+    ServedFile Resolve(const std::string& requested, const std::set<std::string>* allowed, const Catalogue* streams) {
+        if (!streams) return ResolveServedFile(root, requested, allowed);
+        return ResolveServedFile(root, requested, allowed, &streams->PlaylistFolders,
+                                 [streams](const std::string& relative) { return streams->IsDownload(relative); });
+    }
+
     // The answer to nginx's auth_request: 204 when `target` (the client's path and query, as it
     // sent them) would be served by this server itself (the catalogue names the file; under
     // /blobs/ the token is one of its container and not expired), 403 for anything else.
@@ -326,7 +326,7 @@ struct CatalogueServer::Impl {
             allowed = it == catalogue->BlobFiles.end() ? nullptr : &it->second;
         }
         // The parsed path is in normal form already, so the catalogue's name is the path itself.
-        const ServedFile served = ResolveServedFile(root, access->Path, allowed);
+        const ServedFile served = Resolve(access->Path, allowed, access->Blob ? nullptr : catalogue.get());
         if (served.Status == 0 && served.Relative == access->Path) res.status = 204;
     }
 
@@ -350,7 +350,7 @@ struct CatalogueServer::Impl {
         if (path.rfind("/files/", 0) == 0) {
             res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);
             auto catalogue = store->Current();
-            return ServeFile(path.substr(7), &catalogue->OpenFiles, req, res);
+            return ServeFile(path.substr(7), &catalogue->OpenFiles, req, res, catalogue.get());
         }
         if (path.rfind("/blobs/", 0) == 0) {
             res.set_header(kCatalogueResourcePolicy.first, kCatalogueResourcePolicy.second);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "server/CatalogueMediaTypes.h"
 #include "server/WebAppFiles.h"
 
 namespace vr360::server {
@@ -32,11 +33,13 @@ std::string WithoutSlash(std::string dir) {
 // The types block: the catalogue's files, and the web app's (kWebMediaTypes) when it is served;
 // their character set comes from the charset directive, as nginx's types take a bare type.
 std::string TypesBlock(bool web) {
-    std::vector<std::pair<std::string, std::string>> types{{"jpg jpeg", "image/jpeg"}, {"png", "image/png"},
-                                                           {"mp4", "video/mp4"},        {"mp3", "audio/mpeg"},
-                                                           {"json", "application/json"}, {"zip", "application/zip"}};
+    std::vector<std::pair<std::string, std::string>> types;
+    std::set<std::string> known;
+    for (const CatalogueMediaType& row : kCatalogueMediaTypes) {
+        types.emplace_back(row.extensions, row.type);
+        for (std::string_view extension : ExtensionsOf(row)) known.emplace(extension);
+    }
     if (web) {
-        std::set<std::string> known{"jpg", "jpeg", "png", "mp4", "mp3", "json", "zip"};
         for (const WebMediaType& type : kWebMediaTypes) {
             if (!known.insert(type.Extension).second) continue;
             std::string bare = type.Type;

@@ -165,8 +165,26 @@ std::optional<std::pair<std::string, std::string>> SplitBlobPath(const std::stri
     return std::make_pair(rest.substr(0, slash), rest.substr(slash + 1));
 }
 
+namespace {
+
+// Whether `relative` lies under one of `folders`, its real location `full` inside that folder's.
+bool UnderListedFolder(const std::filesystem::path& root, const std::string& relative, const std::filesystem::path& full,
+                       const std::set<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (relative.size() <= folder.size() + 1 || relative.compare(0, folder.size(), folder) != 0 || relative[folder.size()] != '/')
+            continue;
+        std::error_code ec;
+        const std::string real = std::filesystem::weakly_canonical(root / folder, ec).string() + "/";
+        if (!ec && full.string().compare(0, real.size(), real) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ServedFile ResolveServedFile(const std::filesystem::path& root, const std::string& requested,
-                             const std::set<std::string>* allowed) {
+                             const std::set<std::string>* allowed, const std::set<std::string>* folders,
+                             const std::function<bool(const std::string&)>& excluded) {
     ServedFile out;
     auto relative = NormalFilePath(requested);
     if (!relative) {
@@ -184,7 +202,9 @@ ServedFile ResolveServedFile(const std::filesystem::path& root, const std::strin
         out.Message = "path not allowed";
         return out;
     }
-    if (!allowed || !allowed->count(*relative) || !std::filesystem::is_regular_file(out.Full, ec)) {
+    const bool listed = (allowed && allowed->count(*relative)) ||
+                        (folders && UnderListedFolder(root, *relative, out.Full, *folders) && !(excluded && excluded(*relative)));
+    if (!listed || !std::filesystem::is_regular_file(out.Full, ec)) {
         out.Status = 404;
         out.Message = "not found";
     }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,8 +63,11 @@ std::optional<std::int64_t> GrantedTokenMs(const std::optional<std::string>& am,
 std::optional<std::pair<std::string, std::string>> SplitBlobPath(const std::string& rest);
 
 // The file a request for `requested` (a decoded path under /files/ or a container) is served
-// from: only a path in `allowed` (the catalogue's list; null: none) whose real location, links
-// followed, is a regular file inside `root` (a canonical directory).
+// from: only a path in `allowed` (the catalogue's list; null: none), or under one of `folders`
+// (the playlists' folders; null: none) but not in `excluded` (the downloads), whose real
+// location, links followed, is a regular file inside `root` (a canonical directory), and for a
+// file listed by its folder inside that folder's real location too (a link in a playlist's
+// folder reaches nothing else of the catalogue).
 struct ServedFile {
     int Status = 0;              // 0: serve it; else 403 or 404
     std::string Message;         // for the error reply
@@ -71,6 +75,7 @@ struct ServedFile {
     std::filesystem::path Full;  // the real path inside root
 };
 ServedFile ResolveServedFile(const std::filesystem::path& root, const std::string& requested,
-                             const std::set<std::string>* allowed);
+                             const std::set<std::string>* allowed, const std::set<std::string>* folders = nullptr,
+                             const std::function<bool(const std::string&)>& excluded = {});
 
 }  // namespace vr360::server

@@ -162,6 +162,12 @@ void WarnAboutFilesNginxCannotRead(const std::filesystem::path& dir) {
     const auto catalogue = store.Current();
     std::set<std::string> files = catalogue->OpenFiles;
     for (const auto& [container, paths] : catalogue->BlobFiles) files.insert(paths.begin(), paths.end());
+    // A streamed playlist's renditions and segments, which nginx serves from its folder.
+    for (const std::string& folder : catalogue->PlaylistFolders) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir / folder, ec); !ec && it != decltype(it)(); it.increment(ec))
+            if (it->is_regular_file(ec)) files.insert(std::filesystem::relative(it->path(), dir, ec).string());
+    }
     std::vector<std::string> unreadable;
     for (const std::string& file : files) {
         const std::string why = WhyOthersCannotRead(dir / file);

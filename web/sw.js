@@ -4,6 +4,10 @@
 //     build), or the page and this folder's own files when there is no such list.
 //   - The shell and the page's settings are answered network-first: online, a new build replaces
 //     an old one at once (the server revalidates with ETags); offline, the stored copy answers.
+//     Files named by their content (vr360.3f2a9c01ab12.wasm) never change: the stored copy
+//     answers first, and a new build's copy replaces the earlier ones when it is stored. Files under fonts/ are stored when the page first asks for them (the whole
+//     CJK font, only for texts that need it); stored files named by content that the current
+//     list does not name are an earlier build's, dropped at install.
 //   - The catalogue API (GET /api/channels, /api/contents) is network-first as well, so that an
 //     offline start still lists the catalogue last seen. Download tokens (/api/blobsas),
 //     thumbnails, streams and packages (/files/, /blobs/) go to the network untouched: the app
@@ -15,7 +19,10 @@
 const SHELL_CACHE = 'vr360-shell-v1';
 const API_CACHE = 'vr360-api-v1';
 const OWN_CACHES = [SHELL_CACHE, API_CACHE];
-const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
+const DEFAULT_SHELL = ['./', 'manifest.webmanifest', 'vr360-web.js', 'vr360-storage.js', 'icons/vr360-192.png', 'icons/vr360-512.png'];
+// A name with a content hash, as scripts/stage-web-app.sh gives the large files.
+const HASHED = /\.[0-9a-fA-F]{8,}\.[A-Za-z0-9]+$/;
+const ON_DEMAND = /^fonts\//;
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
   'Cross-Origin-Embedder-Policy': 'require-corp',
@@ -41,8 +48,12 @@ self.addEventListener('install', (event) => {
     const names = await shellList();
     // The page itself must be stored; a missing optional file only leaves a gap in the shell.
     await cache.add(new Request('./', {cache: 'no-cache'}));
-    await Promise.allSettled(names.filter((name) => name !== './')
+    await Promise.allSettled(names.filter((name) => name !== './' && !ON_DEMAND.test(name))
       .map((name) => cache.add(new Request(name, {cache: 'no-cache'}))));
+    const current = new Set(names.map((name) => new URL(name, self.registration.scope).href));
+    for (const request of await cache.keys()) {
+      if (HASHED.test(new URL(request.url).pathname) && !current.has(request.url)) await cache.delete(request);
+    }
     await self.skipWaiting();
   })());
 });
@@ -84,6 +95,26 @@ async function networkFirst(request, cacheName, fallbackKey) {
   }
 }
 
+// A file named by its content: the stored copy, or the network's, stored in place of the copies
+// of earlier builds (the same name with another hash), so that the cache does not grow with each
+// build when this worker stays the same.
+async function byContent(request) {
+  const cache = await caches.open(SHELL_CACHE);
+  const stored = await cache.match(request);
+  if (stored) return isolated(stored);
+  const response = await fetch(request);
+  if (response.ok && response.status === 200) {
+    const stem = (url) => new URL(url).pathname.replace(/\.[0-9a-fA-F]{8,}(\.[A-Za-z0-9]+)$/, '$1');
+    await cache.put(request, response.clone());
+    for (const old of await cache.keys()) {
+      if (old.url !== request.url && HASHED.test(new URL(old.url).pathname) && stem(old.url) === stem(request.url)) {
+        await cache.delete(old);
+      }
+    }
+  }
+  return isolated(response);
+}
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
@@ -103,5 +134,9 @@ self.addEventListener('fetch', (event) => {
   // A navigation (the page with any query, "?script=..." among them) falls back to the stored
   // page; other files to their own stored copy.
   const key = request.mode === 'navigate' ? new Request(url.origin + url.pathname) : undefined;
+  if (HASHED.test(path)) {
+    event.respondWith(byContent(request));
+    return;
+  }
   event.respondWith(networkFirst(request, SHELL_CACHE, key));
 });

@@ -10,6 +10,7 @@
 
 #include "core/ContentLayout.h"
 #include "core/PlayTypes.h"
+#include "engine/media/HlsPlaylist.h"
 #include "engine/storage/SafeName.h"
 #include "package/PackagePaths.h"
 #include "package/PackageRules.h"
@@ -262,10 +263,13 @@ private:
             Add(Severity::Error, subject, path + ".download_url", "missing: slideshows and tours play only once downloaded");
         if (!streaming.empty()) {
             if (downloadOnly) Add(Severity::Warning, subject, path + ".streaming_url", "only movies stream: the app never uses it");
-            if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && streams)
-                CheckMovie(subject, *RelativeFilePath(streaming), *file, layout.layout);
+            if (auto file = LocalFile(subject, path + ".streaming_url", streaming); file && streams) {
+                const std::string relative = *RelativeFilePath(streaming);
+                if (IsPlaylistPath(relative)) CheckPlaylist(subject, relative, *file, layout);
+                else CheckMovie(subject, relative, *file, layout);
+            }
         }
-        if (!download.empty()) CheckDownload(subject, path, fields, download, playType, layout.layout);
+        if (!download.empty()) CheckDownload(subject, path, fields, download, playType, layout);
     }
 
     // "\"video\", \"slideshow\" and \"picture\"": the play types of the table, as a sentence.
@@ -280,7 +284,7 @@ private:
     }
 
     void CheckDownload(const std::string& subject, const std::string& path, const std::map<std::string, std::string>& fields,
-                       const std::string& download, const PlayType* playType, const ContentLayout& layout) {
+                       const std::string& download, const PlayType* playType, const LayoutReading& layout) {
         const std::optional<std::string> filename = PackagePaths::FilenameOf(download);
         if (!filename) {
             Add(Severity::Error, subject, path + ".download_url",
@@ -312,21 +316,170 @@ private:
                 }
                 CheckMovie(subject, relative, *file, layout);
                 break;
-            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name, layout); break;
+            case PackageKind::Photos: mPackages.CheckPhotoPackage(subject, relative, *file, playType->name, layout.layout); break;
         }
     }
 
-    // Each movie file once for each layout it is declared with.
-    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file, const ContentLayout& layout) {
-        if (!mMovies.insert({file, LayoutName(layout)}).second) return;
-        FrameSize size;
-        if (auto refused = PackageRules::CheckMovieFile(file)) {
-            mReport.Add(Severity::Error, subject, relative, "", "the app refuses it as no movie: " + *refused);
-        } else if (auto error = ProbeMovie(file, &size)) {
-            mReport.Add(Severity::Error, subject, relative, "", *error);
-        } else if (auto misfit = CheckLayoutFit(layout, size.width, size.height)) {
-            mReport.Add(misfit->severity, subject, relative, "", "the movie " + misfit->message);
+    // An HLS playlist and what it names: a master playlist's renditions (their playlists, and
+    // their width against the app's texture limit) or a media playlist's segments, each file
+    // inside the playlist's folder (which the server serves); then the rendition the app starts
+    // on is checked as a movie.
+    void CheckPlaylist(const std::string& subject, const std::string& relative, const fs::path& file, const LayoutReading& declared) {
+        if (!mMovies.insert({file, LayoutName(declared.layout)}).second) return;
+        const fs::path folder = fs::path(relative).parent_path();
+        if (folder.empty()) {
+            mReport.Add(Severity::Error, subject, relative, "",
+                        "a playlist directly in the catalogue directory: the server serves its renditions and segments only "
+                        "from a folder of the playlist's own");
+            return;
         }
+        std::string text;
+        if (!ReadPlaylist(subject, relative, file, text)) return;
+        const std::vector<HlsRendition> renditions = ReadHlsRenditions(text);
+        if (renditions.empty()) {
+            if (CheckSegments(subject, relative, text)) CheckMovie(subject, relative, file, declared, true);
+            return;
+        }
+        const int limit = mOptions.maxPhotoSide;
+        std::optional<std::size_t> start = ChooseHlsRendition(renditions, limit);
+        bool anyFits = false;
+        for (const HlsRendition& r : renditions) anyFits = anyFits || (r.width > 0 && r.width <= limit);
+        for (std::size_t i = 0; i < renditions.size(); ++i) {
+            const HlsRendition& r = renditions[i];
+            const std::string name = "rendition " + std::to_string(i + 1) + " (" + SafeName::Quote(r.uri) + ")";
+            if (r.width > limit)
+                mReport.Add(anyFits ? Severity::Warning : Severity::Error, subject, relative, "",
+                            name + " is " + std::to_string(r.width) + " pixels wide, over the app's texture limit of " +
+                                std::to_string(limit) + (anyFits ? ": the app starts on a narrower one" : ": no rendition plays"));
+            if (r.uri.find("://") != std::string::npos) {
+                ++mReport.remoteFiles;
+                if (start == i) start.reset();
+                continue;
+            }
+            const std::string inner = ResolveHlsUri(relative, r.uri);
+            std::string renditionText;
+            if (!InsideFolder(subject, relative, folder, inner, name) || !ReadPlaylist(subject, inner, mDir / inner, renditionText)) {
+                if (start == i) start.reset();
+                continue;
+            }
+            if (!CheckSegments(subject, inner, renditionText) && start == i) start.reset();
+        }
+        if (start) CheckMovie(subject, ResolveHlsUri(relative, renditions[*start].uri), mDir / ResolveHlsUri(relative, renditions[*start].uri),
+                              declared, true);
+    }
+
+    bool ReadPlaylist(const std::string& subject, const std::string& relative, const fs::path& file, std::string& text) {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            mReport.Add(Severity::Error, subject, relative, "", "the playlist cannot be read");
+            return false;
+        }
+        if (!IsHlsPlaylist(text)) {
+            mReport.Add(Severity::Error, subject, relative, "", "no HLS playlist: it does not begin with #EXTM3U");
+            return false;
+        }
+        return true;
+    }
+
+    // Whether `inner` (relative to the catalogue) lies in the playlist's folder and is there.
+    bool InsideFolder(const std::string& subject, const std::string& relative, const fs::path& folder, const std::string& inner,
+                      const std::string& name) {
+        const std::optional<std::string> normal = NormalFilePath(inner);
+        const std::string prefix = folder.string() + "/";
+        if (!normal || normal->compare(0, prefix.size(), prefix) != 0) {
+            mReport.Add(Severity::Error, subject, relative, "",
+                        name + " lies outside the playlist's folder: the server does not serve it");
+            return false;
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(mDir / *normal, ec)) {
+            mReport.Add(Severity::Error, subject, relative, "", name + " is missing");
+            return false;
+        }
+        return true;
+    }
+
+    // A media playlist's segments: each in the playlist's folder and there. False when any is not.
+    bool CheckSegments(const std::string& subject, const std::string& playlist, const std::string& text) {
+        const std::vector<std::string> segments = ReadHlsSegments(text);
+        const fs::path folder = fs::path(playlist).parent_path();
+        std::vector<std::string> missing;
+        for (const std::string& segment : segments) {
+            if (segment.find("://") != std::string::npos) continue;
+            const std::string inner = ResolveHlsUri(playlist, segment);
+            const std::optional<std::string> normal = NormalFilePath(inner);
+            std::error_code ec;
+            if (!normal || !fs::is_regular_file(mDir / *normal, ec)) missing.push_back(segment);
+        }
+        if (segments.empty()) {
+            mReport.Add(Severity::Error, subject, playlist, "", "the playlist names no segments");
+            return false;
+        }
+        if (missing.empty()) return true;
+        mReport.Add(Severity::Error, subject, playlist, "",
+                    std::to_string(missing.size()) + " of its " + std::to_string(segments.size()) + " segments " +
+                        (missing.size() == 1 ? "is" : "are") + " missing (" + SafeName::Quote(missing.front()) +
+                        (missing.size() > 1 ? " and more" : "") + "): the stream stops there");
+        return false;
+    }
+
+    // Each movie file once for each layout it is declared with. A field the record leaves empty
+    // is measured as the movie's own metadata fills it in, as the app plays it. A playlist (an
+    // HLS rendition's) is opened as the player opens it, without the container check.
+    void CheckMovie(const std::string& subject, const std::string& relative, const fs::path& file, const LayoutReading& declared,
+                    bool playlist = false) {
+        const std::string key = LayoutName(declared.layout) + (declared.stereoOpen ? " stereo open" : "") +
+                                (declared.coverageOpen ? " coverage open" : "") + (playlist ? " playlist" : "");
+        if (!mMovies.insert({file, key}).second) return;
+        FrameSize size;
+        MovieSphereMetadata metadata;
+        if (!playlist) {
+            if (auto refused = PackageRules::CheckMovieFile(file)) {
+                mReport.Add(Severity::Error, subject, relative, "", "the app refuses it as no movie: " + *refused);
+                return;
+            }
+        }
+        if (auto error = ProbeMovie(file, &size, &metadata)) {
+            mReport.Add(Severity::Error, subject, relative, "", *error);
+            return;
+        }
+        const MetadataLayout movie = LayoutOfMetadata(metadata);
+        for (const std::string& unusable : movie.unusable)
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        "the movie's own metadata states " + unusable + ", which the app does not show: it plays as " +
+                            LayoutName(ResolveLayout(declared, movie).layout));
+        CheckDeclaredAgainstMovie(subject, relative, declared, movie);
+        const ContentLayout plays = ResolveLayout(declared, movie).layout;
+        if (auto misfit = CheckLayoutFit(plays, size.width, size.height))
+            mReport.Add(misfit->severity, subject, relative, "", "the movie " + misfit->message);
+    }
+
+    // A field the record states wins over the movie's metadata (so a publisher can correct a
+    // camera's mistake), but where they disagree one of them is likely wrong: a warning.
+    void CheckDeclaredAgainstMovie(const std::string& subject, const std::string& relative, const LayoutReading& declared,
+                                   const MetadataLayout& movie) {
+        const std::string advice = ": the catalogue's value plays; leave the field empty to let the movie's metadata decide";
+        if (declared.stereoStated && movie.stereo && (*movie.stereo != declared.layout.stereo || movie.rightEyeFirst)) {
+            ContentLayout said = declared.layout;
+            said.stereo = *movie.stereo;
+            said.rightEyeFirst = movie.rightEyeFirst;
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        "the movie's own metadata says " + StereoPart(said) + ", but stereoscopic says " + StereoPart(declared.layout) +
+                            advice);
+        }
+        if (declared.coverageStated && movie.coverage && *movie.coverage != declared.layout.coverage) {
+            mReport.Add(Severity::Warning, subject, relative, "",
+                        std::string("the movie's own metadata says ") + (*movie.coverage == SphereCoverage::Front180 ? "180°" : "360°") +
+                            ", but dimention_type says " + (declared.layout.coverage == SphereCoverage::Front180 ? "180" : "360") +
+                            advice);
+        }
+    }
+
+    // "top-bottom (right eye on top)": the stereo part of a layout's name.
+    static std::string StereoPart(const ContentLayout& layout) {
+        const std::string name = LayoutName(layout);
+        return name.substr(0, name.rfind(' '));
     }
 
     fs::path mDir;

@@ -13,16 +13,6 @@ bool Near(double value, double wanted) { return std::abs(value / wanted - 1.0) <
 
 }  // namespace
 
-std::string LayoutName(const ContentLayout& layout) {
-    std::string name;
-    switch (layout.stereo) {
-        case StereoLayout::Mono: name = "mono"; break;
-        case StereoLayout::TopBottom: name = "top-bottom"; break;
-        case StereoLayout::SideBySide: name = "side-by-side"; break;
-    }
-    return name + (layout.coverage == SphereCoverage::Full360 ? " 360°" : " 180°");
-}
-
 std::optional<LayoutMisfit> CheckLayoutFit(const ContentLayout& layout, int width, int height) {
     if (width <= 0 || height <= 0) return std::nullopt;  // no size to judge (reported elsewhere)
     const double eyeWidth = static_cast<double>(width) / layout.EyesAcross();

@@ -26,7 +26,4 @@ struct LayoutMisfit {
 // None when a `width` × `height` frame fits `layout`.
 std::optional<LayoutMisfit> CheckLayoutFit(const ContentLayout& layout, int width, int height);
 
-// "top-bottom 180°": the layout as a publisher writes of it.
-std::string LayoutName(const ContentLayout& layout);
-
 }  // namespace vr360::server::check

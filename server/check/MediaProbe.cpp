@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/media/LibavSphereMetadata.h"
 #include "engine/render/PixelImage.h"
 #include "package/PackageFiles.h"
 
@@ -59,7 +60,7 @@ PhotoProbe ProbePhoto(const std::filesystem::path& file, int maxSide) {
     return probe;
 }
 
-std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size) {
+std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size, MovieSphereMetadata* metadata) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
@@ -81,6 +82,7 @@ std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSi
         return "no video stream the player decodes: " + AvError(stream);
     }
     if (size) *size = {format->streams[stream]->codecpar->width, format->streams[stream]->codecpar->height};
+    if (metadata) *metadata = SphereMetadataOf(*format->streams[stream]);
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder) return "no memory for the decoder";
     if (avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0)

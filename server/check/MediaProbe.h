@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/media/MovieSphereMetadata.h"
+
 namespace vr360::server::check {
 
 struct PhotoProbe {
@@ -27,8 +29,10 @@ struct FrameSize {
     int width = 0, height = 0;
 };
 
-// None when a video frame of `file` decodes; otherwise why not. `size`, when given, gets the
-// video stream's frame size once the stream is found (left as it was otherwise).
-std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size = nullptr);
+// None when a video frame of `file` decodes; otherwise why not. `size` and `metadata`, when
+// given, get the video stream's frame size and its own stereo and spherical metadata once the
+// stream is found (left as they were otherwise).
+std::optional<std::string> ProbeMovie(const std::filesystem::path& file, FrameSize* size = nullptr,
+                                      MovieSphereMetadata* metadata = nullptr);
 
 }  // namespace vr360::server::check

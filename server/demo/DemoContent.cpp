@@ -21,6 +21,7 @@
 
 #include "engine/Log.h"
 #include "server/demo/DemoMovie.h"
+#include "server/demo/HlsWriter.h"
 #include "server/demo/DemoPlan.h"
 #include "server/demo/HotspotIcon.h"
 #include "server/demo/ImageFiles.h"
@@ -277,6 +278,17 @@ std::string Generate(const fs::path& staging, const DemoContentOptions& options)
                             },
                             movieError))
             return;
+        // The stream: the movie itself and a half-size copy, each a rendition.
+        MovieSettings half = sizes.movie;
+        half.width /= 2;
+        half.height /= 2;
+        const fs::path stream = (staging / plan.streamPath).parent_path();
+        const fs::path halfFile = stream / "half.mp4";
+        fs::create_directories(stream, dirError);
+        if (!WriteDemoMovie(halfFile, half, plan.movieBackground, text, [](int) {}, movieError)) return;
+        if (!WriteHls(stream, {{file, sizes.movie.width, sizes.movie.height}, {halfFile, half.width, half.height}}, 2, movieError))
+            return;
+        fs::remove(halfFile, dirError);
         const Raster still = DemoMovieStill(sizes.movie, plan.movieBackground, text);
         std::optional<Bytes> jpeg = EncodeJpeg(CardPicture(still, sizes.thumbWidth, sizes.thumbHeight), kThumbnailQuality, movieError);
         if (!jpeg) return;
@@ -487,7 +499,7 @@ std::string DescribeSize(DemoSize size) { return size == DemoSize::Small ? "smal
 
 // The number moves on when the plan gains content (2: the "Depth" channel), so that a catalogue
 // made by an earlier version is made again rather than reused.
-std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 2 " + DescribeSize(size) + "\n"; }
+std::string DemoMarkerText(DemoSize size) { return "vr360 demo catalogue 3 " + DescribeSize(size) + "\n"; }
 
 DemoSize DemoSizeFromEnvironment() {
     const char* value = std::getenv("VR360_DEMO_CONTENT_SIZE");

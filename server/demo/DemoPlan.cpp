@@ -81,6 +81,7 @@ DemoPlan MakePlan() {
     plan.movieBackground = Theme("HARBOUR LIGHTS", "vr360 demo movie", {18, 24, 64}, {236, 128, 84}, {30, 52, 78},
                                  {10, 22, 40}, {40, 36, 60}, 11);
     plan.moviePath = "videos/harbour-lights.mp4";
+    plan.streamPath = "videos/harbour-stream/master.m3u8";
 
     // The slideshow: five views along a cliff path.
     const char* cliffNames[5] = {"SUNRISE POINT", "LIGHTHOUSE", "SEAL COVE", "CLIFF MEADOW", "NOON BEACH"};
@@ -244,12 +245,13 @@ DemoPlan MakePlan() {
                                                  "", Constants::FILE_TYPE_PICTURE, view.summary, ""),
                                          view.slug, zip});
         if (view.contentId == "203") {
-            // The fourth: the harbour movie as a stream only, nothing to download.
+            // The fourth: the harbour movie as a stream only (HLS, two renditions), nothing to
+            // download.
             worldChannel.contents.push_back(
                 {Content("2", "204", "Harbour camera (stream)", kAuthor, "4", "", "", "00:00:10", Constants::FILE_TYPE_VIDEO,
                          "The harbour camera, streamed: watch it straight from the server, nothing is stored on the "
                          "device.",
-                         plan.moviePath),
+                         plan.streamPath),
                  "movie", ""});
         }
     }
@@ -322,7 +324,8 @@ DemoPlan MakePlan() {
                             "A stereo 360 movie: lanterns stand all round you at one to ten metres, and a blue one "
                             "comes from far away to arm's length and goes back.",
                             garden.path),
-                    "top-bottom", "360"),
+                    // Left open: the movie's own metadata says top-bottom.
+                    "", "360"),
          "stereo-movie-1", garden.path});
     depth.contents.push_back(
         {WithLayout(Content("4", "402", "Canyon edge in 180°", kAuthor, "2", canyon.path, "", "00:00:05",

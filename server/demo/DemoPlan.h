@@ -73,6 +73,9 @@ struct DemoPlan {
     std::vector<ChannelPlan> channels;
     PanoramaTheme movieBackground;
     std::string moviePath;  // relative, e.g. "videos/harbour-lights.mp4"
+    // The same movie as an HLS stream of two renditions (the movie's size and half of it): its
+    // master playlist, relative, in a folder of its own.
+    std::string streamPath;
     // The stereo movies; a content shows one's first frame with thumbnailKey "stereo-movie-N"
     // (N its place here).
     std::vector<StereoMoviePlan> stereoMovies;

@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/spherical.h>
+#include <libavutil/stereo3d.h>
 #include <libswscale/swscale.h>
 }
 
@@ -83,8 +85,52 @@ std::optional<YuvImage> ToYuv420(const Raster& raster, std::string& error) {
     return image;
 }
 
+namespace {
+
+// Puts `layout` on `stream` as its stereo and spherical side data, which the MP4 muxer writes
+// as the st3d and sv3d boxes.
+bool AddLayoutSideData(AVStream* stream, const ContentLayout& layout, std::string& error) {
+    AVStereo3D* stereo = av_stereo3d_alloc();
+    if (!stereo) {
+        error = "out of memory";
+        return false;
+    }
+    switch (layout.stereo) {
+        case StereoLayout::Mono: stereo->type = AV_STEREO3D_2D; break;
+        case StereoLayout::TopBottom: stereo->type = AV_STEREO3D_TOPBOTTOM; break;
+        case StereoLayout::SideBySide: stereo->type = AV_STEREO3D_SIDEBYSIDE; break;
+    }
+    if (layout.rightEyeFirst) stereo->flags |= AV_STEREO3D_FLAG_INVERT;
+    if (int rc = av_stream_add_side_data(stream, AV_PKT_DATA_STEREO3D, reinterpret_cast<std::uint8_t*>(stereo), sizeof *stereo);
+        rc < 0) {
+        av_free(stereo);
+        error = "stereo metadata: " + AvError(rc);
+        return false;
+    }
+    std::size_t size = 0;
+    AVSphericalMapping* sphere = av_spherical_alloc(&size);
+    if (!sphere) {
+        error = "out of memory";
+        return false;
+    }
+    sphere->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+    if (layout.coverage == SphereCoverage::Front180) {
+        // The picture is the middle half of a whole sphere's width: a quarter left out each side.
+        sphere->projection = AV_SPHERICAL_EQUIRECTANGULAR_TILE;
+        sphere->bound_left = sphere->bound_right = 0x40000000u;
+    }
+    if (int rc = av_stream_add_side_data(stream, AV_PKT_DATA_SPHERICAL, reinterpret_cast<std::uint8_t*>(sphere), size); rc < 0) {
+        av_free(sphere);
+        error = "spherical metadata: " + AvError(rc);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool EncodeMp4(const std::filesystem::path& file, const MovieSettings& settings, const FramePainter& paint,
-               const FrameProgress& progress, std::string& error) {
+               const FrameProgress& progress, std::string& error, const std::optional<ContentLayout>& metadata) {
     av_log_set_level(AV_LOG_ERROR);
     const std::string path = file.string();
     AVFormatContext* rawFormat = nullptr;
@@ -140,6 +186,12 @@ bool EncodeMp4(const std::filesystem::path& file, const MovieSettings& settings,
         return false;
     }
     format->flags |= AVFMT_FLAG_BITEXACT;
+    if (metadata) {
+        if (!AddLayoutSideData(stream, *metadata, error)) return false;
+        // The MP4 muxer writes the st3d and sv3d boxes only when asked for boxes outside the
+        // MP4 standard itself (they are Google's spherical video extension).
+        format->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    }
     AVDictionary* muxOptions = nullptr;
     av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     rc = avformat_write_header(format.get(), &muxOptions);

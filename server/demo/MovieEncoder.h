@@ -8,6 +8,10 @@
 // libav's bit-exact flags keep version strings and times out of it. The index ("moov") goes
 // at the front, so a player can start a stream over HTTP ranges before the whole file is in.
 //
+// With `metadata`, the file states its layout in its own metadata, as stereo and 360° cameras
+// write it: MP4's st3d box (mono, top-bottom or side-by-side) and sv3d box (an equirectangular
+// projection, a 180° one as the middle half of the whole's width).
+//
 // Any thread; blocks until the file is written. libav's own log is kept to errors.
 
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ContentLayout.h"
 #include "server/demo/Raster.h"
 
 namespace vr360::server::demo {
@@ -56,6 +61,7 @@ using FramePainter = std::function<void(int frameIndex, YuvFrame& frame)>;
 using FrameProgress = std::function<void(int framesDone)>;
 
 bool EncodeMp4(const std::filesystem::path& file, const MovieSettings& settings, const FramePainter& paint,
-               const FrameProgress& progress, std::string& error);
+               const FrameProgress& progress, std::string& error,
+               const std::optional<ContentLayout>& metadata = std::nullopt);
 
 }  // namespace vr360::server::demo

@@ -56,7 +56,8 @@ bool WriteStereoMovie(const std::filesystem::path& file, const MovieSettings& se
                                                    PaintForEye(stills.right, mover, StereoEye::Right, text), plan.layout);
         if (std::optional<YuvImage> yuv = ToYuv420(composed, paintError)) BlitYuv(frame, *yuv, 0, 0);
     };
-    if (!EncodeMp4(file, settings, paint, progress, error)) return false;
+    // The file states its layout itself, as a stereo camera's does.
+    if (!EncodeMp4(file, settings, paint, progress, error, plan.layout)) return false;
     if (!paintError.empty()) {
         error = paintError;
         return false;

@@ -1,7 +1,8 @@
 #pragma once
 // StereoMovie: the demo's stereo movies (StereoPainter's scenes). The still lanterns stand
 // where they are; one lantern comes from far away to arm's length and goes back again over the
-// movie, so a viewer sees it come near. Frames are laid out as the plan's layout says.
+// movie, so a viewer sees it come near. Frames are laid out as the plan's layout says, and the
+// file states that layout in its own metadata (MovieEncoder), as a stereo camera's file does.
 // Any thread; blocks until the file is written.
 
 #include <filesystem>

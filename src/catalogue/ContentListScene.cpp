@@ -434,6 +434,8 @@ Task ContentListScene::SweepContents() {
     auto sweep = [contentsDir = fs::path(mCheckPath)] { return StagingDirectory::Sweep(contentsDir); };
     auto job = RunJob(std::move(sweep), "SweepContents");
     co_await job;
+    // What an install cut short left is gone: a browser's storage frees what it held.
+    if (job.Succeeded() && job.Value() > 0) Storage().Persist("sweep");
 }
 
 void ContentListScene::CancelBtn_Click(SceneObject* /*senderObj*/) { DestroyAlert("DeleteAlert"); }

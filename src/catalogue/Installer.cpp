@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/storage/FileCalls.h"
+#include "engine/storage/FileStore.h"
 #include "engine/storage/SafeName.h"
 #include "engine/storage/StorageBackend.h"
 #include "package/PackageRules.h"
@@ -262,13 +263,15 @@ void Installer::StartFinishing() {
                 return outcome;
             }
         }
-        // The package as it was fetched (its headers may have announced another size).
+        // The package as it was fetched (its headers may have announced another size), as the
+        // file store keeps it.
         std::error_code sizeError;
-        const std::uintmax_t packageBytes = fs::file_size(package, sizeError);
-        if (sizeError) {
+        const std::unique_ptr<StoredFileReader> stored = StoredFiles().Open(package, sizeError);
+        if (!stored) {
             outcome.error = "cannot read the size of the package: " + sizeError.message();
             return outcome;
         }
+        const std::uintmax_t packageBytes = stored->Size();
         if (const std::error_code ec = ContentLibrary::WriteRecord(staging->Path(), title, playType, packageBytes)) {
             outcome.error = "cannot write the content's record: " + ec.message();
             return outcome;
@@ -411,6 +414,8 @@ void Installer::PollCleanup() {
     if (!mCleanup.IsDone()) return;
     mCleanup = {};
     mPhase = mAfterCleanup;
+    // The staging directory is gone: a browser's storage frees what it held.
+    Storage().Persist("cleanup");
     if (mPhase == InstallPhase::Cancelled) Log::Info("Installer: the install of " + SafeName::Quote(mContentId) + " was cancelled");
 }
 

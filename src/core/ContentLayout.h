@@ -7,15 +7,23 @@
 // before stereo content used, are mono and 360. A field left empty states nothing (the movie's
 // own metadata may decide); a text not in the table plays as mono 360, and the reading says so.
 //
+// Which wins: a field the record states, even as "0" or "360", is what plays, whatever the movie
+// says of itself (the publisher may correct a camera's wrong metadata that way); a field left
+// empty takes the movie's metadata (MovieSphereMetadata, read by the player before it opens the
+// movie), and without any, mono or 360. vr360-server's check reports where the two disagree.
+//
 // Header only, so that vr360-server's check reads the same values without linking the app's core.
 // Plain values; any thread.
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/media/MovieSphereMetadata.h"
 
 namespace vr360 {
 
@@ -30,11 +38,17 @@ struct EyeRegion {
 struct ContentLayout {
     StereoLayout stereo = StereoLayout::Mono;
     SphereCoverage coverage = SphereCoverage::Full360;
+    // The right eye's picture is on top or on the left: only a movie's own metadata says so (the
+    // catalogue's texts put the left eye first).
+    bool rightEyeFirst = false;
 
     bool operator==(const ContentLayout&) const = default;
 
     // The left eye's half of a stereo frame (the whole frame for mono); the hand-held view shows it.
-    EyeRegion LeftEye() const {
+    EyeRegion LeftEye() const { return rightEyeFirst ? SecondHalf() : FirstHalf(); }
+    EyeRegion RightEye() const { return rightEyeFirst ? FirstHalf() : SecondHalf(); }
+    // The top or left half of a stereo frame, and the other one.
+    EyeRegion FirstHalf() const {
         switch (stereo) {
             case StereoLayout::TopBottom: return {0.0f, 0.0f, 1.0f, 0.5f};
             case StereoLayout::SideBySide: return {0.0f, 0.0f, 0.5f, 1.0f};
@@ -42,7 +56,7 @@ struct ContentLayout {
         }
         return {};
     }
-    EyeRegion RightEye() const {
+    EyeRegion SecondHalf() const {
         switch (stereo) {
             case StereoLayout::TopBottom: return {0.0f, 0.5f, 1.0f, 0.5f};
             case StereoLayout::SideBySide: return {0.5f, 0.0f, 0.5f, 1.0f};
@@ -67,6 +81,17 @@ inline constexpr std::array<std::pair<std::string_view, SphereCoverage>, 2> kCov
     {"360", SphereCoverage::Full360},
     {"180", SphereCoverage::Front180},
 }};
+
+// "top-bottom 180°": the layout as a publisher writes of it.
+inline std::string LayoutName(const ContentLayout& layout) {
+    std::string name;
+    switch (layout.stereo) {
+        case StereoLayout::Mono: name = "mono"; break;
+        case StereoLayout::TopBottom: name = layout.rightEyeFirst ? "top-bottom (right eye on top)" : "top-bottom"; break;
+        case StereoLayout::SideBySide: name = layout.rightEyeFirst ? "side-by-side (right eye on the left)" : "side-by-side"; break;
+    }
+    return name + (layout.coverage == SphereCoverage::Full360 ? " 360°" : " 180°");
+}
 
 // The field's value in the table; none for an empty or unknown text.
 inline std::optional<StereoLayout> ParseStereoscopic(std::string_view text) {
@@ -96,6 +121,9 @@ struct LayoutReading {
     ContentLayout layout;  // what plays: an empty or unknown field counts as mono, or as 360
     bool stereoStated = false;    // `stereoscopic` holds a text of the table
     bool coverageStated = false;  // `dimention_type` holds a text of the table
+    bool stereoOpen = true;       // `stereoscopic` is empty: the movie's metadata may decide
+    bool coverageOpen = true;     // `dimention_type` is empty: the movie's metadata may decide
+    bool LeavesAnythingOpen() const { return stereoOpen || coverageOpen; }
     struct Unknown {
         std::string field;     // "stereoscopic" or "dimention_type"
         std::string value;     // as the record holds it (the caller quotes it for its output)
@@ -106,6 +134,8 @@ struct LayoutReading {
 
 inline LayoutReading ReadContentLayout(std::string_view stereoscopic, std::string_view dimentionType) {
     LayoutReading reading;
+    reading.stereoOpen = stereoscopic.empty();
+    reading.coverageOpen = dimentionType.empty();
     if (auto stereo = ParseStereoscopic(stereoscopic)) {
         reading.layout.stereo = *stereo;
         reading.stereoStated = true;
@@ -119,6 +149,71 @@ inline LayoutReading ReadContentLayout(std::string_view stereoscopic, std::strin
         reading.unknown.push_back({"dimention_type", std::string(dimentionType), LayoutTextsSentence(kCoverageTexts)});
     }
     return reading;
+}
+
+// What a movie's own metadata says in the catalogue's terms: each field none when the metadata
+// says nothing of it or says what no layout shows (`unusable` then says what, for the log).
+struct MetadataLayout {
+    std::optional<StereoLayout> stereo;
+    bool rightEyeFirst = false;
+    std::optional<SphereCoverage> coverage;
+    std::vector<std::string> unusable;
+};
+
+inline MetadataLayout LayoutOfMetadata(const MovieSphereMetadata& metadata) {
+    MetadataLayout out;
+    switch (metadata.stereo) {
+        case MovieSphereMetadata::Stereo::Unstated: break;
+        case MovieSphereMetadata::Stereo::Mono: out.stereo = StereoLayout::Mono; break;
+        case MovieSphereMetadata::Stereo::TopBottom: out.stereo = StereoLayout::TopBottom; break;
+        case MovieSphereMetadata::Stereo::SideBySide: out.stereo = StereoLayout::SideBySide; break;
+        case MovieSphereMetadata::Stereo::Other: out.unusable.push_back("stereo packing \"" + metadata.otherStereo + "\""); break;
+    }
+    if (out.stereo && *out.stereo != StereoLayout::Mono) out.rightEyeFirst = metadata.rightEyeFirst;
+    // Encoders round the bounds to whole pixels: a degree or two off is still 360 or 180.
+    const auto near = [](double value, double wanted) { return value > wanted - 2.0 && value < wanted + 2.0; };
+    switch (metadata.projection) {
+        case MovieSphereMetadata::Projection::Unstated: break;
+        case MovieSphereMetadata::Projection::Equirectangular:
+            if (!near(metadata.coverageDownDegrees, 180.0)) {
+                out.unusable.push_back("a picture " + std::to_string(static_cast<int>(std::lround(metadata.coverageDownDegrees))) +
+                                       "° from top to bottom");
+            } else if (near(metadata.coverageDegrees, 360.0)) {
+                out.coverage = SphereCoverage::Full360;
+            } else if (near(metadata.coverageDegrees, 180.0)) {
+                out.coverage = SphereCoverage::Front180;
+            } else {
+                out.unusable.push_back("a picture " + std::to_string(static_cast<int>(std::lround(metadata.coverageDegrees))) +
+                                       "° across");
+            }
+            break;
+        case MovieSphereMetadata::Projection::Other:
+            out.unusable.push_back("the \"" + metadata.otherProjection + "\" projection");
+            break;
+    }
+    return out;
+}
+
+// The layout that plays: the record's reading, with each field it leaves empty taken from the
+// movie's metadata where that says something usable.
+struct ResolvedLayout {
+    ContentLayout layout;
+    bool stereoFromMovie = false;
+    bool coverageFromMovie = false;
+};
+
+inline ResolvedLayout ResolveLayout(const LayoutReading& reading, const MetadataLayout& movie) {
+    ResolvedLayout out{reading.layout};
+    if (reading.stereoOpen && movie.stereo) {
+        out.layout.stereo = *movie.stereo;
+        out.layout.rightEyeFirst = movie.rightEyeFirst;
+        out.stereoFromMovie = true;
+    }
+    if (reading.coverageOpen && movie.coverage) {
+        out.layout.coverage = *movie.coverage;
+        out.coverageFromMovie = true;
+    }
+    return out;
 }
 
 }  // namespace vr360

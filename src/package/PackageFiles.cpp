@@ -1,9 +1,8 @@
 #include "package/PackageFiles.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "engine/Log.h"
+#include "engine/storage/FileStore.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -22,35 +21,21 @@ std::optional<std::filesystem::path> PackageFile(const std::string& packageDir, 
 }
 
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file.string();
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    return text;
+    std::optional<std::vector<std::uint8_t>> bytes = ReadBinaryFile(file, error);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
+// Installed files are read through the file store: in the browser their bytes are kept outside
+// the data directory.
 std::optional<std::vector<std::uint8_t>> ReadBinaryFile(const std::filesystem::path& file, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         error = "no file " + file.string();
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file.string();
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
+    std::optional<std::vector<std::uint8_t>> bytes = ReadStoredFile(file, ec);
+    if (!bytes) error = "cannot read " + file.string() + ": " + ec.message();
     return bytes;
 }
 

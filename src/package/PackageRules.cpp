@@ -3,9 +3,9 @@
 #include <sys/statvfs.h>
 
 #include <array>
-#include <fstream>
 
 #include "engine/storage/EntryNames.h"
+#include "engine/storage/FileStore.h"
 #include "engine/storage/SafeName.h"
 
 namespace vr360 {
@@ -100,13 +100,8 @@ std::string DescribeRefused(std::string_view head, std::string_view otherwise) {
 
 // A package's first `bytes` bytes (all of a shorter one); nullopt when it cannot be read.
 std::optional<std::string> ReadHead(const std::filesystem::path& file, std::size_t bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(bytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return std::nullopt;
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
+    std::error_code ec;
+    return ReadStoredHead(file, bytes, ec);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "players/SphereLayout.h"
 
 #include "engine/Log.h"
+#include "engine/media/MovieSphereProbe.h"
 #include "engine/render/Renderer.h"
 #include "engine/storage/SafeName.h"
 #include "service/ContentDto.h"
@@ -15,11 +16,24 @@ constexpr int kSegments = 96, kRings = 48;
 
 }  // namespace
 
+namespace {
+
+std::string ContentName(const ContentDto* content) {
+    return "content " + SafeName::Quote(content ? content->ContentID().value_or("") : "");
+}
+
+}  // namespace
+
+LayoutReading ReadingOfContent(const ContentDto* content) {
+    if (!content) return {};
+    return ReadContentLayout(content->Stereoscopic().value_or(""), content->DimentionType().value_or(""));
+}
+
 ContentLayout LayoutOfContent(const ContentDto* content) {
     if (!content) return {};
-    const LayoutReading reading = ReadContentLayout(content->Stereoscopic().value_or(""), content->DimentionType().value_or(""));
+    const LayoutReading reading = ReadingOfContent(content);
     if (!reading.unknown.empty()) {
-        std::string line = "content " + SafeName::Quote(content->ContentID().value_or("")) + ": ";
+        std::string line = ContentName(content) + ": ";
         for (std::size_t i = 0; i < reading.unknown.size(); ++i) {
             const LayoutReading::Unknown& u = reading.unknown[i];
             if (i > 0) line += "; ";
@@ -28,6 +42,27 @@ ContentLayout LayoutOfContent(const ContentDto* content) {
         Log::Info(line + ": it plays as mono 360");
     }
     return reading.layout;
+}
+
+ContentLayout LayoutOfMovie(const ContentDto* content, const MovieSphereProbe& probe) {
+    const LayoutReading reading = ReadingOfContent(content);
+    if (!probe.opened) {
+        Log::Info(ContentName(content) + ": " + probe.error + ": it plays as the catalogue says");
+        return reading.layout;
+    }
+    const MetadataLayout movie = LayoutOfMetadata(probe.metadata);
+    const ResolvedLayout resolved = ResolveLayout(reading, movie);
+    std::string line = ContentName(content) + ": ";
+    if (resolved.stereoFromMovie || resolved.coverageFromMovie) {
+        line += "the movie's own metadata gives " + LayoutName(resolved.layout);
+    } else if (!probe.metadata.StatesAnything()) {
+        line += "the movie's metadata states no layout";
+    } else {
+        line += "the movie's metadata decides nothing the catalogue leaves open";
+    }
+    for (const std::string& unusable : movie.unusable) line += "; it states " + unusable + ", which the app does not show";
+    Log::Info(line + ": it plays as " + LayoutName(resolved.layout));
+    return resolved.layout;
 }
 
 void ApplySphereLayout(MeshRenderer& sphere, const ContentLayout& layout) {

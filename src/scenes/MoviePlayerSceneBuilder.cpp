@@ -7,8 +7,10 @@
 #include "engine/render/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "players/MovieOpening.h"
 #include "players/MoviePlayerScene.h"
 #include "players/MovieTimeline.h"
+#include "players/SphereLayout.h"
 #include "scenes/PlayerSceneBuilders.h"
 #include "scenes/PlayerSceneKit.h"
 #include "scenes/SceneBuilders.h"
@@ -100,7 +102,21 @@ void BuildMoviePlayerScene(Scene& scene) {
     player->targetRenderer = sphere.renderer;
     // Downloaded movies are opened only from inside the downloads directory.
     player->fileRoot = std::filesystem::path(Constants::DOWNLOAD_PATH()) / Constants::CONTENTS_DIR;
-    if (AppObject::movieURL() && !AppObject::movieURL()->empty()) player->SetSource(*AppObject::movieURL());
+    if (AppObject::movieURL() && !AppObject::movieURL()->empty()) {
+        // A playlist has its rendition chosen and a record that leaves its layout open has the
+        // movie's own metadata read first; the player gets its source once that is done.
+        const LayoutReading reading = ReadingOfContent(AppObject::selectedContentDto().get());
+        if (MovieOpening::Needed(*AppObject::movieURL(), reading)) {
+            auto* opening = player->GetSceneObject()->AddComponent<MovieOpening>();
+            opening->videoPlayer = player;
+            opening->sphere = sphere.renderer;
+            opening->source = *AppObject::movieURL();
+            opening->readMetadata = reading.LeavesAnythingOpen();
+            opening->appliedLayout = sphere.layout;
+        } else {
+            player->SetSource(*AppObject::movieURL());
+        }
+    }
     MovieTimeline* timeline = MakeTimelineRow(scene, bar, player);
     timeline->mSkipBackButton = backTen->GetSceneObject();
     timeline->mSkipAheadButton = aheadTen->GetSceneObject();

@@ -222,7 +222,8 @@ PlayerSphere MakePlayerSphere(Scene& scene) {
     result.renderer = result.object->AddComponent<MeshRenderer>(Mesh::CreateSphere(), material);
     // Each eye's half of a stereo picture, and a 180° picture on the front half: as the selected
     // content's record says.
-    ApplySphereLayout(*result.renderer, LayoutOfContent(AppObject::selectedContentDto().get()));
+    result.layout = LayoutOfContent(AppObject::selectedContentDto().get());
+    ApplySphereLayout(*result.renderer, result.layout);
     return result;
 }
 

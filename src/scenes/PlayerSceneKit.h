@@ -29,6 +29,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "core/ContentLayout.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Scene.h"
 
@@ -81,6 +82,7 @@ PlayerCamera MakePlayerCamera(Scene& scene);
 struct PlayerSphere {
     SceneObject* object = nullptr;
     MeshRenderer* renderer = nullptr;  // its own material, "_MainTex" for the photo or movie
+    ContentLayout layout;              // what the record says, as the sphere shows it
 };
 // Mid grey until a photo or the first movie frame is in place; laid out for the selected
 // content (players/SphereLayout.h).

@@ -91,7 +91,24 @@ void WrapTextMesh::Wrap(float MaxWidth) {
         if (!font) return std::nullopt;
         return font->GetAdvance(c, size, style);
     };
-    mesh->SetText(WrapText(mesh->GetText(), MaxWidth, LineNum, advance));
+    mUnwrapped = mesh->GetText();
+    mWrappedFaces = font ? font->FacesVersion() : 0;
+    mWrapped = WrapText(mUnwrapped, MaxWidth, LineNum, advance);
+    mWrappedWidth = MaxWidth;
+    mHasWrapped = true;
+    mesh->SetText(mWrapped);
+}
+
+void WrapTextMesh::Update() {
+    if (!mHasWrapped) return;
+    TextMesh* mesh = GetSceneObject()->GetComponent<TextMesh>();
+    if (!mesh || !mesh->GetFont() || mesh->GetFont()->FacesVersion() == mWrappedFaces) return;
+    if (mesh->GetText() != mWrapped) {
+        mHasWrapped = false;  // another text since, which its setter wraps if it wants
+        return;
+    }
+    mesh->SetText(mUnwrapped);
+    Wrap(mWrappedWidth);
 }
 
 }  // namespace vr360

@@ -6,8 +6,13 @@
 // without one (Japanese, or a word wider than the whole line) breaks before the overflowing
 // character. The last line is cut at the overflowing character.
 //
+// A wrapped text is wrapped again from its own words when its font's faces change (a font that
+// the browser fetches later has arrived: characters it lacked, measured 0 wide, have widths now),
+// unless the text has been set to another since.
+//
 // Threads: main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@ public:
     float WrapWidth = 390.0f;
 
     void Start() override;
+    void Update() override;
     void Wrap(float MaxWidth);
 
     // The advance width of a character; none when the font cannot report it.
@@ -31,6 +37,13 @@ public:
     // The wrapping walk on UTF-8 text; a character whose width is unknown counts 0 (and is
     // logged).
     static std::string WrapText(const std::string& text, float maxWidth, int lineNum, const AdvanceLookup& advance);
+
+private:
+    // The last Wrap: the text before and after it, its width and the font's faces it measured.
+    bool mHasWrapped = false;
+    std::string mUnwrapped, mWrapped;
+    float mWrappedWidth = 0.0f;
+    std::uint64_t mWrappedFaces = 0;
 };
 
 }  // namespace vr360

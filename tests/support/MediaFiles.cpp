@@ -21,6 +21,22 @@ bool MakeTestMovie(const std::filesystem::path& file, double seconds) {
     return result.exitCode == 0;
 }
 
+bool MakeTestHls(const std::filesystem::path& dir, double seconds) {
+    std::filesystem::create_directories(dir / "v0");
+    std::filesystem::create_directories(dir / "v1");
+    const std::filesystem::path movie = dir / "source.mp4";
+    if (!MakeTestMovie(movie, seconds)) return false;
+    const ProcessResult result = RunProcess(
+        "/usr/bin/ffmpeg",
+        {"-hide_banner", "-loglevel", "error", "-y", "-i", movie.string(), "-filter_complex", "[0:v]split=2[a][b];[b]scale=128:64[small]",
+         "-map", "[a]", "-map", "[small]", "-c:v", "libx264", "-g", "25", "-b:v:0", "400k", "-b:v:1", "100k", "-f", "hls", "-hls_time",
+         "1", "-hls_playlist_type", "vod", "-var_stream_map", "v:0 v:1", "-master_pl_name", "master.m3u8", "-hls_segment_filename",
+         (dir / "v%v/seg%d.ts").string(), (dir / "v%v/index.m3u8").string()});
+    std::filesystem::remove(movie);
+    if (result.exitCode != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.output.c_str());
+    return result.exitCode == 0;
+}
+
 std::string MovieBytes(const std::string& body) {
     // size 20, "ftyp", major brand "isom", minor version 0x200, one compatible brand "isom".
     static const std::string kFileTypeBox("\0\0\0\x14" "ftypisom\0\0\x02\0isom", 20);

@@ -12,6 +12,10 @@ namespace vr360::test {
 // on stderr) when ffmpeg fails.
 bool MakeTestMovie(const std::filesystem::path& file, double seconds);
 
+// An HLS stream of MakeTestMovie's movie in `dir`: "master.m3u8" listing two renditions,
+// "v0/" 256x128 and "v1/" 128x64 (each "index.m3u8" and one-second "segN.ts" segments).
+bool MakeTestHls(const std::filesystem::path& dir, double seconds);
+
 // `body` behind an MP4 file-type box ("ftyp", brand "isom"): a movie package for the tests that
 // install a movie but never play it. The installer takes only a movie that begins like a
 // container the player opens; the body itself is never looked at.

@@ -61,13 +61,20 @@ function makeCatalogue() {
   fs.mkdirSync(dir, {recursive: true});
   makeMovie(path.join(dir, 'movie.mp4'));
   fs.writeFileSync(path.join(dir, 'broken.mp4'), 'this is not a movie, only some text in its place\n'.repeat(40));
+  // The movie as an HLS stream: a master playlist of one rendition, its segments in v0/.
+  fs.mkdirSync(path.join(dir, 'live', 'v0'), {recursive: true});
+  run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-i', path.join(dir, 'movie.mp4'), '-c', 'copy', '-f', 'hls',
+                 '-hls_time', '2', '-hls_playlist_type', 'vod', '-hls_segment_filename',
+                 path.join(dir, 'live', 'v0', 'seg%d.ts'), path.join(dir, 'live', 'v0', 'index.m3u8')]);
+  fs.writeFileSync(path.join(dir, 'live', 'master.m3u8'),
+                   '#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=512x256\nv0/index.m3u8\n');
   run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x3060a0:s=320x180',
                  '-frames:v', '1', path.join(dir, 'thumb.jpg')]);
   const content = (id, file) => ({content_id: id, title: file, play_type: 'video', streaming_url: file,
                                   thumbnail_url: 'thumb.jpg'});
   fs.writeFileSync(path.join(dir, 'catalogue.json'), JSON.stringify({channels: [
     {channel_id: '1', title: 'Movies', disp_order: '1', thumbnail_url: 'thumb.jpg',
-      contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4')]},
+      contents: [content('1', 'movie.mp4'), content('2', 'broken.mp4'), content('3', 'live/master.m3u8')]},
   ]}));
   return dir;
 }
@@ -326,6 +333,31 @@ function openWithInstalledMovie(name, lines) {
     });
   }, streamUrl('movie.mp4')));
 }
+
+// An HLS stream from the server's playlist folder: where the browser plays HLS itself (Chromium
+// and Safari do), it plays, skips ahead and starts over; elsewhere the error alert says why.
+test('an HLS stream plays where the browser plays HLS, and says why where it does not', async () => {
+  const {page, log} = await openScript('hls.txt', [
+    `movie ${streamUrl('live/master.m3u8')}`,
+    'wait 600',
+  ]);
+  const playsHls = await page.evaluate(() => document.createElement('video').canPlayType('application/vnd.apple.mpegurl') !== '');
+  if (!playsHls) {
+    await until('the error alert', log, () => log.some((line) => /this browser does not play HLS streams/.test(line)));
+    await page.close();
+    return;
+  }
+  await until('the first frame', log, () => page.evaluate(() => vr360Movies.state()[0]?.time > 0.2));
+  await moving(page, log, await movieShown(page, log));
+  await page.keyboard.press('KeyL');
+  await until('the skip near the end', log, () => page.evaluate(() => vr360Movies.state()[0].time > 6));
+  await until('the stream from its start again', log, () => page.evaluate(() => {
+    const [movie] = vr360Movies.state();
+    return movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4;
+  }));
+  assert.ok(!log.some((line) => /cannot play|does not play HLS/.test(line)), log.join('\n'));
+  await page.close();
+});
 
 test('an installed movie plays from the app\'s data directory', async () => {
   const {page, log} = await openWithInstalledMovie('installed.txt', [

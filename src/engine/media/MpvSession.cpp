@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/Log.h"
+#include "engine/media/MpvLibrary.h"
 #include "engine/render/SoftwareGl.h"
 
 namespace vr360 {
@@ -33,6 +34,12 @@ std::string SystemCaFile() {
 
 void* GetProcAddress(void*, const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// libmpv's functions, loaded by the first session's Create (which fails when it cannot be).
+const MpvApi& Api() {
+    std::string unused;
+    return *Mpv(unused);
+}
+
 // The desktop's movie backend: a libmpv session a movie.
 class MpvBackend : public MovieBackend {
 public:
@@ -50,8 +57,9 @@ private:
 std::unique_ptr<MovieBackend> MakeMovieBackend() { return std::make_unique<MpvBackend>(); }
 
 std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memoryFrames, std::string& error) {
+    if (!Mpv(error)) return nullptr;
     std::unique_ptr<MpvSession> session(new MpvSession());
-    session->mMpv = mpv_create();
+    session->mMpv = Api().mpv_create();
     if (!session->mMpv) {
         error = "libmpv could not start";
         return nullptr;
@@ -87,21 +95,21 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memor
     };
     for (const auto& [name, value] : options) {
         if (value.empty()) continue;
-        if (mpv_set_option_string(mpv, name, value.c_str()) < 0) Log::Info(std::string("mpv: option ") + name + " not taken");
+        if (Api().mpv_set_option_string(mpv, name, value.c_str()) < 0) Log::Info(std::string("mpv: option ") + name + " not taken");
     }
     if (caFile.empty()) Log::Error("mpv: no system CA file found; https streams will not verify");
-    mpv_request_log_messages(mpv, "error");
-    if (const int status = mpv_initialize(mpv); status < 0) {
-        error = std::string("libmpv could not start: ") + mpv_error_string(status);
+    Api().mpv_request_log_messages(mpv, "error");
+    if (const int status = Api().mpv_initialize(mpv); status < 0) {
+        error = std::string("libmpv could not start: ") + Api().mpv_error_string(status);
         return nullptr;
     }
-    mpv_observe_property(mpv, kWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv, kHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
+    Api().mpv_observe_property(mpv, kWidth, "dwidth", MPV_FORMAT_INT64);
+    Api().mpv_observe_property(mpv, kHeight, "dheight", MPV_FORMAT_INT64);
+    Api().mpv_observe_property(mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    Api().mpv_observe_property(mpv, kPlaybackTime, "playback-time", MPV_FORMAT_DOUBLE);
+    Api().mpv_observe_property(mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    Api().mpv_observe_property(mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    Api().mpv_set_wakeup_callback(mpv, &MpvSession::OnWakeup, session.get());
 
     if (draw && memoryFrames && IsSoftwareGl()) {
         // On a software rasteriser mpv's GL conversion pass over every pixel of a 4K frame is
@@ -111,11 +119,11 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memor
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&session->mRender, mpv, params) >= 0) {
+        if (Api().mpv_render_context_create(&session->mRender, mpv, params) >= 0) {
             session->mSoftware = true;
             MpvSession* self = session.get();
             self->mConverter = std::thread([self] { self->ConvertFrames(); });
-            mpv_render_context_set_update_callback(self->mRender, &MpvSession::OnRenderUpdate, self);
+            Api().mpv_render_context_set_update_callback(self->mRender, &MpvSession::OnRenderUpdate, self);
             return session;
         }
         session->mRender = nullptr;
@@ -130,12 +138,12 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memor
             {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (const int status = mpv_render_context_create(&session->mRender, mpv, params); status < 0) {
-            error = std::string("libmpv cannot draw with this GL context: ") + mpv_error_string(status);
+        if (const int status = Api().mpv_render_context_create(&session->mRender, mpv, params); status < 0) {
+            error = std::string("libmpv cannot draw with this GL context: ") + Api().mpv_error_string(status);
             session->mRender = nullptr;
             return nullptr;
         }
-        mpv_render_context_set_update_callback(session->mRender, &MpvSession::OnRenderUpdate, session.get());
+        Api().mpv_render_context_set_update_callback(session->mRender, &MpvSession::OnRenderUpdate, session.get());
     }
     return session;
 }
@@ -143,14 +151,14 @@ std::unique_ptr<MpvSession> MpvSession::Create(bool draw, bool audio, bool memor
 MpvSession::~MpvSession() {
     ReleaseRenderer();
     if (mMpv) {
-        mpv_set_wakeup_callback(mMpv, nullptr, nullptr);
-        mpv_terminate_destroy(mMpv);
+        Api().mpv_set_wakeup_callback(mMpv, nullptr, nullptr);
+        Api().mpv_terminate_destroy(mMpv);
     }
 }
 
 void MpvSession::ReleaseRenderer() {
     if (!mRender) return;
-    mpv_render_context_set_update_callback(mRender, nullptr, nullptr);
+    Api().mpv_render_context_set_update_callback(mRender, nullptr, nullptr);
     if (mConverter.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mFrameLock);
@@ -159,7 +167,7 @@ void MpvSession::ReleaseRenderer() {
         mFrameWake.notify_all();
         mConverter.join();
     }
-    mpv_render_context_free(mRender);
+    Api().mpv_render_context_free(mRender);
     mRender = nullptr;
 }
 
@@ -184,38 +192,38 @@ void MpvSession::Load(const std::string& target, const std::string& protocols, c
     // Which protocols FFmpeg may open is set per file: a stream may not reach local files, a
     // local file may not reach the network.
     const std::string lavf = "protocol_whitelist=[" + protocols + "]";
-    if (const int status = mpv_set_property_string(mMpv, "demuxer-lavf-o", lavf.c_str()); status < 0) {
-        Log::Error(std::string("mpv: cannot limit the demuxer's protocols: ") + mpv_error_string(status));
+    if (const int status = Api().mpv_set_property_string(mMpv, "demuxer-lavf-o", lavf.c_str()); status < 0) {
+        Log::Error(std::string("mpv: cannot limit the demuxer's protocols: ") + Api().mpv_error_string(status));
     }
-    mpv_set_property_string(mMpv, "pause", "no");
+    Api().mpv_set_property_string(mMpv, "pause", "no");
     const char* command[] = {"loadfile", target.c_str(), "replace", nullptr};
-    if (const int status = mpv_command(mMpv, command); status < 0) {
-        Log::Error(std::string("mpv: loadfile refused: ") + mpv_error_string(status));
+    if (const int status = Api().mpv_command(mMpv, command); status < 0) {
+        Log::Error(std::string("mpv: loadfile refused: ") + Api().mpv_error_string(status));
     }
 }
 
 void MpvSession::Stop() {
     const char* command[] = {"stop", nullptr};
-    mpv_command(mMpv, command);
+    Api().mpv_command(mMpv, command);
 }
 
-void MpvSession::SetPaused(bool paused) { mpv_set_property_string(mMpv, "pause", paused ? "yes" : "no"); }
+void MpvSession::SetPaused(bool paused) { Api().mpv_set_property_string(mMpv, "pause", paused ? "yes" : "no"); }
 
 void MpvSession::SeekTo(double seconds) {
     const std::string position = std::to_string(seconds);
     const char* command[] = {"seek", position.c_str(), "absolute+exact", nullptr};
-    mpv_command_async(mMpv, 0, command);
+    Api().mpv_command_async(mMpv, 0, command);
 }
 
 void MpvSession::SetVolume(int percent) {
     const std::string volume = std::to_string(std::clamp(percent, 0, 100));
-    mpv_set_property_string(mMpv, "volume", volume.c_str());
+    Api().mpv_set_property_string(mMpv, "volume", volume.c_str());
 }
 
 bool MpvSession::HasVideo() const {
-    char* vid = mpv_get_property_string(mMpv, "vid");
+    char* vid = Api().mpv_get_property_string(mMpv, "vid");
     const bool has = vid && std::string(vid) != "no";
-    mpv_free(vid);
+    Api().mpv_free(vid);
     return has;
 }
 
@@ -223,7 +231,7 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
     std::vector<MovieNotice> notices;
     if (!mEventsPending.exchange(false, std::memory_order_acq_rel)) return notices;
     while (true) {
-        mpv_event* event = mpv_wait_event(mMpv, 0);
+        mpv_event* event = Api().mpv_wait_event(mMpv, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         switch (event->event_id) {
             case MPV_EVENT_START_FILE: notices.emplace_back(MovieNotice::Kind::StartedLoading); break;
@@ -232,7 +240,7 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
                 if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                    notices.emplace_back(MovieNotice::Kind::Error, mpv_error_string(end->error));
+                    notices.emplace_back(MovieNotice::Kind::Error, Api().mpv_error_string(end->error));
                 } else if (end->reason == MPV_END_FILE_REASON_EOF) {
                     notices.emplace_back(MovieNotice::Kind::Ended);
                 }
@@ -253,8 +261,8 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
                     case kHeight: {
                         MovieNotice notice(MovieNotice::Kind::Size);
                         std::int64_t w = 0, h = 0;
-                        mpv_get_property(mMpv, "dwidth", MPV_FORMAT_INT64, &w);
-                        mpv_get_property(mMpv, "dheight", MPV_FORMAT_INT64, &h);
+                        Api().mpv_get_property(mMpv, "dwidth", MPV_FORMAT_INT64, &w);
+                        Api().mpv_get_property(mMpv, "dheight", MPV_FORMAT_INT64, &h);
                         notice.width = static_cast<int>(w);
                         notice.height = static_cast<int>(h);
                         notices.push_back(notice);
@@ -304,7 +312,7 @@ bool MpvSession::RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width
     if (!mRender) return false;
     if (mSoftware) return UploadConverted(texture, width, height);
     if (!mFramePending.exchange(false, std::memory_order_acq_rel)) return false;
-    if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
+    if ((Api().mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
     GLint previousFbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
@@ -330,7 +338,7 @@ bool MpvSession::RenderIfNew(std::uint32_t fbo, std::uint32_t texture, int width
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(mRender, params);
+    Api().mpv_render_context_render(mRender, params);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return true;
@@ -352,7 +360,7 @@ void MpvSession::ConvertFrames() {
         // A new size (a new texture) is drawn again from the frame on view, even when paused;
         // before the first frame there is nothing to draw yet.
         const bool resized = lastWidth > 0 && (width != lastWidth || height != lastHeight);
-        if ((mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0 && !resized) continue;
+        if ((Api().mpv_render_context_update(mRender) & MPV_RENDER_UPDATE_FRAME) == 0 && !resized) continue;
         lastWidth = width;
         lastHeight = height;
         // Top row first, as the engine's textures keep their images; the fourth byte is padding.
@@ -366,7 +374,7 @@ void MpvSession::ConvertFrames() {
             {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_render(mRender, params) < 0) continue;
+        if (Api().mpv_render_context_render(mRender, params) < 0) continue;
         std::lock_guard<std::mutex> lock(mFrameLock);
         mConverted.swap(pixels);
         mConvertedWidth = width;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/storage/FileStore.h"
 
 namespace vr360 {
 namespace {
@@ -46,15 +47,14 @@ std::pair<long, std::string> ReadFile(Read& read) {
     std::string error;
     const std::optional<std::string> path = LocalFileReader::PathOfUrl(t.Url, error);
     if (!path) return {0, error};
-    std::FILE* file = std::fopen(path->c_str(), "rb");
-    if (!file) return {0, "cannot open " + *path + ": " + std::strerror(errno)};
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{file};
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return {0, "cannot read " + *path + ": not a file"};
-    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    // Through the file store: an installed package's files keep their bytes there.
+    std::error_code ec;
+    std::unique_ptr<StoredFileReader> file = StoredFiles().Open(*path, ec);
+    if (!file) {
+        if (ec == std::errc::is_a_directory) return {0, "cannot read " + *path + ": not a file"};
+        return {0, "cannot open " + *path + ": " + ec.message()};
+    }
+    const std::uint64_t size = file->Size();
     const std::uint64_t maxBytes = t.Limits.MaxBodyBytes;
     if (maxBytes > 0 && size > maxBytes) return {0, BodyTooLargeError(maxBytes)};
     if (t.OnHeaders) t.OnHeaders(200, static_cast<std::int64_t>(size));
@@ -62,11 +62,9 @@ std::pair<long, std::string> ReadFile(Read& read) {
     std::uint64_t received = 0;
     for (;;) {
         if (read.handle->IsAborted()) return {0, "aborted"};
-        const std::size_t n = std::fread(piece.data(), 1, piece.size(), file);
-        if (n == 0) {
-            if (std::ferror(file)) return {0, "cannot read " + *path + ": " + std::strerror(errno)};
-            break;
-        }
+        const std::size_t n = file->ReadAt(received, piece.data(), piece.size(), ec);
+        if (ec) return {0, "cannot read " + *path + ": " + ec.message()};
+        if (n == 0) break;
         received += n;
         if (maxBytes > 0 && received > maxBytes) return {0, BodyTooLargeError(maxBytes)};  // it grew
         if (t.OnData && !t.OnData(std::string_view(piece.data(), n))) return {0, "the body could not be kept"};

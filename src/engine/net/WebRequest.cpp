@@ -7,6 +7,7 @@
 
 #include "engine/net/HttpBackend.h"
 #include "engine/net/LocalFileReader.h"
+#include "engine/storage/FileStore.h"
 #include "engine/storage/KillPoint.h"
 
 namespace vr360 {
@@ -16,7 +17,7 @@ struct WebRequest::State {
     std::vector<std::uint8_t> data;
     std::string error;
     long status = 0;
-    std::FILE* file = nullptr;
+    std::unique_ptr<StoredFileWriter> file;  // the body's file (the store keeps installed files)
     std::string filePath;
     bool toFile = false;
     bool httpError = false;
@@ -26,6 +27,19 @@ struct WebRequest::State {
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
 };
+
+namespace {
+
+// Opens the body's file, replacing one already there; false with the state's error set.
+bool OpenBodyFile(WebRequest::State& state) {
+    std::error_code ec;
+    std::filesystem::remove(state.filePath, ec);
+    state.file = StoredFiles().Create(state.filePath, ec);
+    if (!state.file) state.error = "cannot write " + state.filePath + ": " + ec.message();
+    return state.file != nullptr;
+}
+
+}  // namespace
 
 void WebRequest::SetDefaultLimits(const TransferLimits& limits) { Network().webLimits = limits; }
 
@@ -70,16 +84,10 @@ void WebRequest::Send() {
     transfer.OnData = [state](std::string_view piece) {
         if (state->httpError) return true;  // an error page is not the body asked for
         if (state->toFile) {
-            if (!state->file) {
-                state->file = std::fopen(state->filePath.c_str(), "wb");
-                if (!state->file) {
-                    state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
-                    return false;
-                }
-            }
+            if (!state->file && !OpenBodyFile(*state)) return false;
             KillPoint::Reached("write a downloaded file");
-            if (std::fwrite(piece.data(), 1, piece.size(), state->file) != piece.size()) {
-                state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
+            if (const std::error_code ec = state->file->Write(piece.data(), piece.size())) {
+                state->error = "cannot write " + state->filePath + ": " + ec.message();
                 return false;
             }
         } else {
@@ -90,10 +98,10 @@ void WebRequest::Send() {
     };
     transfer.OnDone = [state](long status, const std::string& error) {
         if (state->file) {
-            if (std::fclose(state->file) != 0 && state->error.empty()) {
-                state->error = "cannot write " + state->filePath + ": " + std::strerror(errno);
+            if (const std::error_code ec = state->file->Close(); ec && state->error.empty()) {
+                state->error = "cannot write " + state->filePath + ": " + ec.message();
             }
-            state->file = nullptr;
+            state->file.reset();
         }
         if (!state->error.empty()) {
             // A write failure of our own; keep its text.
@@ -111,7 +119,10 @@ void WebRequest::Send() {
                 std::filesystem::remove(state->filePath, ignored);
             } else if (!std::filesystem::exists(state->filePath, ignored)) {
                 // An empty body never opened the file; the caller still gets its (empty) file.
-                if (std::FILE* f = std::fopen(state->filePath.c_str(), "wb")) std::fclose(f);
+                if (OpenBodyFile(*state)) {
+                    state->file->Close();
+                    state->file.reset();
+                }
             }
         }
         state->failed.store(failed, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #include "engine/render/IdleWait.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
@@ -12,8 +13,9 @@ bool WaitWhileIdle(Engine& engine, Graphics& graphics) {
     Window* window = graphics.GetWindow();
     if (!window || graphics.LastFrameDrawn()) return false;
     const std::optional<double> seconds = engine.IdleSeconds();
-    if (seconds && *seconds <= 0.0) return false;
-    window->WaitForEvents(seconds ? static_cast<int>(std::ceil(*seconds * 1000.0)) : -1);
+    const int milliseconds =
+        seconds ? std::max(kFrameMilliseconds, static_cast<int>(std::ceil(*seconds * 1000.0))) : -1;
+    window->WaitForEvents(milliseconds);
     return true;
 }
 

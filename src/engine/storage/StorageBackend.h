@@ -6,8 +6,10 @@
 //            directory), so Persist has nothing left to do (PosixStorage.cpp);
 //   browser  the files live in memory (IDBFS) until they are synced to the browser's storage:
 //            Persist starts that sync.
-// The engine calls Persist after each settings save; the app calls it after an install and a
-// delete have finished (Storage().Persist(...)).
+// The engine calls Persist after each settings save; the app calls it after an install, the
+// cleanup of a failed or cancelled one, a delete, and a sweep of what a cut install left have
+// finished (Storage().Persist(...)).
+// Installed files' bytes are the file store's (FileStore.h); Persist keeps the tree around them.
 //
 // Threads: main thread only (a browser's sync runs on its main thread); it returns at once, and
 // a sync still running when the next Persist comes is followed by another.
@@ -26,11 +28,11 @@ class StorageBackend {
 public:
     virtual ~StorageBackend() = default;
     // What was just written under the data directory (`what` names it for the log: "settings",
-    // "install", "delete") is to be kept when the app or the page goes away.
+    // "install", "cleanup", "delete") is to be kept when the app or the page goes away.
     virtual void Persist(std::string_view what) = 0;
 };
 
-// The platform's storage backend (desktop: PosixStorage.cpp).
+// The platform's storage backend (desktop: PosixStorage.cpp; browser: web/PageStorage.cpp).
 std::unique_ptr<StorageBackend> MakeStorageBackend();
 
 // The current engine's storage backend (main thread).

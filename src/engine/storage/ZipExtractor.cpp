@@ -16,7 +16,9 @@
 #include "engine/Log.h"
 #include "engine/storage/EntryNames.h"
 #include "engine/storage/KillPoint.h"
+#include "engine/storage/FileStore.h"
 #include "engine/storage/SafeName.h"
+#include "engine/storage/StoredArchive.h"
 
 namespace vr360 {
 namespace fs = std::filesystem;
@@ -110,9 +112,11 @@ private:
     }
     // A failed write: a full disk is told apart from other disk failures.
     bool WriteFailed(const std::string& entry, const std::string& what) {
-        const int error = errno;
-        return Failed(entry, IsFullDisk(error) ? ZipFailure::NoRoom : ZipFailure::Disk,
-                      what + ": " + std::error_code(error, std::generic_category()).message());
+        return WriteFailed(entry, what, std::error_code(errno, std::generic_category()));
+    }
+    bool WriteFailed(const std::string& entry, const std::string& what, const std::error_code& error) {
+        const bool full = error.category() == std::generic_category() && IsFullDisk(error.value());
+        return Failed(entry, full ? ZipFailure::NoRoom : ZipFailure::Disk, what + ": " + error.message());
     }
 
     ZipExtractResult Finish() {
@@ -123,15 +127,9 @@ private:
     }
 
     bool Open() {
-        int code = 0;
-        mArchive.reset(zip_open(mArchivePath.c_str(), ZIP_RDONLY, &code));
-        if (!mArchive) {
-            zip_error_t error;
-            zip_error_init_with_code(&error, code);
-            const std::string text = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            return Failed({}, ZipFailure::Archive, "cannot open the archive: " + text);
-        }
+        std::string text;
+        mArchive.reset(OpenStoredArchive(mArchivePath, text));
+        if (!mArchive) return Failed({}, ZipFailure::Archive, "cannot open the archive: " + text);
         return true;
     }
 
@@ -330,8 +328,9 @@ private:
         EntryPtr source(zip_fopen_index(mArchive.get(), entry.index, 0));
         if (!source) return Failed(entry.name, ZipFailure::BadData, std::string("cannot read: ") + zip_strerror(mArchive.get()));
         KillPoint::Reached("create a file of the package");
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return WriteFailed(entry.name, "cannot create " + target.string());
+        std::error_code created;
+        std::unique_ptr<StoredFileWriter> file = StoredFiles().Create(target, created);
+        if (!file) return WriteFailed(entry.name, "cannot create " + target.string(), created);
 
         std::vector<char> block(kBlockBytes);
         std::uint64_t entryBytes = 0;
@@ -376,18 +375,15 @@ private:
             const char* at = block.data();
             std::size_t left = static_cast<std::size_t>(got);
             KillPoint::Reached("write a file of the package");
-            while (left > 0) {
-                const ssize_t written = ::write(fd, at, left);
-                if (written < 0) {
-                    if (errno == EINTR) continue;
-                    ok = WriteFailed(entry.name, "cannot write " + target.string());
-                    break;
-                }
-                at += written;
-                left -= static_cast<std::size_t>(written);
+            if (const std::error_code written = file->Write(at, left)) {
+                ok = WriteFailed(entry.name, "cannot write " + target.string(), written);
+                break;
             }
         }
-        if (::close(fd) != 0 && ok) ok = WriteFailed(entry.name, "cannot write " + target.string());
+        if (ok) {
+            if (const std::error_code closed = file->Close()) ok = WriteFailed(entry.name, "cannot write " + target.string(), closed);
+        }
+        file.reset();
         if (ok && entry.hasDeclaredSize && entryBytes != entry.declaredSize) {
             ok = Failed(entry.name, ZipFailure::BadData, "holds " + std::to_string(entryBytes) + " bytes, its header says " +
                                         std::to_string(entry.declaredSize));

@@ -62,6 +62,7 @@ std::uint64_t Font::AtlasClears() { return *FontsOf(Engine::Current()).clears; }
 
 Font::Font(std::string family, std::shared_ptr<FontBackend> backend, std::shared_ptr<std::uint64_t> clears)
     : mFamily(std::move(family)), mBackend(std::move(backend)), mClears(std::move(clears)) {
+    mBackendGeneration = mBackend->Generation();
     mAtlas = Texture::Create(kFirstAtlasSize, kFirstAtlasSize);
     mAtlas->SetKeepCpuImage(true);
     mAtlas->SetWrap(TextureWrap::Clamp);
@@ -101,12 +102,25 @@ Font::Face* Font::FaceFor(char32_t character, FontStyle style) {
         Face* face = nullptr;
         if (auto file = mBackend->MatchWith(mFamily, style, character)) face = OpenFace(file->path, file->index, style);
         if (face && FT_Get_Char_Index(face->face, character) == 0) face = nullptr;
+        if (!face) mBackend->Lacking(character);
         fallback = mFallback.emplace(key, face).first;
     }
     return fallback->second;
 }
 
+void Font::FollowBackend() {
+    const std::uint64_t generation = mBackend->Generation();
+    if (generation == mBackendGeneration) return;
+    mBackendGeneration = generation;
+    mPrimary.clear();
+    mFallback.clear();
+    mFaces.clear();
+    // The glyphs go with the faces; the texts built on them see the atlas start again.
+    ResetAtlas(mAtlasSide);
+}
+
 const Glyph* Font::GetGlyph(char32_t character, int size, FontStyle style) {
+    FollowBackend();
     size = std::max(1, size);
     const auto key = std::make_tuple(character, size, style);
     if (auto it = mGlyphs.find(key); it != mGlyphs.end()) return it->second ? &*it->second : nullptr;
@@ -216,6 +230,7 @@ std::optional<float> Font::GetAdvance(char32_t character, int size, FontStyle st
 }
 
 float Font::LineHeight(int size, FontStyle style) {
+    FollowBackend();
     Face* face = FaceFor(U' ', style);
     if (!face) return static_cast<float>(size) * 1.2f;
     face->SetSize(std::max(1, size));
@@ -223,6 +238,7 @@ float Font::LineHeight(int size, FontStyle style) {
 }
 
 float Font::Ascender(int size, FontStyle style) {
+    FollowBackend();
     Face* face = FaceFor(U' ', style);
     if (!face) return static_cast<float>(size);
     face->SetSize(std::max(1, size));

@@ -16,6 +16,9 @@
 // and doubles when full, up to kMaxAtlasSize; full at that size it is cleared. Either way its
 // version moves on, so text built against an older version builds itself again.
 //
+// A backend whose fonts change (FontBackend::Generation: a font fetched later has arrived) makes
+// every font resolve its faces again and start its atlas afresh, as when the atlas is cleared.
+//
 // Threads: main thread only. Each engine has its own fonts and backend (Font::Get gives the
 // current engine's), made on first use; a font lives while its engine or any holder keeps it.
 
@@ -73,7 +76,18 @@ public:
     // Renderer: the glyph, rasterised into the atlas on first use; none when missing.
     const Glyph* GetGlyph(char32_t character, int size, FontStyle style);
     const TexturePtr& Atlas() const { return mAtlas; }
-    std::uint64_t AtlasVersion() const { return mAtlasVersion; }
+    // Moves on when the atlas starts again, also when the backend's fonts have changed (a text
+    // built before then is built again).
+    std::uint64_t AtlasVersion() {
+        FollowBackend();
+        return mAtlasVersion;
+    }
+    // Moves on when the backend's fonts have changed (a font fetched later has arrived): what was
+    // measured before then (a wrapped text's widths) is to be measured again.
+    std::uint64_t FacesVersion() {
+        FollowBackend();
+        return mBackendGeneration;
+    }
     // How many times any font's atlas of the current engine was cleared: text built across a
     // clear is built again.
     static std::uint64_t AtlasClears();
@@ -86,6 +100,8 @@ private:
     struct Face;
     Face* FaceFor(char32_t character, FontStyle style);
     Face* OpenFace(const std::string& file, int index, FontStyle wanted);
+    // Resolves faces and glyphs again when the backend's fonts have changed since they were.
+    void FollowBackend();
     bool PlaceInAtlas(int width, int height, int& x, int& y);
     // Starts the atlas again empty, at `side` pixels square.
     void ResetAtlas(int side);
@@ -99,6 +115,7 @@ private:
     std::map<std::tuple<char32_t, int, FontStyle>, std::optional<Glyph>> mGlyphs;
     TexturePtr mAtlas;
     std::uint64_t mAtlasVersion = 1;
+    std::uint64_t mBackendGeneration = 0;
     int mShelfX = 0, mShelfY = 0, mShelfHeight = 0;
     int mAtlasSide = kFirstAtlasSize;
 };

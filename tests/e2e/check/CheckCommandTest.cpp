@@ -16,6 +16,7 @@
 
 #include "server/demo/ImageFiles.h"
 #include "server/demo/Raster.h"
+#include "support/MediaFiles.h"
 #include "support/PictureBombs.h"
 #include "support/PackageFixtures.h"
 #include "support/RunProcess.h"
@@ -426,6 +427,145 @@ TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
+// The layout the movie's own metadata states, against the record's: the demo's garden movie
+// (content 401, a 240x240 top-bottom frame whose MP4 says top-bottom 360°, its record's
+// stereoscopic left empty) and canyon movie (402, 240x120 side-by-side 180°, stated in both);
+// the Matroska movies are the harbour movie (101, 480x240) remuxed by ffmpeg with a StereoMode.
+// A stated field that the metadata contradicts is a warning (the record's value plays); a field
+// left empty is measured as the metadata fills it in.
+TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
+    const auto setLayout = [](int channel, int content, const char* stereo, const char* dimention) {
+        return [=](const fs::path& dir) {
+            EditCatalogue(dir, [&](Json& j) {
+                Json& record = j["channels"][channel]["contents"][content];
+                if (stereo) record["stereoscopic"] = stereo;
+                if (dimention) record["dimention_type"] = dimention;
+            });
+        };
+    };
+    // The harbour movie remuxed to Matroska with `mode` as its StereoMode, and its record's layout.
+    const auto matroska = [&](const char* mode, const char* stereo) {
+        return [=](const fs::path& dir) {
+            const fs::path movie = dir / "videos/harbour-lights.mp4", remuxed = dir / "remuxed.mkv";
+            const test::ProcessResult made =
+                test::RunProcess("/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", movie.string(), "-c", "copy",
+                                                     "-metadata:s:v:0", std::string("stereo_mode=") + mode, remuxed.string()});
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+            fs::rename(remuxed, movie);
+            setLayout(0, 0, stereo, "360")(dir);
+            EditCatalogue(dir, [&](Json& j) { j["channels"][0]["contents"][0]["file_size"] = std::to_string(fs::file_size(movie)); });
+        };
+    };
+    const std::string garden = "warning: content 401: videos/garden-lanterns.mp4: ";
+    const std::string canyon = "warning: content 402: videos/canyon-180.mp4: ";
+    const std::string harbour = "warning: content 101: videos/harbour-lights.mp4: ";
+    const std::string advice = ": the catalogue's value plays; leave the field empty to let the movie's metadata decide";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"left empty, the metadata's top-bottom fits the square frame", setLayout(3, 0, "", ""), 0, {"check: no problems in "}},
+        {"stated mono over the metadata's top-bottom", setLayout(3, 0, "0", nullptr), 0,
+         {garden + "the movie's own metadata says top-bottom, but stereoscopic says mono" + advice,
+          garden + "the movie is 240x240: as mono 360° each eye's picture would be 1.00:1, not 2:1 (it shows stretched)",
+          "check: 0 errors, 2 warnings in "}},
+        {"stated side-by-side over the metadata's top-bottom", setLayout(3, 0, "side-by-side", nullptr), 1,
+         {garden + "the movie's own metadata says top-bottom, but stereoscopic says side-by-side" + advice,
+          "error: content 401: videos/garden-lanterns.mp4: the movie is 240x240: as side-by-side 360° each eye's picture "
+          "would be 0.50:1"}},
+        {"stated 360 over the metadata's 180°", setLayout(3, 1, nullptr, "360"), 0,
+         {canyon + "the movie's own metadata says 180°, but dimention_type says 360" + advice,
+          canyon + "the movie is 240x120, a half-size side-by-side 360° frame"}},
+        {"left empty, the metadata's 180° side-by-side fits", setLayout(3, 1, "", ""), 0, {"check: no problems in "}},
+        {"Matroska's right eye on top, stated top-bottom", matroska("bottom_top", "top-bottom"), 0,
+         {harbour + "the movie's own metadata says top-bottom (right eye on top), but stereoscopic says top-bottom" + advice}},
+        {"Matroska's left eye on top, stated top-bottom, agrees", matroska("top_bottom", "top-bottom"), 0,
+         {"check: 0 errors, 1 warning in ", harbour + "the movie is 480x240, a half-size top-bottom 360° frame"}},
+        {"Matroska's checkerboard", matroska("checkerboard_lr", "0"), 0,
+         {harbour + "the movie's own metadata states stereo packing \"checkerboard\", which the app does not show: it plays as "
+                    "mono 360°",
+          "check: 0 errors, 1 warning in "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        c.breakIt(dir);
+        auto run = Server({"check", dir.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+}
+
+// HLS playlists: the harbour stream (content 204) as a playlist of two renditions (256x128 and
+// 128x64 segments) in its own folder; each way the stream could fail in the app is its finding.
+TEST_F(CheckCommand, APlaylistWhoseRenditionsOrSegmentsAreMissingOrTooWideIsReported) {
+    const auto setStream = [](const char* url) {
+        return [=](const fs::path& dir) {
+            EditCatalogue(dir, [&](Json& j) { j["channels"][1]["contents"][3]["streaming_url"] = url; });
+        };
+    };
+    // The master playlist with `from` replaced by `to`.
+    const auto editMaster = [](const std::string& from, const std::string& to) {
+        return [=](const fs::path& dir) {
+            std::string text = ReadFile(dir / "live/master.m3u8");
+            for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+            WriteFile(dir / "live/master.m3u8", text);
+        };
+    };
+    const auto both = [](auto first, auto second) {
+        return [=](const fs::path& dir) {
+            first(dir);
+            second(dir);
+        };
+    };
+    const auto remove = [](const char* file) { return [=](const fs::path& dir) { fs::remove(dir / file); }; };
+    const std::string error = "error: content 204: ";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a whole playlist", [](const fs::path&) {}, 0, {"check: no problems in "}},
+        {"a missing segment", remove("live/v1/seg2.ts"), 1,
+         {error + "live/v1/index.m3u8: 1 of its 3 segments is missing (\"seg2.ts\"): the stream stops there"}},
+        {"a missing rendition", remove("live/v1/index.m3u8"), 1,
+         {error + "live/master.m3u8: rendition 2 (\"v1/index.m3u8\") is missing"}},
+        {"a rendition outside the folder", editMaster("v1/index.m3u8", "../other/index.m3u8"), 1,
+         {error + "live/master.m3u8: rendition 2 (\"../other/index.m3u8\") lies outside the playlist's folder: the server "
+                  "does not serve it"}},
+        {"one rendition over the texture limit", editMaster("RESOLUTION=256x128", "RESOLUTION=9000x4500"), 0,
+         {"warning: content 204: live/master.m3u8: rendition 1 (\"v0/index.m3u8\") is 9000 pixels wide, over the app's "
+          "texture limit of 8192: the app starts on a narrower one"}},
+        {"every rendition over the texture limit",
+         both(editMaster("RESOLUTION=256x128", "RESOLUTION=9000x4500"), editMaster("RESOLUTION=128x64", "RESOLUTION=8200x4100")), 1,
+         {error + "live/master.m3u8: rendition 2 (\"v1/index.m3u8\") is 8200 pixels wide, over the app's texture limit of "
+                  "8192: no rendition plays"}},
+        {"a playlist directly in the catalogue directory",
+         [&](const fs::path& dir) {
+             fs::copy_file(dir / "live/master.m3u8", dir / "master.m3u8");
+             setStream("master.m3u8")(dir);
+         },
+         1, {error + "master.m3u8: a playlist directly in the catalogue directory"}},
+        {"a file that is no playlist", [](const fs::path& dir) { WriteFile(dir / "live/master.m3u8", "not a playlist"); }, 1,
+         {error + "live/master.m3u8: no HLS playlist: it does not begin with #EXTM3U"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshCopy();
+        ASSERT_TRUE(test::MakeTestHls(dir / "live", 3.0));
+        setStream("live/master.m3u8")(dir);
         c.breakIt(dir);
         auto run = Server({"check", dir.string()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;

@@ -115,8 +115,9 @@ TEST_F(DemoCatalogueServed, FourChannelsOneWithPagesEveryPlayTypeAndEveryLayout)
     }
     EXPECT_EQ(longest, 9u) << "one channel has nine contents, so that its list has pages";
     EXPECT_EQ(playTypes, (std::set<std::string>{"video", "slideshow", "picture"}));
+    // The garden movie leaves stereoscopic to its own metadata.
     EXPECT_EQ(layouts, (std::set<std::pair<std::string, std::string>>{
-                           {"0", "360"}, {"top-bottom", "360"}, {"side-by-side", "180"}}));
+                           {"0", "360"}, {"top-bottom", "360"}, {"side-by-side", "180"}, {"", "360"}}));
     EXPECT_TRUE(japanese) << "one title is in Japanese";
     EXPECT_TRUE(wrapping) << "some texts are long enough to wrap";
 }

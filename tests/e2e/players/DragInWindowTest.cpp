@@ -5,6 +5,7 @@
 // person's mouse would. Skipped, with the reason, when Xvfb or xdotool is not installed.
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/IdleWait.h"
 #include "engine/render/Window.h"
 #include "engine/storage/Reachability.h"
 #include "players/BasePlayerScene.h"
@@ -31,6 +33,8 @@
 
 namespace vr360 {
 namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -67,6 +71,7 @@ protected:
         window = AppWindow::Open(*engine, false, kWindowWidth, kWindowHeight, error);
         ASSERT_TRUE(window) << error;
         window->GetGraphics().SetSkipUnchangedFrames(true);
+        engine->SetWakeHook([] { Window::Wake(); });
 
         test::PhotoPackage package(data.Path() / "Downlords" / "42" / "show");
         std::string img;
@@ -78,25 +83,31 @@ protected:
         AppObject::movieURL() = package.Dir().string();
     }
     void TearDown() override {
+        if (engine) engine->SetWakeHook(nullptr);
         if (engine) engine->GetScene().DestroyEverything();
         window.reset();
         engine.reset();
     }
 
-    // One pass of the app's interactive loop: a frame, and when it drew nothing a wait for input
-    // or the next tick.
+    // One pass of the app's interactive loop: a frame, and when it drew nothing a wait until the
+    // engine needs the next one or an event comes (the window's own X11 wait).
     void InteractiveFrame() {
         engine->RunFrame();
-        Graphics& graphics = window->GetGraphics();
-        if (!graphics.LastFrameDrawn() && graphics.GetWindow()) graphics.GetWindow()->WaitForEvents(16);
+        WaitWhileIdle(*engine, window->GetGraphics());
     }
+    // The loop until `done` or `seconds` have passed; the deadline wakes a loop asleep then.
     bool RunUntil(const std::function<bool()>& done, double seconds = 30.0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            InteractiveFrame();
-        }
-        return done();
+        std::atomic<bool> over{false};
+        std::thread deadline([&] {
+            while (!over && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+            Window::Wake();
+        });
+        bool met = false;
+        while (!(met = done()) && std::chrono::steady_clock::now() < until) InteractiveFrame();
+        over = true;
+        deadline.join();
+        return met || done();
     }
     // Runs xdotool with `args` while the loop keeps running, as the app's would.
     test::ProcessResult Xdotool(const std::vector<std::string>& args) {
@@ -105,6 +116,7 @@ protected:
         std::thread runner([&] {
             result = test::RunProcess(kXdotool, args, 60);
             finished = true;
+            Window::Wake();
         });
         while (!finished) InteractiveFrame();
         runner.join();

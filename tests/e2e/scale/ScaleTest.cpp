@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -93,6 +94,8 @@ Json CatalogueJson(bool withSecondThumbnail) {
                         {"download_url", "pkgs/other.mp4"}, {"container", "others"},
                         {"thumbnail_url", withSecondThumbnail ? "thumbs/other.png" : "thumbs/tour.png"},
                         {"disp_order", "2"}});
+    contents.push_back({{"content_id", "live"}, {"channel_id", "1"}, {"title", "Live"}, {"play_type", "video"},
+                        {"streaming_url", "live/master.m3u8"}, {"thumbnail_url", "thumbs/tour.png"}, {"disp_order", "3"}});
     Json channels = Json::array();
     channels.push_back({{"channel_id", "1"}, {"title", "Tours"}, {"summary", "Films and tours"},
                         {"thumbnail_url", "thumbs/channel.png"}, {"disp_order", "1"}, {"contents", contents}});
@@ -107,7 +110,7 @@ protected:
         WriteThumbnail(*site, "thumbs/tour.png", 120);
         WriteThumbnail(*site, "thumbs/other.png", 60);
         fs::create_directories(site->Path() / "streams");
-        movieMade = test::MakeTestMovie(site->Path() / "streams" / "tour.mp4", 2.0);
+        movieMade = test::MakeTestMovie(site->Path() / "streams" / "tour.mp4", 2.0) && test::MakeTestHls(site->Path() / "live", 3.0);
         site->Write("pkgs/tour.mp4", test::MovieBytes(RandomBytes(3'000'000, 1)));
         site->Write("pkgs/other.mp4", test::MovieBytes(RandomBytes(1000, 2)));
         site->Write("unlisted.png", "not in the catalogue");
@@ -286,6 +289,50 @@ TEST_F(ScaleTest, TheAppsJourneyGoesThroughNginxWhileAReplicaIsKilled) {
     // Tokens travel in queries, which no log keeps.
     EXPECT_EQ(log.find("sig="), std::string::npos);
     EXPECT_EQ(replicaB.StderrText().find("sig="), std::string::npos);
+}
+
+// An HLS stream through nginx: the playlists and segments with their media types (nginx asks a
+// replica about each), and the app's player on it, hand-held, skipping ahead and looping.
+TEST_F(ScaleTest, AnHlsStreamPlaysSeeksAndLoopsThroughNginx) {
+    httplib::Client client("127.0.0.1", port);
+    for (const auto& [file, type] : {std::pair{"live/master.m3u8", "application/vnd.apple.mpegurl"},
+                                     std::pair{"live/v1/index.m3u8", "application/vnd.apple.mpegurl"},
+                                     std::pair{"live/v1/seg0.ts", "video/mp2t"}}) {
+        auto res = client.Get(std::string("/files/") + file);
+        ASSERT_TRUE(res) << file;
+        EXPECT_EQ(res->status, 200) << file;
+        EXPECT_EQ(res->get_header_value("Content-Type"), type) << file;
+    }
+    Settings stored(data.Path() / "settings.json");
+    stored.SetInt("IsStart", 1);
+    stored.SetInt("GogglesMode", 0);
+    stored.SetInt("GyroMode", 0);
+    stored.SetInt("VRMode", 0);
+    ASSERT_TRUE(stored.Save());
+    const fs::path script = data.Path() / "script.txt";
+    std::ofstream(script) << "movie " << Base() << "files/live/master.m3u8\n"
+                             "until BottomControlBG/PlayControlButton 30\n"
+                             "expect log movie: \n"
+                             "drag 0 8 40\n"
+                             "tap SkipAheadButton\n"
+                             "wait 4\n"
+                             "expect missing AlertObject/PlayErrorAlert\n"
+                             "expect exists PlayControlButton\n"
+                             "quit\n";
+    const auto run = test::RunProcess(test::BuildArtifact("src/vr360"),
+                                      {"--data-dir", data.Path().string(), "--backend", Base(), "--app-key", replicaA.AppKey(),
+                                       "--offscreen", "--script", script.string()},
+                                      120);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The player's requests: the lines of another client than the test's own.
+    std::string log;
+    std::istringstream lines(nginx.AccessLog());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("cpp-httplib") == std::string::npos) log += line + "\n";
+    EXPECT_NE(log.find("\"GET /files/live/master.m3u8 HTTP/1.1\" 20"), std::string::npos) << log;
+    // The widest rendition, from its first segment twice: once at the start, once after the loop.
+    EXPECT_GE(Count(log, "\"GET /files/live/v0/seg0.ts HTTP/1.1\" 20"), 2u) << log;
+    EXPECT_EQ(Count(log, "/files/live/v1/seg"), 0u) << log;
 }
 
 TEST_F(ScaleTest, NginxRefusesWhatTheServerWouldRefuse) {

@@ -354,6 +354,57 @@ TEST(CatalogueServerReloadTest, ReloadsOnChangeAndKeepsTheLastGoodCatalogue) {
     EXPECT_TRUE(server.WaitForLog("nested deeper than 256 levels (keeping the last good catalogue)"));
 }
 
+// A streamed HLS playlist lists its folder: its renditions' playlists and segments are served
+// under /files/ with their media types, and nginx's /auth lets them through; a download in the
+// folder stays behind its token, a link out of the folder and a file beside it stay unlisted, and
+// a playlist directly in the catalogue directory lists nothing but itself.
+TEST(CatalogueServerPlaylistTest, FilesUnderAStreamedPlaylistsFolderAreServedWithTheirTypes) {
+    test::ScratchDir dir;
+    for (const char* file : {"live/master.m3u8", "live/v0/index.m3u8", "live/v0/seg0.ts", "live/v0/init.mp4", "live/v0/part0.m4s",
+                             "live/download.mp4", "other/seg0.ts", "root.m3u8", "secret.bin"})
+        dir.Write(file, std::string("bytes of ") + file);
+    std::filesystem::create_symlink(dir.Path() / "secret.bin", dir.Path() / "live" / "v0" / "escape.ts");
+    dir.Write("catalogue.json", R"({"channels": [{"channel_id": "1", "title": "Live", "contents": [
+      {"content_id": "1", "channel_id": "1", "play_type": "video", "streaming_url": "live/master.m3u8",
+       "download_url": "live/download.mp4", "container": "c"},
+      {"content_id": "2", "channel_id": "1", "play_type": "video", "streaming_url": "root.m3u8"}]}]})");
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir.Path())) << server.Error();
+    httplib::Client client("127.0.0.1", server.Port());
+    struct Row {
+        const char* file;
+        int status;        // of /files/FILE
+        const char* type;  // of a 200 reply
+    };
+    const Row rows[] = {
+        {"live/master.m3u8", 200, "application/vnd.apple.mpegurl"},
+        {"live/v0/index.m3u8", 200, "application/vnd.apple.mpegurl"},
+        {"live/v0/seg0.ts", 200, "video/mp2t"},
+        {"live/v0/init.mp4", 200, "video/mp4"},
+        {"live/v0/part0.m4s", 200, "video/iso.segment"},
+        {"root.m3u8", 200, "application/vnd.apple.mpegurl"},
+        {"live/download.mp4", 404, ""},
+        {"live/v0/escape.ts", 404, ""},
+        {"other/seg0.ts", 404, ""},
+        {"secret.bin", 404, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto res = client.Get(std::string("/files/") + row.file);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        if (row.status == 200) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), row.type);
+            EXPECT_EQ(res->body, std::string("bytes of ") + row.file);
+        } else {
+            EXPECT_EQ(res->body.find("bytes of"), std::string::npos);
+        }
+        auto access = client.Get(std::string("/auth/files/") + row.file);
+        ASSERT_TRUE(access);
+        EXPECT_EQ(access->status, row.status == 200 ? 204 : 403);
+    }
+}
+
 TEST(CatalogueServerStartTest, RefusesToStartWithoutAGoodCatalogueOrAKey) {
     test::ScratchDir broken;
     broken.Write("catalogue.json", "{\n \"channels\": [\n   {\"channel_id\" \"1\"}\n ]\n}");

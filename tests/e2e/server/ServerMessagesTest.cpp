@@ -137,6 +137,18 @@ TEST(ServerMessagesTest, NginxConfigWarnsAboutFilesOthersCannotRead) {
               "as another user) answers with 403: thumbs/c.jpg (other users cannot enter " + (dir / "thumbs").string() +
                   "), thumbs/t.jpg (other users cannot enter " + (dir / "thumbs").string() +
                   ") (chmod o+r the files, o+x their directories)\n");
+    fs::permissions(dir / "thumbs", fs::perms(0755));
+    // A streamed playlist's segments are served from its folder: they count too.
+    fs::create_directories(dir / "live/v0");
+    for (const char* file : {"live/master.m3u8", "live/v0/index.m3u8", "live/v0/seg0.ts"}) std::ofstream(dir / file) << "#EXTM3U";
+    std::ofstream(dir / "catalogue.json")
+        << R"({"channels": [{"channel_id": "1", "thumbnail_url": "thumbs/c.jpg", "contents": [)"
+           R"({"content_id": "2", "thumbnail_url": "thumbs/t.jpg", "streaming_url": "live/master.m3u8"}]}]})";
+    for (const char* file : {"catalogue.json", "live/master.m3u8", "live/v0/index.m3u8"}) fs::permissions(dir / file, fs::perms(0644));
+    fs::permissions(dir / "live/v0/seg0.ts", fs::perms(0600));
+    EXPECT_EQ(stderrOf(),
+              "vr360-server: warning: other users cannot read 1 of the catalogue's 5 files, which nginx (its workers run "
+              "as another user) answers with 403: live/v0/seg0.ts (chmod o+r the files, o+x their directories)\n");
 }
 
 // A catalogue past 256 MiB is refused before it is read (a sparse file here, so the test costs no

@@ -18,7 +18,9 @@
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "players/BasePlayerScene.h"
+#include "players/MovieOpening.h"
 #include "scenes/SceneBuilders.h"
+#include "server/demo/MovieEncoder.h"
 #include "service/ContentDto.h"
 #include "support/PhotoPackage.h"
 #include "support/RenderTestSupport.h"
@@ -254,34 +256,132 @@ TEST_F(StereoLayoutRenderTest, AnUnknownLayoutPlaysAsMono360) {
     }
 }
 
-// The movie player: a top-bottom movie, each eye its own half in the viewer.
-class StereoMovieTest : public StereoLayoutRenderTest {};
+bool LoggedLine(const std::string& part) {
+    for (const std::string& line : Log::History())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// The movie player: a stereo movie, each eye its own half in the viewer.
+class StereoMovieTest : public StereoLayoutRenderTest {
+protected:
+    fs::path MovieDir() {
+        const fs::path dir = mDataDir.Path() / Constants::CONTENTS_DIR / "77";
+        fs::create_directories(dir);
+        return dir;
+    }
+    // One second of `layout`'s test picture as an H.264 MP4 by the demo's encoder; with
+    // `metadata`, the file states that layout in its st3d and sv3d boxes.
+    fs::path WriteMp4(const ContentLayout& layout, bool metadata) {
+        const PixelImage picture = LayoutPicture(layout, 256);
+        server::demo::Raster raster(picture.width, picture.height);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+                raster.Set(x, y, {p[0], p[1], p[2]});
+            }
+        std::string error;
+        const std::optional<server::demo::YuvImage> yuv = server::demo::ToYuv420(raster, error);
+        EXPECT_TRUE(yuv) << error;
+        const fs::path file = MovieDir() / "movie.mp4";
+        const server::demo::MovieSettings settings{picture.width, picture.height, 25, 25};
+        const auto paint = [&](int, server::demo::YuvFrame& frame) { server::demo::BlitYuv(frame, *yuv, 0, 0); };
+        EXPECT_TRUE(server::demo::EncodeMp4(file, settings, paint, {}, error, metadata ? std::optional(layout) : std::nullopt))
+            << error;
+        return file;
+    }
+    // The same picture as Matroska by ffmpeg, its StereoMode `mode`.
+    fs::path WriteMatroska(const ContentLayout& layout, const std::string& mode) {
+        const fs::path dir = MovieDir();
+        EXPECT_TRUE(WritePngFile(dir / "frame.png", LayoutPicture(layout, 256)));
+        const ProcessResult made = RunProcess(
+            "/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-i", (dir / "frame.png").string(), "-t",
+                                "1", "-r", "25", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-metadata:s:v:0", "stereo_mode=" + mode,
+                                (dir / "movie.mkv").string()});
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        return dir / "movie.mkv";
+    }
+    // Plays `movie` as the case's content in the viewer, once its first frame is on screen.
+    bool PlayMovie(const Case& c, const fs::path& movie) {
+        SetViewer(true);
+        SelectContent(c);
+        AppObject::movieURL() = "file://" + movie.string();
+        LoadAndRun(*c.player);
+        auto* player = S().FindComponent<VideoPlayer>();
+        if (!player) return false;
+        if (!RunUntilReal([player] { return player->HasFirstFrame() || !player->LastError().empty(); }, 30.0)) {
+            ADD_FAILURE() << "no first frame";
+            return false;
+        }
+        EXPECT_TRUE(player->HasFirstFrame()) << player->LastError();
+        RunFrames(5);
+        return player->HasFirstFrame() && XrDisplay::Current().IsStereoRunning();
+    }
+    void ExpectEachEyeItsOwnHalf(const std::string& screenshot) {
+        Look(true, 0.0f, 0.0f);
+        const auto views = Views(true, screenshot);
+        ExpectEye({views[0].up, views[0].down}, 0, 1, "the left eye");
+        ExpectEye({views[1].up, views[1].down}, 2, 3, "the right eye");
+    }
+};
 
 TEST_F(StereoMovieTest, ATopBottomMovieShowsEachEyeItsOwnHalf) {
     const Case c{"TopBottomMovie", "top-bottom", "360", {StereoLayout::TopBottom, SphereCoverage::Full360},
                  &Constants::SCENE_NAME_MOVIE_PLAYER};
-    const fs::path dir = mDataDir.Path() / Constants::CONTENTS_DIR / "77";
-    fs::create_directories(dir);
-    ASSERT_TRUE(WritePngFile(dir / "frame.png", LayoutPicture(c.layout, 256)));
-    const ProcessResult made = RunProcess("/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-i",
-                                                              (dir / "frame.png").string(), "-t", "1", "-r", "25", "-pix_fmt",
-                                                              "yuv420p", "-c:v", "libx264", (dir / "movie.mp4").string()});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    SetViewer(true);
-    SelectContent(c);
-    AppObject::movieURL() = "file://" + (dir / "movie.mp4").string();
-    LoadAndRun(*c.player);
-    auto* player = S().FindComponent<VideoPlayer>();
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(RunUntilReal([player] { return player->HasFirstFrame() || !player->LastError().empty(); }, 30.0))
-        << "no first frame";
-    ASSERT_TRUE(player->HasFirstFrame()) << player->LastError();
-    RunFrames(5);
-    ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
-    Look(true, 0.0f, 0.0f);
-    const auto views = Views(true, "layout-movie-top-bottom");
-    ExpectEye({views[0].up, views[0].down}, 0, 1, "the left eye");
-    ExpectEye({views[1].up, views[1].down}, 2, 3, "the right eye");
+    ASSERT_TRUE(PlayMovie(c, WriteMatroska(c.layout, "mono")));
+    ExpectEachEyeItsOwnHalf("layout-movie-top-bottom");
+}
+
+// A record that leaves its layout empty plays as the movie's own metadata says: MP4's st3d and
+// sv3d boxes, Matroska's StereoMode (there with the right eye on top).
+TEST_F(StereoMovieTest, ARecordLeftEmptyPlaysAsTheMoviesOwnMetadataSays) {
+    struct MovieCase {
+        const char* name;
+        ContentLayout layout;
+        const char* matroskaMode;  // none: an MP4 with boxes
+    };
+    const MovieCase cases[] = {
+        {"Mp4TopBottom", {StereoLayout::TopBottom, SphereCoverage::Full360}, nullptr},
+        {"MatroskaRightEyeOnTop", {StereoLayout::TopBottom, SphereCoverage::Full360, true}, "bottom_top"},
+        {"MatroskaSideBySide", {StereoLayout::SideBySide, SphereCoverage::Full360}, "left_right"},
+    };
+    for (const MovieCase& m : cases) {
+        SCOPED_TRACE(m.name);
+        const Case c{m.name, "", "", m.layout, &Constants::SCENE_NAME_MOVIE_PLAYER};
+        Log::ClearHistory();
+        ASSERT_TRUE(PlayMovie(c, m.matroskaMode ? WriteMatroska(m.layout, m.matroskaMode) : WriteMp4(m.layout, true)));
+        ExpectEachEyeItsOwnHalf(std::string("layout-movie-metadata-") + m.name);
+        EXPECT_TRUE(LoggedLine("content \"77\": the movie's own metadata gives " + LayoutName(m.layout)));
+    }
+}
+
+// A 180° side-by-side MP4 whose record says nothing: the sv3d box's bounds put it on the front
+// half, each eye its own half; behind, the view is dark.
+TEST_F(StereoMovieTest, A180MovieLeftToItsMetadataCoversTheFrontHalf) {
+    const Case c{"Metadata180", "", "", {StereoLayout::SideBySide, SphereCoverage::Front180}, &Constants::SCENE_NAME_MOVIE_PLAYER};
+    ASSERT_TRUE(PlayMovie(c, WriteMp4(c.layout, true)));
+    ExpectEachEyeItsOwnHalf("layout-movie-metadata-180");
+    Look(true, 0.0f, 180.0f);
+    for (const EyeView& view : Views(true, "layout-movie-metadata-180-behind")) EXPECT_EQ(view.up, 5) << ColourName(view.up);
+}
+
+// Where the record states a field, even as "0", it wins over the movie's metadata, also when
+// the other field is left to the movie: the whole top-bottom frame plays once round the sphere,
+// the same in both eyes.
+TEST_F(StereoMovieTest, TheRecordsStatedLayoutWinsOverTheMoviesMetadata) {
+    for (const char* dimention : {"360", ""}) {
+        SCOPED_TRACE(std::string("dimention_type \"") + dimention + "\"");
+        const Case c{"RecordWins", "0", dimention, {StereoLayout::TopBottom, SphereCoverage::Full360},
+                     &Constants::SCENE_NAME_MOVIE_PLAYER};
+        ASSERT_TRUE(PlayMovie(c, WriteMp4(c.layout, true)));
+        const auto* probe = S().FindComponent<MovieOpening>();
+        EXPECT_EQ(probe != nullptr, *dimention == '\0') << "only a record that leaves a field empty has the movie probed";
+        Look(true, 0.0f, 0.0f);
+        for (const EyeView& view : Views(true, "layout-movie-record-wins")) {
+            EXPECT_EQ(view.up, 1) << ColourName(view.up);
+            EXPECT_EQ(view.down, 2) << ColourName(view.down);
+        }
+    }
 }
 
 }  // namespace

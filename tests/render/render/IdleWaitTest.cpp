@@ -119,6 +119,7 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             if (done()) return true;
             E().RunFrame();
+            ++mFrames;
             if (done()) return true;
             if (WaitWhileIdle(E(), G())) ++mSleeps;
         }
@@ -161,6 +162,7 @@ protected:
 
     InputCounter* mCounter = nullptr;
     int mSleeps = 0;
+    int mFrames = 0;
 };
 
 TEST_F(IdleWaitTest, AKeyHeldForSeveralFramesIsSeenInEachAndItsRelease) {
@@ -232,13 +234,15 @@ TEST_F(IdleWaitTest, WorkPostedByAnotherThreadEndsTheSleep) {
     EXPECT_FALSE(watchdog.Fired()) << "the loop slept through a post";
 }
 
+// While it waits the task needs every frame; undrawn, they are still paced by the tick, not
+// run back to back.
 TEST_F(IdleWaitTest, AFrameTaskWaitingForAJobSeesItEnd) {
     Watchdog watchdog;
     ASSERT_TRUE(LoopUntilAsleep());
     bool ended = false;
     auto wait = [&ended]() -> Task {
         auto job = RunJob([] {
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(300ms);
             return 5;
         }, "slow job");
         co_await job;
@@ -246,6 +250,8 @@ TEST_F(IdleWaitTest, AFrameTaskWaitingForAJobSeesItEnd) {
     };
     S().Tasks().Start(mCounter->GetId(), "Wait", wait());
     EXPECT_TRUE(Loop([&] { return ended; }));
+    // About 19 ticks in 300 ms; back to back, thousands of frames.
+    EXPECT_LT(mFrames, 200) << "the frames of the wait were not paced";
     EXPECT_TRUE(LoopUntilAsleep());
     EXPECT_FALSE(watchdog.Fired()) << "the loop slept while a task waited";
 }

@@ -11,6 +11,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
 #include "engine/ui/Ui.h"
+#include "support/LateFontBackend.h"
 #include "support/RenderTestSupport.h"
 
 namespace vr360::test {
@@ -107,6 +108,27 @@ TEST_F(CjkTextTest, DrawnJapaneseSpansItsAdvances) {
     EXPECT_NEAR(line.first, one.first, 3.0f);
     EXPECT_GT(static_cast<float>(line.second - line.first), 6.0f * advance);
     EXPECT_LT(static_cast<float>(line.second - line.first), 7.0f * advance);
+}
+
+TEST_F(CjkTextTest, AGlyphLackingUntilItsFontArrivesIsDrawnOnceItHas) {
+    auto backend = std::make_shared<LateFontBackend>(kDejaVu, kCjk);
+    auto font = std::make_shared<Font>("DejaVu Sans", backend, std::make_shared<std::uint64_t>(0));
+    auto* text = S().CreateObject("Title")->AddComponent<TextMesh>();
+    text->SetFontSize(32);
+    text->SetFont(font);
+    text->SetText("A漢字");
+    const float latin = *FileAdvance(kDejaVu, U'A', 32);
+    EXPECT_FLOAT_EQ(text->GetPixelSize().x, latin);
+    EXPECT_EQ(text->GetDrawMesh()->vertices.size(), 4u) << "one quad, the A's";
+    EXPECT_EQ(backend->lacking, (std::vector<char32_t>{U'漢', U'字'}));
+    // Frames go on before it arrives: the text is not built again, nor the font asked for again.
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FLOAT_EQ(text->GetPixelSize().x, latin);
+    EXPECT_EQ(backend->lacking.size(), 2u);
+
+    backend->Arrive();
+    EXPECT_FLOAT_EQ(text->GetPixelSize().x, latin + *FileAdvance(kCjk, U'漢', 32) + *FileAdvance(kCjk, U'字', 32));
+    EXPECT_EQ(text->GetDrawMesh()->vertices.size(), 12u) << "a quad for each of the three";
+    EXPECT_EQ(backend->lacking.size(), 2u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/gaze/EyeRaycaster.h"
 #include "engine/gaze/Reticle.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/render/GpuContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
@@ -25,6 +26,7 @@
 #include "scenes/SceneBuilders.h"
 #include "service/ContentDto.h"
 #include "support/PlayerSceneTestSupport.h"
+#include "support/RunProcess.h"
 #include "support/MediaFiles.h"
 #include "support/ServerProcess.h"
 #include "vr/VRButton.h"
@@ -336,6 +338,40 @@ TEST_F(MoviePlayerSceneTest, StreamsFromTheServerWithRangeRequests) {
     player->Seek(2.0);
     ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+}
+
+// An HLS stream of two renditions from the real server: the player starts on the widest one the
+// device's textures hold (the narrow one when they are small), plays it, seeks in it and loops.
+TEST_F(MoviePlayerSceneTest, PlaysAnHlsStreamOfTheRenditionTheDeviceDrawsSeeksAndLoops) {
+    test::TempDir site;
+    ASSERT_TRUE(test::MakeTestHls(site.Path() / "hls", 3.0));
+    site.Write("catalogue.json", R"({"channels": [{"channel_id": "1", "title": "Movies", "summary": "", "disp_order": "1",
+      "thumbnail_url": "", "contents": [{"content_id": "11", "channel_id": "1", "title": "Pattern", "disp_order": "1",
+      "play_type": "video", "streaming_url": "hls/master.m3u8", "thumbnail_url": ""}]}]})");
+    test::ServerProcess server;
+    ASSERT_TRUE(server.Start(site.Path())) << server.Error();
+    struct Device {
+        int maxTextureSide;  // 0: the platform's
+        int width;           // of the rendition it plays
+        const char* folder;
+    };
+    for (const Device& device : {Device{0, 256, "v0"}, Device{200, 128, "v1"}}) {
+        SCOPED_TRACE("texture limit " + std::to_string(device.maxTextureSide));
+        GpuContext::OverrideMaxTextureSize(device.maxTextureSide);
+        Open(server.BaseUrl() + "files/hls/master.m3u8");
+        ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
+        // Without a GL context the first frame is reported when playback starts; the video's
+        // size may come a moment later.
+        EXPECT_TRUE(RunForUntil([&] { return player->VideoWidth() != 0; }));
+        EXPECT_EQ(player->VideoWidth(), device.width);
+        EXPECT_TRUE(server.WaitForLog(std::string("GET /files/hls/") + device.folder + "/seg0.ts 20")) << server.StderrText();
+        player->Seek(2.0);
+        ASSERT_TRUE(RunForUntil([&] { return player->Time() >= 2.0; }));
+        // Past the end it starts over by itself.
+        ASSERT_TRUE(RunForUntil([&] { return player->IsPlaying() && player->Time() < 0.5; }));
+        EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
+        GpuContext::OverrideMaxTextureSize(0);
+    }
 }
 
 }  // namespace

@@ -120,6 +120,43 @@ TEST(LicenseNotices, TheLicencePageCreditsExactlyTheRuntimePackages) {
     }
 }
 
+// The names inside `NAME=(...)` of a shell file.
+std::set<std::string> ShellArray(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find("\n" + name + "=(");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 3;
+    std::istringstream words(text.substr(from, text.find(')', from) - from));
+    std::set<std::string> names;
+    for (std::string w; words >> w;) names.insert(w);
+    return names;
+}
+
+// The browser build compiles in header-only libraries of its own (scripts/web-env.sh copies
+// them from their -dev packages): each is credited on the page, either among the notices that
+// both builds show or, when only the page contains it, in page-notices.txt, which the browser
+// build's licence page adds; page-notices.txt credits nothing else.
+TEST(LicenseNotices, TheBrowserPageCreditsTheHeaderLibrariesItCompilesIn) {
+    const std::set<std::string> headers = ShellArray(ReadFile(test::SourceFile("scripts/web-env.sh")), "WEB_DEPS_HEADERS");
+    ASSERT_FALSE(headers.empty());
+    std::set<std::string> both, page;
+    for (const auto& [package, heading] : NoticePackages(ReadFile(test::SourceFile("assets/licenses/notices.txt"))))
+        both.insert(package);
+    const std::string pageNotices = ReadFile(test::SourceFile("assets/licenses/page-notices.txt"));
+    const auto pageCredits = NoticePackages(pageNotices);
+    for (const auto& [package, heading] : pageCredits) {
+        EXPECT_TRUE(page.insert(package).second) << package << " credited twice in page-notices.txt";
+        EXPECT_TRUE(headers.count(package)) << package << " (" << heading << ") is not compiled into the page";
+        EXPECT_FALSE(both.count(package)) << package << " is credited in notices.txt already";
+    }
+    for (const std::string& p : headers) EXPECT_TRUE(both.count(p) || page.count(p)) << p << " is compiled in but not credited";
+    // Each notice ends with its package line, one blank line apart once the page puts them after
+    // the others.
+    ASSERT_FALSE(pageNotices.empty());
+    EXPECT_EQ(pageNotices.back(), '\n');
+    EXPECT_EQ(pageNotices.find("\n\n\n"), std::string::npos);
+}
+
 TEST(LicenseNotices, InstallDepsInstallsBothListsAndNothingElse) {
     const Lists lists = ReadLists();
     std::set<std::string> expected = lists.build;

@@ -138,6 +138,14 @@
         video.requestVideoFrameCallback(onFrame);
         this.frameCallbacks = true;
       }
+      // A phone's browser pauses a movie of a page that goes to the background; back in front,
+      // it plays on as the player wants.
+      this.onVisible = () => {
+        if (document.visibilityState === 'visible' && this.active && !this.wantPaused && !this.ended && video.paused) {
+          this.play();
+        }
+      };
+      document.addEventListener('visibilitychange', this.onVisible);
       this.video = video;
       return video;
     }
@@ -222,6 +230,16 @@
         }
         if (load !== this.loading || !this.active) return;
       } else {
+        // An HLS playlist plays only where the browser plays HLS itself (Safari, Chromium);
+        // elsewhere the movie's alert says why, where the element would only report an unknown
+        // format.
+        if (/\.m3u8$/i.test(new URL(target, location.href).pathname) &&
+            !video.canPlayType('application/vnd.apple.mpegurl')) {
+          this.active = false;
+          this.push('Error', {text: 'this browser does not play HLS streams (.m3u8); play the movie in a ' +
+                                    'browser that does, or download it'});
+          return;
+        }
         // CORS, so that a frame of another origin may still go into a texture (a same-origin
         // stream is unaffected), and the page's isolation accepts it.
         video.crossOrigin = 'anonymous';
@@ -411,6 +429,7 @@
       this.unload();
       if (this.blobUrl) URL.revokeObjectURL(this.blobUrl);
       this.blobUrl = null;
+      if (this.onVisible) document.removeEventListener('visibilitychange', this.onVisible);
       this.video = null;
     }
   }
