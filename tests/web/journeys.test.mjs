@@ -168,9 +168,15 @@ const blue = (r, g, b) => b > r + 100;
 const kBackground = [18, 23, 36];
 
 // Where the picture is: the whole screen by hand, each eye in the viewer.
-function views(stereo, middle = true) {
+// Where the picture is: the whole window by hand, each eye in the viewer (`middle`: the middle
+// of each eye, inside its lens outline). An eye is at most as tall as it is wide, in the middle
+// of an upright screen's height.
+function views(stereo, image, middle = true) {
   if (!stereo) return [[0.05, 0.05, 0.95, 0.95]];
-  return middle ? [[0.1, 0.3, 0.4, 0.7], [0.6, 0.3, 0.9, 0.7]] : [[0, 0.1, 0.5, 0.9], [0.5, 0.1, 1, 0.9]];
+  const eye = Math.min(1, image.width / 2 / image.height);
+  const y = (share) => (1 - eye) / 2 + share * eye;
+  return middle ? [[0.1, y(0.3), 0.4, y(0.7)], [0.6, y(0.3), 0.9, y(0.7)]]
+                : [[0, y(0.1), 0.5, y(0.9)], [0.5, y(0.1), 1, y(0.9)]];
 }
 
 function expectSize(image, size, what) {
@@ -185,7 +191,7 @@ function expectMenu(image, what) {
 }
 
 function expectList(image, stereo, what) {
-  for (const view of views(stereo, false)) {
+  for (const view of views(stereo, image, false)) {
     const pictures = share(image, warm, view);
     // The viewer's eyes show a part of the list, with the dark around their lenses (and the
     // nine views' lakes, lights and lavender are not warm): there, the texts and pictures in all.
@@ -196,7 +202,7 @@ function expectList(image, stereo, what) {
 }
 
 function expectSphere(image, stereo, what) {
-  for (const view of views(stereo)) {
+  for (const view of views(stereo, image)) {
     assert.ok(share(image, dark, view) < 0.05, what + ': black on the sphere');
     const [r, g, b] = mean(image, view);
     assert.ok(r + g + b > 120, what + ': a dark sphere');
@@ -216,7 +222,7 @@ function changedShare(a, b) {
 }
 
 function difference(a, b, stereo) {
-  return Math.max(...views(stereo).map((view) => distance(mean(a, view), mean(b, view))));
+  return Math.max(...views(stereo, a).map((view) => distance(mean(a, view), mean(b, view))));
 }
 
 // The players' shots of either journey: each shows its sphere; a step shows the next photo (the
