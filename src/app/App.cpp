@@ -11,6 +11,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AppWindow.h"
+#include "app/BackendQueries.h"
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
 #include "app/FrameLoop.h"
@@ -23,6 +24,7 @@
 #include "app/PointerCommands.h"
 #include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
+#include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -33,10 +35,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/SafeName.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "service/BackendConfig.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelDto.h"
+#include "service/ChannelId.h"
+#include "service/ContentDto.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -123,6 +129,7 @@ public:
         };
         // The demo catalogue is made and served from this process (the server outlives the
         // engine), on the job runner: the window draws meanwhile.
+        std::optional<BackendConfig> backendConfig;
         BackendSetup& setup = BackendSetup::Current();
         setup.use = useBackend;
         setup.makeDemo = [this, dataDir](const BackendSetup::Progress& progress,
@@ -136,7 +143,8 @@ public:
         if (options.demo && DemoBackend::IsMade(dataDir)) {
             // --demo with the catalogue made before: only its server starts (at once).
             if (!(mDemo = StartDemo(dataDir, options))) return 1;
-            useBackend(BackendConfig{*options.backendUrl, *options.appKey});
+            backendConfig = BackendConfig{*options.backendUrl, *options.appKey};
+            useBackend(*backendConfig);
         } else if (options.demo) {
             // --demo's first start: the catalogue is made once the first frame is on the screen;
             // it will serve on loopback, which counts as reachable from the start.
@@ -145,6 +153,7 @@ public:
             engine.GetReachability().SetBackendUrl("http://127.0.0.1/");
         } else if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
             useBackend(*backend.Config);
+            backendConfig = backend.Config;
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
         } else {
@@ -165,8 +174,10 @@ public:
         mWindowed = !options.offscreen;  // a visible window paces the frames by its swap
         if (!mWindowed) Log::Info("vr360: drawing offscreen");
 
+        // A link starts on its content's list, which opens the content once its list is in.
+        const bool linked = options.openLink && FindLinkedContent(options, backendConfig);
         RegisterAllScenes(engine.Scenes());
-        engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
+        engine.Scenes().LoadScene(linked ? Constants::SCENE_NAME_CONTENT : Constants::SCENE_NAME_MENU);
 
         if (options.scriptFile) {
             mScript = std::make_unique<ScriptDriver>(engine);
@@ -257,6 +268,47 @@ public:
 
 private:
     using FrameClock = std::chrono::steady_clock;
+
+    // Looks the linked content up (waiting for the backend, as the library commands do, before
+    // the first frame) and leaves it to the content list; false, said on stderr, when it cannot
+    // be found: the app then starts at the menu as usual.
+    bool FindLinkedContent(const AppOptions& options, const std::optional<BackendConfig>& config) {
+        const ViewLink& link = *options.openLink;
+        const std::string what = "vr360: --open " + SafeName::Quote(link.contentId) + ": ";
+        std::optional<std::int32_t> channelId;
+        if (options.openChannel) {
+            channelId = ParseChannelId(*options.openChannel);
+            if (!channelId) {
+                std::fprintf(stderr, "%s--channel must be a 32-bit integer, not %s\n", what.c_str(),
+                             SafeName::Quote(*options.openChannel).c_str());
+                return false;
+            }
+        }
+        if (options.offline) {
+            std::fprintf(stderr, "%s%s\n", what.c_str(), OfflineText("--open").c_str());
+            return false;
+        }
+        if (!config) {
+            std::fprintf(stderr, "%sno catalogue backend is set up; starting at the menu\n", what.c_str());
+            return false;
+        }
+        auto service = CatalogueManager::GetInstance(*config, InlineDelivery());
+        const ContentLookup lookup = FindContent(*service, link.contentId, channelId, config->AppURL,
+                                                 [this] { return mQuitSignals->Requested(); });
+        if (!lookup.error.empty() || !lookup.content) {
+            const std::string why = !lookup.error.empty() ? lookup.error
+                                    : "there is no such content " +
+                                          (channelId ? "in channel " + std::to_string(*channelId) : std::string("in any channel"));
+            std::fprintf(stderr, "%s%s; starting at the menu\n", what.c_str(), why.c_str());
+            return false;
+        }
+        AppObject::selectedChannelDto() = lookup.channel;
+        AppObject::contentCurrentPageNo() = 1;
+        AppObject::openContentId() = link.contentId;
+        AppObject::openView() = link;
+        Log::Info(what + "found in channel " + lookup.channel->ChannelID().value_or(""));
+        return true;
+    }
     struct SceneTeardown {
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
