@@ -117,8 +117,6 @@ public:
             std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
             return 1;
         }
-        // After the window: without a display the one line above comes before any other work.
-        if (options.demo && !(mDemo = StartDemo(dataDir, options))) return 1;
         // A backend on loopback counts as reachable; the URL comes from the flag, the environment
         // or config.json, whichever gives it first.
         std::vector<std::string> backendArgs;
@@ -129,26 +127,39 @@ public:
             engine.GetReachability().SetBackendUrl(config.AppURL);
             CatalogueManager::SetSettings(config);
         };
+        // The demo catalogue is made and served from this process (the server outlives the
+        // engine), on the job runner: the window draws meanwhile.
         std::optional<BackendConfig> backendConfig;
-        if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+        BackendSetup& setup = BackendSetup::Current();
+        setup.use = useBackend;
+        setup.makeDemo = [this, dataDir](const BackendSetup::Progress& progress,
+                                         std::string& error) -> std::optional<BackendConfig> {
+            std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error, progress);
+            if (!started) return std::nullopt;
+            BackendConfig config{started->BaseUrl(), started->AppKey()};
+            mDemo = std::move(started);  // read again only once the engine, and its jobs, are gone
+            return config;
+        };
+        if (options.demo && DemoBackend::IsMade(dataDir)) {
+            // --demo with the catalogue made before: only its server starts (at once).
+            if (!(mDemo = StartDemo(dataDir, options))) return 1;
+            backendConfig = BackendConfig{*options.backendUrl, *options.appKey};
+            useBackend(*backendConfig);
+        } else if (options.demo) {
+            // --demo's first start: the catalogue is made once the first frame is on the screen;
+            // it will serve on loopback, which counts as reachable from the start.
+            mStartDemo = true;
+            setup.QueueDemo();
+            engine.GetReachability().SetBackendUrl("http://127.0.0.1/");
+        } else if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
             useBackend(*backend.Config);
             backendConfig = backend.Config;
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
         } else {
-            // Nothing configured: the channel list says so and offers the demo catalogue, which
-            // then serves from this process as with --demo (the server outlives the engine).
-            BackendSetup& setup = BackendSetup::Current();
+            // Nothing configured: the channel list says so and offers the demo catalogue.
             setup.missing = backend.Error;
             setup.configFile = (ConfigDirectory() / "config.json").string();
-            setup.use = useBackend;
-            setup.makeDemo = [this, dataDir](std::string& error) -> std::optional<BackendConfig> {
-                std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error);
-                if (!started) return std::nullopt;
-                BackendConfig config{started->BaseUrl(), started->AppKey()};
-                mDemo = std::move(started);
-                return config;
-            };
             Log::Warning("vr360: no catalogue backend is set up (" + backend.Error +
                          "); the channel list offers the demo catalogue");
         }
@@ -216,6 +227,11 @@ public:
         Graphics& graphics = mWindow->GetGraphics();
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
+        if (mStartDemo) {
+            // After the first frame, so that its drawing does not wait for a core.
+            mStartDemo = false;
+            BackendSetup::Current().StartDemo();
+        }
         if (mFrameTimes.IsOpen()) {
             // The frame ends when it is drawn, not when its commands are queued: the software
             // rasteriser draws on its own threads after the swap.
@@ -317,6 +333,7 @@ private:
     FrameTimesFile mFrameTimes;
     bool mWindowed = true;
     bool mSkipUnchanged = false;
+    bool mStartDemo = false;
     FrameClock::time_point mNextFrame;
     long long mFrames = 0;
 };
