@@ -2,13 +2,20 @@
 // button, at two screen sizes, and round a 3D list button, hand-held and in both eyes of the
 // viewer.
 
+#include <cmath>
 #include <memory>
+
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <string>
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
+#include "engine/scene/EulerAngles.h"
+#include "engine/scene/Transform.h"
+#include "engine/xr/HeadTracking.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "scenes/SceneBuilders.h"
@@ -38,6 +45,7 @@ protected:
         RunFrames(2);
     }
     void TearDown() override {
+        HeadTracking::Current().Hold(std::nullopt);
         stereo.reset();
         RenderTest::TearDown();
     }
@@ -102,6 +110,14 @@ void FocusFrameRenderTest::FrameARoundListButton(bool viewer) {
         Hold(Key::Tab);
         ASSERT_NE(Focused(), nullptr);
         EXPECT_TRUE(Focused()->GetPath().starts_with("AlertObject/")) << Focused()->GetPath();
+        if (viewer) {
+            // The head turned to the focused button, as a person looks for the frame.
+            const glm::vec3 d = glm::normalize(Focused()->GetTransform().GetPosition() -
+                                               Camera::Main()->GetTransform().GetPosition());
+            HeadTracking::Current().Hold(
+                QuatFromEulerDegrees({glm::degrees(-std::asin(d.y)), glm::degrees(std::atan2(d.x, d.z)), 0.0f}));
+            RunFrames(2);
+        }
         const PixelImage image = Capture();
         KeepScreenshot(image, std::string("focus-list-") + (viewer ? "viewer" : "hand-held"));
         if (!viewer) {
