@@ -140,8 +140,10 @@ public:
             mDemo = std::move(started);  // read again only once the engine, and its jobs, are gone
             return config;
         };
-        if (options.demo && DemoBackend::IsMade(dataDir)) {
-            // --demo with the catalogue made before: only its server starts (at once).
+        if (options.demo && (DemoBackend::IsMade(dataDir) || options.openLink)) {
+            // --demo with the catalogue made before: only its server starts (at once). A link
+            // is looked up in the catalogue before the first scene, so with one the catalogue
+            // is made first.
             if (!(mDemo = StartDemo(dataDir, options))) return 1;
             backendConfig = BackendConfig{*options.backendUrl, *options.appKey};
             useBackend(*backendConfig);
