@@ -142,7 +142,8 @@ public:
         };
         if (options.demo && (DemoBackend::IsMade(dataDir) || options.openLink)) {
             // --demo with the catalogue made before: only its server starts (at once). A link
-            // to open is looked up before the first frame, so its first start makes it now.
+            // is looked up in the catalogue before the first scene, so with one the catalogue
+            // is made first.
             if (!(mDemo = StartDemo(dataDir, options))) return 1;
             backendConfig = BackendConfig{*options.backendUrl, *options.appKey};
             useBackend(*backendConfig);
