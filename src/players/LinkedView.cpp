@@ -1,6 +1,8 @@
 #include "players/LinkedView.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/AppObject.h"
 #include "engine/Engine.h"
@@ -99,11 +101,40 @@ std::string LinkedView::CommandLine(const ViewLink& link, const std::optional<st
     return line;
 }
 
+std::string LinkedView::PageLink(const std::string& page, const ViewLink& link,
+                                 const std::optional<std::string>& channelId) {
+    // The ids come from the catalogue: percent-encoded, so that they stay one value each.
+    const auto encoded = [](const std::string& text) {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (const unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+        return out;
+    };
+    ViewLink fields = link;
+    fields.contentId.clear();
+    std::string query = fields.Format();  // "?t=…&yaw=…" or empty
+    if (!query.empty()) query[0] = '&';
+    std::string address = page + "?open=" + encoded(link.contentId) + query;
+    if (channelId) address += "&channel=" + encoded(*channelId);
+    return address;
+}
+
 std::string LinkedView::CopyLink() {
     const std::optional<ViewLink> link = CurrentLink();
     if (!link) return {};
     const ChannelDtoPtr& channel = AppObject::selectedChannelDto();
-    const std::string line = CommandLine(*link, channel ? channel->ChannelID() : std::nullopt);
+    const std::optional<std::string> channelId = channel ? channel->ChannelID() : std::nullopt;
+    // In the browser the page says where it is (VR360_PAGE_URL): the link is its address.
+    const char* page = std::getenv("VR360_PAGE_URL");
+    const std::string line = page && *page ? PageLink(page, *link, channelId) : CommandLine(*link, channelId);
     Graphics* graphics = Graphics::Current();
     Window* window = graphics ? graphics->GetWindow() : nullptr;
     const bool copied = window && window->SetClipboardText(line);

@@ -9,6 +9,8 @@
 //   C        copies the view on screen as a link: the command line that opens this content at
 //            this time and heading (`vr360 --open 'ID?t=…&yaw=…&pitch=…&fov=…' --channel 'N'`, each
 //            word quoted for a shell whatever the catalogue's ids hold),
+//            or, in the browser (VR360_PAGE_URL, set by the page), the page's address with the
+//            link (PAGE?open=ID&t=…&yaw=…&pitch=…&fov=…&channel=N);
 //            put on the clipboard where there is one and written to the log either way; a note
 //            ("Link copied", or "Link in the log" without a clipboard) shows for kNoteSeconds.
 //
@@ -37,6 +39,9 @@ public:
     std::optional<ViewLink> CurrentLink() const;
     // The command line that opens `link` (in `channelId` when known), quoted for a shell.
     static std::string CommandLine(const ViewLink& link, const std::optional<std::string>& channelId);
+    // The page address that opens `link` in the browser build: `page`?open=ID&t=…&channel=N.
+    static std::string PageLink(const std::string& page, const ViewLink& link,
+                                const std::optional<std::string>& channelId);
     // What C does, now; the command line copied (empty when there was nothing to copy).
     std::string CopyLink();
 
