@@ -134,6 +134,11 @@ async function until(what, lines, predicate, seconds = kSeconds) {
 async function openScript(name, lines, args = '', prepare = async () => {}) {
   fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
   const page = await browser.newPage();
+  // Each page starts as a first visit: the app keeps its settings (its viewing mode among them)
+  // in the origin's storage, where an earlier test's page left the viewer mode.
+  const session = await page.createCDPSession();
+  await session.send('Storage.clearDataForOrigin', {origin: new URL(pageUrl).origin, storageTypes: 'indexeddb'});
+  await session.detach();
   await prepare(page);
   await page.setViewport({width: kWidth, height: kHeight});
   const log = consoleOf(page);
