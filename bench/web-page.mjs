@@ -15,11 +15,13 @@
 //   idle       "CPU_SECONDS_PER_FRAME FRAMES": the idle Menu, for --seconds after it is drawn:
 //              the CPU of every process of the browser (its page, GPU and network processes) over
 //              the frames the page drew (animation frames);
+//   idle-window  the idle Menu with no script, as a user has it (the app draws only the frames
+//              that change): the CPU over the page's animation frames;
 //   slideshow  the same in the slideshow player: the demo catalogue's "Start here" slideshow
 //              installed from the Menu and showing its first photo (needs --catalogue of
 //              vr360-server demo-content).
 // --by-process (idle, slideshow) also prints each kind of the browser's processes' CPU a frame;
-// --profile FILE takes DevTools' CPU profile of the page's main thread over the same time into
+// --shot FILE keeps a screenshot of the measured view; --profile FILE takes DevTools' CPU profile of the page's main thread over the same time into
 // FILE (open it in DevTools' Performance panel) and prints its functions by their own time.
 // Threads: node's one; every step is awaited in turn.
 import fs from 'node:fs';
@@ -49,6 +51,8 @@ const kCard = (index, part) => `ListItem[${index}]/ListItemBackgroundGradation/$
 const kScripts = {
   start: ['until scene Menu 120', 'frames 1', 'quit'],
   idle: ['until scene Menu 120', 'frames 30', 'wait 100000'],
+  // No script: the app as a user has it, drawing only frames that differ from the one shown.
+  'idle-window': [],
   slideshow: ['until scene Menu 120', 'click OffVRTgl', 'click StartBtn', 'until scene ChannelList 120',
     'until ListItem 120', 'pictures 120', `tap ${kCard(0, 'Thumbnail')}`, 'until scene ContentList 120',
     'until ListItem 120', 'pictures 120', `tap ${kCard(1, 'ContentDLButton')}`, 'until scene SlideshowPlayer 300',
@@ -142,7 +146,7 @@ async function main() {
     console.log(lines.filter((line) => !line.startsWith('wait ')).join('\n'));
     return;
   }
-  if (!kScripts[mode]) throw new Error('mode: start, idle or slideshow');
+  if (!kScripts[mode]) throw new Error('mode: start, idle, idle-window or slideshow');
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vr360-bench-web-'));
   fs.chmodSync(scratch, 0o755);
   const site = new HttpsSite({buildDir: path.resolve(option('--build', 'build')), scratch});
@@ -189,7 +193,11 @@ async function main() {
       await client.send('Profiler.setSamplingInterval', {interval: 500});
       if (mode === 'start') await client.send('Profiler.start');
     }
-    await page.goto(`${url}?script=bench-${mode}.txt&args=` + encodeURIComponent(`--backend ${url} --app-key ${kAppKey}`));
+    if (mode === 'idle-window') {
+      await page.goto(url);
+    } else {
+      await page.goto(`${url}?script=bench-${mode}.txt&args=` + encodeURIComponent(`--backend ${url} --app-key ${kAppKey}`));
+    }
     if (mode === 'start') {
       const end = await waitFor((text) => text.startsWith('vr360: exit '), '"vr360: exit N"');
       if (end.text !== 'vr360: exit 0') throw new Error(end.text);
@@ -208,7 +216,16 @@ async function main() {
       return;
     }
     const last = kScripts[mode].length;
-    await waitFor((text) => text.startsWith(`script: line ${last}:`), `"script: line ${last}"`);
+    if (last > 0) {
+      await waitFor((text) => text.startsWith(`script: line ${last}:`), `"script: line ${last}"`);
+    } else {
+      // Started, and a few seconds for the Menu to settle.
+      const start = Date.now();
+      while (!(await page.evaluate(() => self.Module && Module.calledRun === true)) && Date.now() - start < kLimitMs) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 5000));
+    }
     const pid = browser.process().pid;
     await page.evaluate(() => {
       self.benchFrames = 0;
@@ -224,6 +241,7 @@ async function main() {
     const failed = lines.find((line) => line.text.startsWith('vr360: exit '));
     if (failed) throw new Error('the run ended: ' + failed.text);
     const frames = Math.max(1, frames1 - frames0);
+    if (option('--shot', null)) await page.screenshot({path: option('--shot')});
     console.log(`${((cpu1.total - cpu0.total) / frames).toFixed(6)} ${frames1 - frames0}`);
     if (args.includes('--by-process')) {
       const attributes = await page.evaluate(() => {

@@ -104,4 +104,6 @@ SCRIPT
   echo "docs: lists/*-$mode-$size.png slideshow$suffix.png tour$suffix.png"
 }
 
+# The catalogue first, so that the Menu's pictures show no progress line of its making.
+"$build/src/vr360" --demo --data-dir "$data" channels > "$data/log.txt" 2>&1 || { tail -5 "$data/log.txt"; exit 1; }
 for size in ${SIZES:-1280x720 1920x1080 1080x2340 2520x1080}; do shoot handheld "$size"; shoot stereo "$size"; done

@@ -42,5 +42,11 @@ else
   echo "test-web: no browser build in $web_app (bash scripts/build-web.sh makes it): the app's page is not loaded"
 fi
 if compgen -G "$here/tests/web/*.test.mjs" > /dev/null && [ -f "$web_app/vr360.wasm" ]; then
-  VR360_WEB_DIR="$web_app" VR360_BUILD_DIR="$build_dir" node --test "$here"/tests/web/*.test.mjs
+  # One file at a time: node's runner would start every file's browser and servers at once,
+  # more than a 2-core machine runs within the tests' bounds. Every file runs; any failure
+  # fails the run.
+  for test_file in "$here"/tests/web/*.test.mjs; do
+    VR360_WEB_DIR="$web_app" VR360_BUILD_DIR="$build_dir" node --test "$test_file" || status=1
+  done
+  exit "$status"
 fi

@@ -4,8 +4,7 @@
 //     (/vr360-config.json at the page's own origin; the stored copy when offline);
 //   - viewer mode: enterViewerMode() asks for fullscreen and a landscape lock (both need a
 //     user's gesture and a secure page; a refusal is logged, the mode goes on without it, and
-//     the next tap asks again), leaveViewerMode() gives both back unless the mode starts again
-//     within a moment (the next scene of the viewer);
+//     the next tap asks again), leaveViewerMode() gives both back;
 //   - motion: the first tap asks for DeviceOrientation permission where the browser requires
 //     it (iOS); headPose() is the latest {alpha, beta, gamma} in degrees with the screen's
 //     orientation angle now, or null before the first event; hasMotionSensors() says whether
@@ -27,7 +26,6 @@
     backHandler: null,
     viewer: false,
     viewerPending: false,  // fullscreen or the lock was refused: asked again at the next tap
-    leaveTimer: 0,
   };
 
   function log(text) {
@@ -50,7 +48,6 @@
   async function enterViewerMode() {
     state.viewer = true;
     state.viewerPending = false;
-    clearTimeout(state.leaveTimer);
     const root = document.documentElement;
     try {
       if (!document.fullscreenElement && root.requestFullscreen) await root.requestFullscreen({navigationUI: 'hide'});
@@ -72,18 +69,8 @@
   }
   window.addEventListener('pointerup', askViewerAgain, true);
 
-  // Each scene of the viewer ends the mode and the next starts it again a few frames later: the
-  // screen is given back only when no scene has taken the mode up within kViewerGraceMs (a
-  // fullscreen given back could not be asked for again without a tap).
-  const kViewerGraceMs = 1500;
-  function leaveViewerMode() {
+  async function leaveViewerMode() {
     state.viewer = false;
-    clearTimeout(state.leaveTimer);
-    state.leaveTimer = setTimeout(giveScreenBack, kViewerGraceMs);
-  }
-
-  async function giveScreenBack() {
-    if (state.viewer) return;
     state.viewerPending = false;
     try {
       if (screen.orientation && screen.orientation.unlock) screen.orientation.unlock();

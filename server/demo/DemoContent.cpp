@@ -78,23 +78,39 @@ PaintedPhoto PaintPhoto(const PhotoPlan& photo, const Sizes& sizes, const TextPa
     return {std::move(frame), std::move(left)};
 }
 
-// One line on stderr, rewritten in place, when stderr is a terminal.
+// The making's progress: one line on stderr, rewritten in place, when stderr is a terminal,
+// and the share done for a caller that shows it.
 class ProgressLine {
 public:
-    ProgressLine(bool enabled, int photos, int frames, int packages)
-        : mEnabled(enabled && isatty(STDERR_FILENO)), mPhotos(photos), mFrames(frames), mPackages(packages) {}
+    ProgressLine(bool showLine, std::function<void(float)> onProgress, int photos, int frames, int packages)
+        : mShowLine(showLine && isatty(STDERR_FILENO)), mOnProgress(std::move(onProgress)), mPhotos(photos),
+          mFrames(frames), mPackages(packages) {}
     ~ProgressLine() {
         if (mPrinted) std::fputc('\n', stderr);
     }
     std::atomic<int> photos{0}, frames{0}, packages{0};
 
     void Show(bool force = false) {
-        if (!mEnabled) return;
-        std::unique_lock lock(mMutex, std::try_to_lock);
-        if (!lock) return;
+        if (!mShowLine && !mOnProgress) return;
+        // A forced call waits for its turn: the last one reports the end.
+        std::unique_lock lock(mMutex, std::defer_lock);
+        if (force) {
+            lock.lock();
+        } else if (!lock.try_lock()) {
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
-        if (!force && mPrinted && now - mLast < std::chrono::milliseconds(100)) return;
+        if (!force && mShown && now - mLast < std::chrono::milliseconds(100)) return;
         mLast = now;
+        mShown = true;
+        if (mOnProgress) {
+            // The three counts weigh alike: photos and movie frames are made side by side, the
+            // packages after the photos.
+            const float share = (Share(photos, mPhotos) + Share(frames, mFrames) + Share(packages, mPackages)) / 3.0f;
+            mDone = std::max(mDone, share);
+            mOnProgress(mDone);
+        }
+        if (!mShowLine) return;
         mPrinted = true;
         std::fprintf(stderr, "\rmaking the demo catalogue: photos %d/%d, movie frames %d/%d, packages %d/%d ",
                      photos.load(), mPhotos, frames.load(), mFrames, packages.load(), mPackages);
@@ -102,11 +118,18 @@ public:
     }
 
 private:
-    bool mEnabled;
+    static float Share(const std::atomic<int>& done, int total) {
+        return total > 0 ? std::clamp(static_cast<float>(done.load()) / static_cast<float>(total), 0.0f, 1.0f) : 1.0f;
+    }
+
+    bool mShowLine;
+    std::function<void(float)> mOnProgress;
     int mPhotos, mFrames, mPackages;
     std::mutex mMutex;
     std::chrono::steady_clock::time_point mLast{};
+    bool mShown = false;
     bool mPrinted = false;
+    float mDone = 0.0f;
 };
 
 bool WriteFile(const fs::path& file, const Bytes& bytes, std::string& error) {
@@ -220,7 +243,8 @@ nlohmann::ordered_json HotspotManifest(const PackagePhoto& photo) {
 // JSON text as the packages carry it; floating-point values always keep their ".0".
 std::string ManifestText(const nlohmann::ordered_json& json) { return json.dump(2) + "\n"; }
 
-std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) {
+std::string Generate(const fs::path& staging, const DemoContentOptions& options) {
+    const DemoSize size = options.size;
     const DemoPlan& plan = TheDemoPlan();
     const Sizes sizes = SizesFor(size);
     std::error_code ec;
@@ -229,7 +253,7 @@ std::string Generate(const fs::path& staging, DemoSize size, bool showProgress) 
         if (ec) return "cannot create " + (staging / sub).string() + ": " + ec.message();
     }
     const int movieFrames = sizes.movie.frameCount + static_cast<int>(plan.stereoMovies.size()) * sizes.stereoFrameCount;
-    ProgressLine progress(showProgress, static_cast<int>(plan.photos.size()), movieFrames,
+    ProgressLine progress(options.showProgress, options.onProgress, static_cast<int>(plan.photos.size()), movieFrames,
                           static_cast<int>(plan.packages.size()));
     progress.Show(true);
 
@@ -482,6 +506,8 @@ DemoSize DemoSizeFromEnvironment() {
     return value && std::string(value) == "small" ? DemoSize::Small : DemoSize::Full;
 }
 
+bool IsDemoContentFinished(const fs::path& dir, DemoSize size) { return IsFinished(dir, size); }
+
 DemoContentResult EnsureDemoContent(const fs::path& target, const DemoContentOptions& options) {
     DemoContentResult result;
     if (target.empty()) {
@@ -519,7 +545,7 @@ DemoContentResult EnsureDemoContent(const fs::path& target, const DemoContentOpt
     const DirectoryLock stagingLock(staging);
     const auto started = std::chrono::steady_clock::now();
     Log::Info("demo catalogue: making it in " + cleanDir.string() + " (" + DescribeSize(options.size) + " size)");
-    if (std::string error = Generate(staging, options.size, options.showProgress); !error.empty()) {
+    if (std::string error = Generate(staging, options); !error.empty()) {
         fs::remove_all(staging, ec);
         result.error = error;
         return result;

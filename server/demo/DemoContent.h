@@ -19,6 +19,7 @@
 // both end with one finished catalogue. Blocks until done (seconds at full size).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vr360::server::demo {
@@ -34,6 +35,10 @@ struct DemoContentOptions {
     bool ownsDirectory = false;
     // A progress line on stderr, when stderr is a terminal.
     bool showProgress = true;
+    // Told the share done (0 to 1, never less than it was told before) from the generating
+    // threads, one call at a time, at most every 100 ms and once at the end; not called when
+    // a finished catalogue is reused. For a screen that shows the making.
+    std::function<void(float done)> onProgress;
 };
 
 struct DemoContentResult {
@@ -46,6 +51,9 @@ struct DemoContentResult {
 DemoSize DemoSizeFromEnvironment();
 
 DemoContentResult EnsureDemoContent(const std::filesystem::path& dir, const DemoContentOptions& options = {});
+
+// True when DIR holds a finished catalogue of this size (EnsureDemoContent would reuse it).
+bool IsDemoContentFinished(const std::filesystem::path& dir, DemoSize size);
 
 // The marker file's name and its text for a size (what a finished catalogue holds).
 extern const char* const kDemoMarkerFile;

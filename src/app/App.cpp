@@ -11,6 +11,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AppWindow.h"
+#include "app/BackendQueries.h"
 #include "app/CatalogueCommands.h"
 #include "app/DemoBackend.h"
 #include "app/FrameLoop.h"
@@ -23,6 +24,7 @@
 #include "app/PointerCommands.h"
 #include "app/QuitSignals.h"
 #include "app/ScriptDriver.h"
+#include "core/AppObject.h"
 #include "core/Constants.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -33,10 +35,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/storage/DataDirectory.h"
+#include "engine/storage/SafeName.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "service/BackendConfig.h"
 #include "service/CatalogueManager.h"
+#include "service/ChannelDto.h"
+#include "service/ChannelId.h"
+#include "service/ContentDto.h"
 #include "scenes/SceneBuilders.h"
 
 namespace vr360 {
@@ -111,8 +117,6 @@ public:
             std::fprintf(stderr, "vr360: %s\n", windowError.c_str());
             return 1;
         }
-        // After the window: without a display the one line above comes before any other work.
-        if (options.demo && !(mDemo = StartDemo(dataDir, options))) return 1;
         // A backend on loopback counts as reachable; the URL comes from the flag, the environment
         // or config.json, whichever gives it first.
         std::vector<std::string> backendArgs;
@@ -123,24 +127,41 @@ public:
             engine.GetReachability().SetBackendUrl(config.AppURL);
             CatalogueManager::SetSettings(config);
         };
-        if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
+        // The demo catalogue is made and served from this process (the server outlives the
+        // engine), on the job runner: the window draws meanwhile.
+        std::optional<BackendConfig> backendConfig;
+        BackendSetup& setup = BackendSetup::Current();
+        setup.use = useBackend;
+        setup.makeDemo = [this, dataDir](const BackendSetup::Progress& progress,
+                                         std::string& error) -> std::optional<BackendConfig> {
+            std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error, progress);
+            if (!started) return std::nullopt;
+            BackendConfig config{started->BaseUrl(), started->AppKey()};
+            mDemo = std::move(started);  // read again only once the engine, and its jobs, are gone
+            return config;
+        };
+        if (options.demo && (DemoBackend::IsMade(dataDir) || options.openLink)) {
+            // --demo with the catalogue made before: only its server starts (at once). A link
+            // is looked up in the catalogue before the first scene, so with one the catalogue
+            // is made first.
+            if (!(mDemo = StartDemo(dataDir, options))) return 1;
+            backendConfig = BackendConfig{*options.backendUrl, *options.appKey};
+            useBackend(*backendConfig);
+        } else if (options.demo) {
+            // --demo's first start: the catalogue is made once the first frame is on the screen;
+            // it will serve on loopback, which counts as reachable from the start.
+            mStartDemo = true;
+            setup.QueueDemo();
+            engine.GetReachability().SetBackendUrl("http://127.0.0.1/");
+        } else if (auto backend = ResolveBackendConfig(backendArgs); backend.Config) {
             useBackend(*backend.Config);
+            backendConfig = backend.Config;
         } else if (options.backendUrl) {
             engine.GetReachability().SetBackendUrl(*options.backendUrl);
         } else {
-            // Nothing configured: the channel list says so and offers the demo catalogue, which
-            // then serves from this process as with --demo (the server outlives the engine).
-            BackendSetup& setup = BackendSetup::Current();
+            // Nothing configured: the channel list says so and offers the demo catalogue.
             setup.missing = backend.Error;
             setup.configFile = (ConfigDirectory() / "config.json").string();
-            setup.use = useBackend;
-            setup.makeDemo = [this, dataDir](std::string& error) -> std::optional<BackendConfig> {
-                std::unique_ptr<DemoBackend> started = DemoBackend::Start(dataDir, error);
-                if (!started) return std::nullopt;
-                BackendConfig config{started->BaseUrl(), started->AppKey()};
-                mDemo = std::move(started);
-                return config;
-            };
             Log::Warning("vr360: no catalogue backend is set up (" + backend.Error +
                          "); the channel list offers the demo catalogue");
         }
@@ -155,8 +176,10 @@ public:
         mWindowed = !options.offscreen;  // a visible window paces the frames by its swap
         if (!mWindowed) Log::Info("vr360: drawing offscreen");
 
+        // A link starts on its content's list, which opens the content once its list is in.
+        const bool linked = options.openLink && FindLinkedContent(options, backendConfig);
         RegisterAllScenes(engine.Scenes());
-        engine.Scenes().LoadScene(Constants::SCENE_NAME_MENU);
+        engine.Scenes().LoadScene(linked ? Constants::SCENE_NAME_CONTENT : Constants::SCENE_NAME_MENU);
 
         if (options.scriptFile) {
             mScript = std::make_unique<ScriptDriver>(engine);
@@ -206,6 +229,11 @@ public:
         Graphics& graphics = mWindow->GetGraphics();
         const auto frameStart = FrameClock::now();
         engine.RunFrame();
+        if (mStartDemo) {
+            // After the first frame, so that its drawing does not wait for a core.
+            mStartDemo = false;
+            BackendSetup::Current().StartDemo();
+        }
         if (mFrameTimes.IsOpen()) {
             // The frame ends when it is drawn, not when its commands are queued: the software
             // rasteriser draws on its own threads after the swap.
@@ -242,6 +270,47 @@ public:
 
 private:
     using FrameClock = std::chrono::steady_clock;
+
+    // Looks the linked content up (waiting for the backend, as the library commands do, before
+    // the first frame) and leaves it to the content list; false, said on stderr, when it cannot
+    // be found: the app then starts at the menu as usual.
+    bool FindLinkedContent(const AppOptions& options, const std::optional<BackendConfig>& config) {
+        const ViewLink& link = *options.openLink;
+        const std::string what = "vr360: --open " + SafeName::Quote(link.contentId) + ": ";
+        std::optional<std::int32_t> channelId;
+        if (options.openChannel) {
+            channelId = ParseChannelId(*options.openChannel);
+            if (!channelId) {
+                std::fprintf(stderr, "%s--channel must be a 32-bit integer, not %s\n", what.c_str(),
+                             SafeName::Quote(*options.openChannel).c_str());
+                return false;
+            }
+        }
+        if (options.offline) {
+            std::fprintf(stderr, "%s%s\n", what.c_str(), OfflineText("--open").c_str());
+            return false;
+        }
+        if (!config) {
+            std::fprintf(stderr, "%sno catalogue backend is set up; starting at the menu\n", what.c_str());
+            return false;
+        }
+        auto service = CatalogueManager::GetInstance(*config, InlineDelivery());
+        const ContentLookup lookup = FindContent(*service, link.contentId, channelId, config->AppURL,
+                                                 [this] { return mQuitSignals->Requested(); });
+        if (!lookup.error.empty() || !lookup.content) {
+            const std::string why = !lookup.error.empty() ? lookup.error
+                                    : "there is no such content " +
+                                          (channelId ? "in channel " + std::to_string(*channelId) : std::string("in any channel"));
+            std::fprintf(stderr, "%s%s; starting at the menu\n", what.c_str(), why.c_str());
+            return false;
+        }
+        AppObject::selectedChannelDto() = lookup.channel;
+        AppObject::contentCurrentPageNo() = 1;
+        AppObject::openContentId() = link.contentId;
+        AppObject::openView() = link;
+        Log::Info(what + "found in channel " + lookup.channel->ChannelID().value_or(""));
+        return true;
+    }
     struct SceneTeardown {
         Engine& engine;
         ~SceneTeardown() { engine.GetScene().DestroyEverything(); }
@@ -266,6 +335,7 @@ private:
     FrameTimesFile mFrameTimes;
     bool mWindowed = true;
     bool mSkipUnchanged = false;
+    bool mStartDemo = false;
     FrameClock::time_point mNextFrame;
     long long mFrames = 0;
 };

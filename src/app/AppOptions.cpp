@@ -7,6 +7,8 @@ namespace vr360 {
 
 const char* AppUsage() {
     return "usage: vr360 [options]                 open the app at the menu\n"
+           "       vr360 --open 'CONTENT_ID[?t=SECONDS&yaw=DEG&pitch=DEG&fov=DEG]' [--channel ID]\n"
+           "                                        start on that content in that view\n"
            "       vr360 channels [--json]          list the catalogue's channels\n"
            "       vr360 contents CHANNEL_ID [--json]\n"
            "       vr360 install CONTENT_ID [--channel ID] | installed | remove CONTENT_ID\n"
@@ -112,6 +114,19 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             auto v = value("--viewer-profile");
             if (!v) return result;
             o.viewerProfile = *v;
+        } else if (arg == "--open" && !inSubcommand) {
+            auto v = value("--open");
+            if (!v) return result;
+            ViewLinkParse parsed = ParseViewLink(*v);
+            if (!parsed.link) {
+                result.error = "vr360: --open: " + parsed.error;
+                return result;
+            }
+            o.openLink = std::move(parsed.link);
+        } else if (arg == "--channel" && !inSubcommand) {
+            auto v = value("--channel");
+            if (!v) return result;
+            o.openChannel = *v;
         } else if (arg == "--window") {
             auto v = value("--window");
             if (!v) return result;
@@ -138,6 +153,7 @@ ParseResult ParseAppOptions(const std::vector<std::string>& args) {
             return result;
         }
     }
+    if (o.openChannel && !o.openLink) result.error = "vr360: --channel goes with --open (or install) (see --help)";
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ViewLink.h"
+
 namespace vr360 {
 
 struct AppOptions {
@@ -19,6 +21,10 @@ struct AppOptions {
     std::optional<long long> frames;
     // A viewer profile to scan (a file; a phone would scan the viewer's code).
     std::optional<std::string> viewerProfile;
+    // `--open LINK`: the app starts on this content in this view (core/ViewLink.h), looked for in
+    // `openChannel` when given (`--channel ID` beside it), else in every channel.
+    std::optional<ViewLink> openLink;
+    std::optional<std::string> openChannel;
     bool offline = false;
     bool fixedStep = false;
     // Prints each script line as it starts ("script: line N: TEXT"): the page's tests follow a

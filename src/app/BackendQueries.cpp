@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "engine/PrintableText.h"
+#include "service/ChannelDto.h"
+#include "service/ChannelId.h"
+#include "service/ContentDto.h"
 
 namespace vr360 {
 namespace {
@@ -85,6 +88,35 @@ std::string CatalogueFailureText(const CatalogueFailure& failure, const std::str
 
 std::string OfflineText(const std::string& command) {
     return "offline (--offline): `" + command + "` needs the backend; nothing was asked";
+}
+
+ContentLookup FindContent(CatalogueManager& service, const std::string& contentId,
+                          const std::optional<std::int32_t>& channelId, const std::string& url,
+                          const std::function<bool()>& stop) {
+    ContentLookup lookup;
+    BackendAnswer<ChannelDtoList> channels = FetchChannelList(service, url, stop);
+    if (!channels.list) {
+        lookup.error = channels.error;
+        return lookup;
+    }
+    for (const ChannelDtoPtr& channel : *channels.list) {
+        const std::optional<std::int32_t> id = channel ? ParseChannelId(channel->ChannelID().value_or("")) : std::nullopt;
+        if (!id || (channelId && *id != *channelId)) continue;
+        BackendAnswer<ContentDtoList> contents = FetchContentList(service, *id, url, stop);
+        if (!contents.list) {
+            lookup.error = contents.error;
+            return lookup;
+        }
+        for (const ContentDtoPtr& content : *contents.list) {
+            if (content && content->ContentID().value_or("") == contentId) {
+                lookup.channel = channel;
+                lookup.content = content;
+                return lookup;
+            }
+        }
+        if (channelId) break;
+    }
+    return lookup;
 }
 
 }  // namespace vr360

@@ -29,6 +29,18 @@ BackendAnswer<ChannelDtoList> FetchChannelList(CatalogueManager& service, const 
 BackendAnswer<ContentDtoList> FetchContentList(CatalogueManager& service, std::int32_t channelId, const std::string& url,
                                                const std::function<bool()>& stop = {});
 
+// Where a content was found: its channel as the channel list gives it, and its record.
+struct ContentLookup {
+    ChannelDtoPtr channel;
+    ContentDtoPtr content;
+    std::string error;  // set when the backend failed; both none and no error: not found
+};
+// Looks for `contentId` in channel `channelId` when given, else in every channel of the channel
+// list in its order.
+ContentLookup FindContent(CatalogueManager& service, const std::string& contentId,
+                          const std::optional<std::int32_t>& channelId, const std::string& url,
+                          const std::function<bool()>& stop = {});
+
 // The message for a list request that did not give a catalogue; empty when it did.
 std::string CatalogueFailureText(const CatalogueFailure& failure, const std::string& url);
 

@@ -6,11 +6,13 @@
 
 namespace vr360 {
 
-std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path& dataDir, std::string& error) {
+std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path& dataDir, std::string& error,
+                                                std::function<void(float done)> onProgress) {
     const std::filesystem::path dir = dataDir / kDirectoryName;
     server::demo::DemoContentOptions content;
     content.size = server::demo::DemoSizeFromEnvironment();
     content.ownsDirectory = true;  // the app's own directory: anything unfinished there is replaced
+    content.onProgress = std::move(onProgress);
     const server::demo::DemoContentResult made = server::demo::EnsureDemoContent(dir, content);
     if (!made.ok) {
         error = "cannot make the demo catalogue in " + dir.string() + ": " + made.error;
@@ -28,6 +30,10 @@ std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path& dat
     }
     Log::Info("vr360: demo catalogue served at " + backend->BaseUrl());
     return backend;
+}
+
+bool DemoBackend::IsMade(const std::filesystem::path& dataDir) {
+    return server::demo::IsDemoContentFinished(dataDir / kDirectoryName, server::demo::DemoSizeFromEnvironment());
 }
 
 DemoBackend::~DemoBackend() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/Engine.h"
@@ -275,19 +276,31 @@ void ScriptDriver::RegisterBuiltins() {
     });
 
     Register("key", [](const Args& args, std::string& error) -> std::optional<ScriptStep> {
+        // The keys a person drives the app with besides pointing: back, and the focus keys.
+        static const std::map<std::string, std::vector<Key>> kKeys = {
+            {"back", {Key::Escape}}, {"tab", {Key::Tab}}, {"shift+tab", {Key::Shift, Key::Tab}}, {"enter", {Key::Enter}},
+            {"c", {Key::C}}};
         long long frames = 1;
-        if (args.size() < 2 || args.size() > 3 || args[1] != "back" || (args.size() == 3 && (!ParseCount(args[2], frames) || frames < 1))) {
-            error = "usage: key back [FRAMES]";
+        const auto keys = args.size() >= 2 ? kKeys.find(args[1]) : kKeys.end();
+        if (args.size() < 2 || args.size() > 3 || keys == kKeys.end() ||
+            (args.size() == 3 && (!ParseCount(args[2], frames) || frames < 1))) {
+            error = "usage: key back|tab|shift+tab|enter|c [FRAMES]";
             return std::nullopt;
         }
-        return [frames, held = 0LL](ScriptContext& ctx) mutable {
+        return [frames, held = 0LL, keys = keys->second](ScriptContext& ctx) mutable {
             Input& input = ctx.engine.GetInput();
             if (held < frames) {
-                input.SetKey(Key::Escape, true);
+                for (Key key : keys) input.SetKey(key, true);
                 ++held;
                 return ScriptStatus::Running();
             }
-            input.SetKey(Key::Escape, false);
+            // Up for a frame before the next command: a key pressed again at once would
+            // otherwise never be seen to come up, and its second press would be lost.
+            if (held == frames) {
+                for (Key key : keys) input.SetKey(key, false);
+                ++held;
+                return ScriptStatus::Running();
+            }
             return ScriptStatus::Done();
         };
     });

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/TextHolder.h"
 #include "engine/tasks/JobRunner.h"
 #include "catalogue/ListRequestDone.h"
 #include "service/CatalogueManager.h"
@@ -64,6 +65,23 @@ void ChannelListScene::settingInitPosition() {
 
 Task ChannelListScene::Init() {
     ShowLoadingAlert();
+    // The demo catalogue still being made (or failed before: a reload tries again): the list
+    // waits behind the loading alert, which tells how far the making is.
+    BackendSetup& setup = BackendSetup::Current();
+    if (setup.PollDemo() == BackendSetup::DemoState::Failed) setup.StartDemo();
+    while (setup.PollDemo() == BackendSetup::DemoState::Making) {
+        SetLoadingText(DemoMakingText(setup.DemoProgress()));
+        co_await NextFrame{};
+    }
+    if (setup.PollDemo() == BackendSetup::DemoState::Failed) {
+        DismissLoadingAlert();
+        ShowReloadAlert();
+        SetActive(mListReloadBtn, false);
+        SetActive(mPagingObj, false);
+        InitUI();
+        co_return;
+    }
+    SetLoadingText("Loading\u2026");
     std::shared_ptr<CatalogueManager> service = CatalogueManager::GetInstance();
     auto reply = std::make_shared<ChannelListReply>();
     auto store = [weak = std::weak_ptr<ChannelListReply>(reply)](std::optional<ChannelDtoList> list) {
@@ -81,7 +99,7 @@ Task ChannelListScene::Init() {
         mTotalPageNum = GetTotalPage();
         SetActive(mPagingObj, true);
     } else {
-        if (BackendSetup::Current().OffersDemo()) {
+        if (setup.OffersDemo()) {
             ShowNoBackendAlert();
         } else {
             ShowReloadAlert();
@@ -99,34 +117,14 @@ void ChannelListScene::ShowNoBackendAlert() {
 
 void ChannelListScene::DemoBtn_Click(SceneObject* /*senderObj*/) {
     DestroyAlert("NoBackendAlert");
-    if (RunningTaskCount("StartDemoCatalogue") == 0) StartTask("StartDemoCatalogue", StartDemoCatalogue());
+    BackendSetup::Current().StartDemo();
+    ReloadList(Init());
 }
 
-Task ChannelListScene::StartDemoCatalogue() {
-    ShowLoadingAlert();
-    struct Made {
-        std::optional<BackendConfig> config;
-        std::string error;
-    };
-    // The job owns a copy of the maker; it paints the catalogue the first time (seconds).
-    auto make = [maker = BackendSetup::Current().makeDemo] {
-        Made made;
-        made.config = maker(made.error);
-        return made;
-    };
-    JobResult<Made> job = RunJob(std::move(make), "demo catalogue");
-    co_await job;
-    DismissLoadingAlert();
-    if (!job.Succeeded() || !job.Value().config) {
-        Log::Warning("ChannelList: the demo catalogue could not be started: " +
-                     (job.Succeeded() ? job.Value().error : job.Error()));
-        ShowReloadAlert();
-        co_return;
-    }
-    BackendSetup& setup = BackendSetup::Current();
-    setup.use(*job.Value().config);
-    setup.missing.reset();
-    ReloadList(Init());
+void ChannelListScene::SetLoadingText(const std::string& text) {
+    SceneObject* alert = mLoardingAlertObj.Get();
+    SceneObject* line = alert ? alert->FindChild("AlertText") : nullptr;
+    if (auto* holder = line ? line->GetComponent<TextHolder>() : nullptr; holder && holder->GetText() != text) holder->SetText(text);
 }
 
 void ChannelListScene::OnCompleteChannelList(const std::optional<ChannelDtoList>& list) {

@@ -40,7 +40,8 @@ private:
     Task Init();
     void ShowNoBackendAlert();
     void DemoBtn_Click(SceneObject* senderObj);
-    Task StartDemoCatalogue();
+    // The loading alert's text (it tells how far the demo catalogue's making is).
+    void SetLoadingText(const std::string& text);
 
     VrModeControllerCustom mVrModeController;
 };

@@ -117,7 +117,44 @@ Task ContentListScene::Init() {
         SetActive(mListReloadBtn, false);
         SetActive(mPagingObj, false);
     }
+    const ContentDtoPtr linked = TakeLinkedContent();
     InitUI();
+    if (linked) OpenLinked(linked);
+}
+
+ContentDtoPtr ContentListScene::TakeLinkedContent() {
+    if (!AppObject::openContentId()) return nullptr;
+    const std::string id = *AppObject::openContentId();
+    AppObject::openContentId().reset();
+    for (std::size_t i = 0; i < ListCount(); ++i) {
+        const ContentDtoPtr& record = std::get<ContentDtoPtr>((*mListItem)[i]);
+        if (!record || record->ContentID().value_or("") != id) continue;
+        mCurrentPageNo = static_cast<int>(i) / PageOfContentNum + 1;
+        mStartIndex = (mCurrentPageNo - 1) * PageOfContentNum;
+        StorePage();
+        return record;
+    }
+    Log::Warning("ContentList: the linked content " + SafeName::Quote(id) + " is not in this channel's list");
+    AppObject::openView().reset();
+    return nullptr;
+}
+
+void ContentListScene::OpenLinked(const ContentDtoPtr& content) {
+    AppObject::selectedContentDto() = content;
+    const std::optional<std::string> directory = ContentDirectory(*content);
+    const PlayType* playType = FindPlayType(content->PlayType().value_or(""));
+    if (directory && playType && Utils::IsExists(*directory, false)) {
+        ContentDownLoad(nullptr);  // installed: plays it
+        return;
+    }
+    if (playType && playType->streams && Utils::IsNetWorkConnect()) {
+        ContentStreaming(nullptr);
+        return;
+    }
+    // Only a download plays it: its card is on view with the download button.
+    Log::Info("ContentList: the linked content " + SafeName::Quote(content->ContentID().value_or("")) +
+              " plays once downloaded; its card offers the download");
+    AppObject::openView().reset();
 }
 
 void ContentListScene::OnCompleteContentList(const std::optional<ContentDtoList>& list) {

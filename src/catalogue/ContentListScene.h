@@ -76,6 +76,12 @@ public:
     void VisitRefs(RefVisitor& visit) override;
 
 private:
+    // A linked content (AppObject::openContentId()) in the loaded list: taken, and the page that
+    // holds it made the current one; none when no link waits or the list lacks it.
+    ContentDtoPtr TakeLinkedContent();
+    // Opens it as its card would: played when installed, else streamed when it streams, else
+    // left on its page with its download offered.
+    void OpenLinked(const ContentDtoPtr& content);
     void settingInitPosition();
     Task Init();
     void ContentStreaming(SceneObject* senderObj);

@@ -25,6 +25,8 @@ struct AppObject::ClassFields {
     OptString movieURL;
     std::int32_t channelCurrentPageNo = 1;
     std::int32_t contentCurrentPageNo = 1;
+    OptString openContentId;
+    std::optional<ViewLink> openView;
 };
 
 AppObject::ClassFields& AppObject::Fields() { return Engine::Current().Owned<ClassFields>(); }
@@ -43,6 +45,8 @@ float& AppObject::cameraAngle() { return Fields().cameraAngle; }
 AppObject::OptString& AppObject::movieURL() { return Fields().movieURL; }
 std::int32_t& AppObject::channelCurrentPageNo() { return Fields().channelCurrentPageNo; }
 std::int32_t& AppObject::contentCurrentPageNo() { return Fields().contentCurrentPageNo; }
+AppObject::OptString& AppObject::openContentId() { return Fields().openContentId; }
+std::optional<ViewLink>& AppObject::openView() { return Fields().openView; }
 
 AppObject* AppObject::GetInstance() { return Fields().sharedInstance.Get(); }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ViewLink.h"
 #include "core/ViewingMode.h"
 #include "engine/scene/Behaviour.h"
 
@@ -51,6 +52,10 @@ public:
     static OptString& movieURL();
     static std::int32_t& channelCurrentPageNo();
     static std::int32_t& contentCurrentPageNo();
+    // A link being opened (`vr360 --open`): the content the content list opens once its list
+    // has come, and the view its player starts in (each taken once by whoever uses it).
+    static OptString& openContentId();
+    static std::optional<ViewLink>& openView();
 
     // What isVRMode and isGyroFlg say together, now.
     static ViewingMode CurrentViewingMode() { return ViewingModeOf(isVRMode(), isGyroFlg()); }

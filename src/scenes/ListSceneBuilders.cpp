@@ -97,7 +97,12 @@ void BuildListBase(Scene& scene, BaseListScene& script, const std::string& headi
 
     script.mItemObj = scene.CreateObject("ItemObj");
     script.mAlertObj = scene.CreateObject("AlertObject");
-    camera->GetComponent<FitListView>()->alertLayer = script.mAlertObj;
+    auto* fit = camera->GetComponent<FitListView>();
+    fit->alertLayer = script.mAlertObj;
+    fit->keepInView[0] = menuTitle;
+    fit->keepInView[1] = script.mPageTitleText;
+    fit->keepInView[2] = controls;
+    fit->keepInView[3] = script.mItemObj;
 
     script.mNetworkAlertItemPrefab =
         MakeOneButtonAlertTemplate(scene, "NetworkAlertItemPrefab", Icon::WifiOff,

@@ -211,7 +211,8 @@ SceneObject* MakeOneButtonAlertTemplate(Scene& scene, std::string name, Icon pic
 }
 
 SceneObject* MakeLoadingAlertTemplate(Scene& scene) {
-    SceneObject* alert = MakeAlertRoot(scene, "LoadingAlert", {2.2f, 1.1f});
+    // Wide enough for the demo catalogue's progress line ("Making the demo catalogue… 42%").
+    SceneObject* alert = MakeAlertRoot(scene, "LoadingAlert", {2.8f, 1.1f});
     SceneObject* icon = MakePanel(scene, alert, "Icon", {0.0f, 0.15f, kLayer}, {0.45f, 0.45f}, kText);
     icon->GetComponent<MeshRenderer>()->SetSharedMaterial(
         IconMaterial(IconTexture(Icon::Loading, glm::vec4(0.0f), kAccent), "Loading"));

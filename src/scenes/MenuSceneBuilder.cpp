@@ -1,3 +1,4 @@
+#include "menus/DemoProgressLine.h"
 #include "menus/MenuScene.h"
 #include "menus/ReloadOnResize.h"
 #include "scenes/MenuSceneBuilders.h"
@@ -34,6 +35,11 @@ void BuildMenuScene(Scene& scene) {
                                kAccentColor);
     Button* help = MakeButton(scene, panel, "HelpButton", layout.help, kIconHelp, "Help");
     Button* license = MakeButton(scene, panel, "LicenseButton", layout.license, kIconLicense, "Licenses");
+
+    // While the demo catalogue is made in the background: how far it is.
+    Text* demoLine = MakeText(scene, panel, "DemoProgress", layout.status, "", 30, TextAnchor::MiddleCenter, kDimTextColor);
+    demoLine->GetSceneObject()->SetActive(false);
+    panel->AddComponent<DemoProgressLine>()->line = demoLine;
 
     NetworkAlert network = MakeNetworkAlert(scene, canvas);
 

@@ -336,6 +336,7 @@ ChoiceLayout LayoutChoiceScene() {
         // Across from Help and Licenses, at their height.
         layout.dwell = At({0.0f, 0.0f}, {560.0f, 90.0f}, {36.0f + 280.0f, 80.0f});
     }
+    layout.status = layout.dwell;
     const float licenseX = helpX + kInfoButtonSize.x + kInfoButtonGap;
     layout.help = BeforeSafeAreaMove(At({1.0f, 0.5f}, kInfoButtonSize, {helpX, infoY}), kMoveUnits);
     layout.license = BeforeSafeAreaMove(At({1.0f, 0.5f}, kInfoButtonSize, {licenseX, infoY}), -kMoveUnits);

@@ -90,6 +90,7 @@ struct ChoiceLayout {
     Placement help, license;
     Placement back;
     Placement dwell;  // the viewer's gaze-time row ("SelectVR"): bottom left, or under Help
+    Placement status;  // the Menu's line of background work, where the gaze-time row stands
 };
 ChoiceLayout LayoutChoiceScene();
 

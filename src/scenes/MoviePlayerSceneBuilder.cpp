@@ -7,6 +7,7 @@
 #include "engine/render/Collider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "players/BufferingSign.h"
 #include "players/MovieOpening.h"
 #include "players/MoviePlayerScene.h"
 #include "players/MovieTimeline.h"
@@ -82,6 +83,27 @@ MovieTimeline* MakeTimelineRow(Scene& scene, const BottomBar& bar, VideoPlayer* 
     return timeline;
 }
 
+// The sign that the stream waits for data: straight ahead of the camera, a quarter ring turning
+// on a faint full one, "Buffering…" under them.
+void MakeBufferingSign(Scene& scene, const PlayerCamera& camera, VideoPlayer* player) {
+    SceneObject* holder = scene.CreateObject("BufferingSign", camera.object);
+    SceneObject* sign = scene.CreateObject("Sign", holder);
+    sign->GetTransform().SetLocalPosition(glm::vec3(0.0f, 0.0f, 1.5f));
+    auto track = Material::Create("Unlit/Transparent");
+    track->SetColor(glm::vec4(kPlateColor.r, kPlateColor.g, kPlateColor.b, 0.6f));
+    sign->AddComponent<MeshRenderer>(Mesh::CreateRing(0.07f, 0.095f), track)->sortingOrder = 6;
+    SceneObject* spinner = scene.CreateObject("Spinner", sign);
+    spinner->GetTransform().SetLocalPosition(glm::vec3(0.0f, 0.0f, -0.002f));
+    auto turning = Material::Create("Unlit/Transparent");
+    turning->SetColor(kTextColor);
+    spinner->AddComponent<MeshRenderer>(Mesh::CreateRing(0.072f, 0.093f, 64, 0.25f), turning)->sortingOrder = 7;
+    MakeText3D(scene, sign, "BufferingText", glm::vec3(0.0f, -0.15f, -0.002f), "Buffering\u2026", 0.045f);
+    auto* behaviour = holder->AddComponent<BufferingSign>();
+    behaviour->mVideoPlayer = player;
+    behaviour->mSign = sign;
+    behaviour->mSpinner = spinner;
+}
+
 }  // namespace
 
 void BuildMoviePlayerScene(Scene& scene) {
@@ -122,6 +144,7 @@ void BuildMoviePlayerScene(Scene& scene) {
     timeline->mSkipAheadButton = aheadTen->GetSceneObject();
     timeline->mRadialTimer = camera.timer;
     timeline->mCamera = camera.object;
+    MakeBufferingSign(scene, camera, player);
 
     auto* script = scene.CreateObject("MoviePlayerScene")->AddComponent<MoviePlayerScene>();
     script->mBackButton = back->GetSceneObject();

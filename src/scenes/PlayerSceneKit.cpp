@@ -24,6 +24,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/TextMesh.h"
+#include "players/LinkedView.h"
 #include "players/SphereLayout.h"
 #include "vr/BarFitsView.h"
 #include "vr/BottomControl.h"
@@ -201,6 +202,8 @@ PlayerCamera MakePlayerCamera(Scene& scene) {
     SceneObject* ui = scene.CreateObject("VRCameraUI", result.object);
     result.reticleObject = scene.CreateObject("GUIReticle", ui);
     result.reticle = result.reticleObject->AddComponent<Reticle>();
+    auto* linked = result.object->AddComponent<LinkedView>();
+    linked->mNote = MakeText3D(scene, result.object, "LinkNote", glm::vec3(0.0f, -0.22f, 1.5f), "Link copied", 0.05f);
     return result;
 }
 

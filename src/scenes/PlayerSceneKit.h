@@ -6,8 +6,9 @@
 //                    raycaster, the radial timer, a screen fade, CameraRotateGesture (the
 //                    finger-drag mode; it switches itself off in the gyro mode),
 //                    DesktopViewControls (space on the play button, wheel and pinch zoom) and
-//                    TrackedCamera (on in the gyro and head-mounted modes). Below it
-//                    "VRCameraUI/GUIReticle" carries the reticle.
+//                    TrackedCamera (on in the gyro and head-mounted modes), LinkedView (a
+//                    linked view opened, the C key's link; its note "LinkNote" below it). Below
+//                    it "VRCameraUI/GUIReticle" carries the reticle.
 //   "Sphere"         the inside-out sphere the photo or movie is drawn on ("Unlit/Texture").
 //   "BottomControl"  the control bar below the viewer that follows the camera's heading
 //                    (BottomControl), with its plate "BottomControlBG"; the bar's buttons are

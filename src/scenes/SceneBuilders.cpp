@@ -14,6 +14,7 @@
 #include "scenes/MenuSceneBuilders.h"
 #include "scenes/PhotoPlayerSceneBuilders.h"
 #include "scenes/PlayerSceneBuilders.h"
+#include "vr/KeyboardFocus.h"
 
 namespace vr360 {
 
@@ -21,6 +22,7 @@ SceneObject* AddAppObject(Scene& scene) {
     SceneObject* object = scene.CreateObject("AppObject");
     object->AddComponent<AppObject>();
     object->AddComponent<AnalyticsManager>();
+    object->AddComponent<KeyboardFocus>();
     return object;
 }
 

@@ -13,7 +13,8 @@ class SceneObject;
 void RegisterAllScenes(SceneManager& scenes);
 
 // Every scene carries an "AppObject"; the first one made survives, later copies remove
-// themselves, so any scene can be the first one a test or script loads.
+// themselves, so any scene can be the first one a test or script loads. It also carries the
+// keyboard focus (vr/KeyboardFocus.h), which so lives across scene loads.
 SceneObject* AddAppObject(Scene& scene);
 
 // A scene that is only the AppObject and a camera: a neutral place to start from (tests and

@@ -8,15 +8,17 @@
 
 namespace vr360::test {
 
-bool MakeTestMovie(const std::filesystem::path& file, double seconds) {
+bool MakeTestMovie(const std::filesystem::path& file, double seconds, bool indexFirst) {
     const std::string d = std::to_string(seconds);
     const std::string graph = "color=c=0xE00000:s=256x64:r=25:d=" + d + "[top];" +
                               "color=c=0x0000E0:s=256x64:r=25:d=" + d + "[bottom];" +
                               "[top][bottom]vstack[bg];color=c=white:s=16x16:r=25:d=" + d + "[marker];" +
                               "[bg][marker]overlay=x='mod(t*120,240)':y=8";
-    const ProcessResult result = RunProcess("/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                                                "-i", graph, "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                                "-g", "10", file.string()});
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", graph,
+                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "10"};
+    if (indexFirst) args.insert(args.end(), {"-movflags", "+faststart"});
+    args.push_back(file.string());
+    const ProcessResult result = RunProcess("/usr/bin/ffmpeg", args);
     if (result.exitCode != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.output.c_str());
     return result.exitCode == 0;
 }

@@ -5,7 +5,13 @@
 
 #include <cstdlib>
 
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/xr/EyeLayout.h"
+#include "engine/xr/StereoRenderer.h"
 #include "engine/ui/PointerGesture.h"
 #include "engine/ui/UiLayer.h"
 
@@ -97,5 +103,36 @@ void RenderTest::TapAt(glm::vec2 screenPixel) { RunGesture(E(), PointerGesture::
 bool RenderTest::Tap(const std::string& path) { return RunGesture(E(), PointerGesture::TapObject(path)); }
 bool RenderTest::Click(const std::string& path) { return RunGesture(E(), PointerGesture::ClickObject(path)); }
 void RenderTest::Drag(glm::vec2 deltaPerFrame, int frames) { RunGesture(E(), PointerGesture::Drag(deltaPerFrame, frames)); }
+
+std::vector<std::string> OutsideLensClearArea(SceneObject& object, int screenWidth, int screenHeight) {
+    std::vector<std::string> outside;
+    const Camera* camera = Camera::Main();
+    if (!camera) return {"no main camera"};
+    const auto eyes = StereoRenderer::EyeViews(*camera, screenWidth, screenHeight);
+    for (Component* component : object.GetComponentsInChildren<Component>()) {
+        auto* drawable = dynamic_cast<Drawable*>(component);
+        if (!drawable || !component->IsEnabled() || !drawable->GetDrawMesh()) continue;
+        const Bounds b = drawable->GetDrawMesh()->GetBounds();
+        for (const auto& eye : eyes) {
+            glm::vec2 worst{0.0f};
+            bool out = false;
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 local{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
+                                      corner & 4 ? b.max.z : b.min.z};
+                const glm::vec4 clip = eye.projection * eye.view * glm::vec4(component->GetTransform().TransformPoint(local), 1.0f);
+                const glm::vec2 ndc = clip.w > 0.0f ? glm::vec2(clip) / clip.w : glm::vec2(9.0f);
+                if (!InLensClearArea(ndc)) {
+                    out = true;
+                    if (glm::length(ndc) > glm::length(worst)) worst = ndc;
+                }
+            }
+            if (out) {
+                outside.push_back(component->GetSceneObject()->GetPath() + (eye.eye == Eye::Left ? " (left eye, at " : " (right eye, at ") +
+                                  std::to_string(worst.x) + ", " + std::to_string(worst.y) + ")");
+            }
+        }
+    }
+    return outside;
+}
 
 }  // namespace vr360::test

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -17,10 +19,20 @@
 #include "engine/render/Window.h"
 #include "support/EngineTestSupport.h"
 
+namespace vr360 {
+class SceneObject;
+}
+
 namespace vr360::test {
 
 // The program's offscreen window, opened on first use at the given size (later calls resize it).
 Window& SharedOffscreenWindow(int width, int height);
+
+// Where what `object` and its children draw stands outside the lenses' clear area (EyeLayout) of
+// either eye of the stereo display, for the main camera as it looks now on a screen of
+// `screenWidth` × `screenHeight`: one line per drawing with a corner outside, empty when all is
+// inside. Each drawing's mesh box is taken at its corners, turned with the object.
+std::vector<std::string> OutsideLensClearArea(SceneObject& object, int screenWidth, int screenHeight);
 
 class RenderTest : public EngineTest {
 protected:

@@ -6,10 +6,12 @@
 // orientation (DevTools overrides), a finger on the screen, and turning the phone.
 //
 //   hand-held: Menu, channels, the nine views' second page and back, the slideshow installed,
-//              stepped and left by the back button, the tour moved through a hotspot, the
-//              slideshow deleted, the end alert's OK back to the Menu;
+//              stepped and left by the back button, the tour moved through a hotspot, the movie
+//              streamed to its first frame and paused, the slideshow deleted, the end alert's OK
+//              back to the Menu;
 //   viewer:    the head turned by the device's orientation until the gaze selects the next page,
-//              then the slideshow and the tour by gaze, fullscreen asked for on the viewer's tap.
+//              then the slideshow, the tour and the movie by gaze, fullscreen asked for on the
+//              viewer's tap.
 //
 // Each screenshot is the app's own frame (its `screenshot` command, read from the page's file
 // system) or the page's (puppeteer), checked by a few pixel measures. VR360_WEB_SCREENSHOTS=DIR
@@ -166,9 +168,15 @@ const blue = (r, g, b) => b > r + 100;
 const kBackground = [18, 23, 36];
 
 // Where the picture is: the whole screen by hand, each eye in the viewer.
-function views(stereo, middle = true) {
+// Where the picture is: the whole window by hand, each eye in the viewer (`middle`: the middle
+// of each eye, inside its lens outline). An eye is at most as tall as it is wide, in the middle
+// of an upright screen's height.
+function views(stereo, image, middle = true) {
   if (!stereo) return [[0.05, 0.05, 0.95, 0.95]];
-  return middle ? [[0.1, 0.3, 0.4, 0.7], [0.6, 0.3, 0.9, 0.7]] : [[0, 0.1, 0.5, 0.9], [0.5, 0.1, 1, 0.9]];
+  const eye = Math.min(1, image.width / 2 / image.height);
+  const y = (share) => (1 - eye) / 2 + share * eye;
+  return middle ? [[0.1, y(0.3), 0.4, y(0.7)], [0.6, y(0.3), 0.9, y(0.7)]]
+                : [[0, y(0.1), 0.5, y(0.9)], [0.5, y(0.1), 1, y(0.9)]];
 }
 
 function expectSize(image, size, what) {
@@ -183,7 +191,7 @@ function expectMenu(image, what) {
 }
 
 function expectList(image, stereo, what) {
-  for (const view of views(stereo, false)) {
+  for (const view of views(stereo, image, false)) {
     const pictures = share(image, warm, view);
     // The viewer's eyes show a part of the list, with the dark around their lenses (and the
     // nine views' lakes, lights and lavender are not warm): there, the texts and pictures in all.
@@ -194,7 +202,7 @@ function expectList(image, stereo, what) {
 }
 
 function expectSphere(image, stereo, what) {
-  for (const view of views(stereo)) {
+  for (const view of views(stereo, image)) {
     assert.ok(share(image, dark, view) < 0.05, what + ': black on the sphere');
     const [r, g, b] = mean(image, view);
     assert.ok(r + g + b > 120, what + ': a dark sphere');
@@ -214,7 +222,21 @@ function changedShare(a, b) {
 }
 
 function difference(a, b, stereo) {
-  return Math.max(...views(stereo).map((view) => distance(mean(a, view), mean(b, view))));
+  return Math.max(...views(stereo, a).map((view) => distance(mean(a, view), mean(b, view))));
+}
+
+// The players' shots of either journey: each shows its sphere; a step shows the next photo (the
+// sunrise's dark rocks, then the lighthouse's blue sea), a hotspot another place (the market's
+// brown paving, then the fountain court's grey-green), and a paused movie stands still.
+async function expectPlayers(phone, stereo) {
+  for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2', 'movie', 'movie-paused-a']) {
+    expectSphere(await phone.shot(name), stereo, name);
+  }
+  assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), stereo) > 30,
+            'the step showed the same photo');
+  assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), stereo) > 30, 'the hotspot led nowhere');
+  const stillness = changedShare(await phone.shot('movie-paused-a'), await phone.shot('movie-paused-b'));
+  assert.ok(stillness < 0.0005, `the movie moved while paused: ${stillness} of the pixels changed`);
 }
 
 // The hand-held journey. The back button of the browser leaves the second page's list, the
@@ -243,6 +265,13 @@ function handHeldLines() {
     'shot tour-1', 'tap HotspotContainer/HotspotPrefabs', 'photo 60', 'shot tour-2',
     // The browser's back again.
     'until scene ContentList 122', 'until ListItem 60', 'pictures 60',
+    // The movie, streamed: its first frame, then paused; the browser's back leaves it.
+    `tap ${card(0, 'StreamingPlayButton')}`, 'until scene MoviePlayer 60', 'until PlayControlButton 120',
+    'expect missing AlertObject/LoadingAlert', 'shot movie',
+    // A frame decoded just before the pause may still reach the sphere: the first picture is
+    // taken a while after it.
+    'drag 0 8 30', 'tap PlayControlButton', 'wait 2', 'shot movie-paused-a', 'wait 1', 'shot movie-paused-b',
+    'until scene ContentList 124', 'until ListItem 60', 'pictures 60',
     `tap ${card(1, 'DeleteButton')}`, 'until AlertObject/DeleteAlert 30', 'shot delete-alert',
     'tap AlertObject/DeleteAlert/OKButton', 'expect missing AlertObject/DeleteAlert',
     `expect missing ${card(1, 'DeleteButton')}`, `expect exists ${card(2, 'DeleteButton')}`,
@@ -262,7 +291,7 @@ for (const size of kSizes) {
       const {page} = phone;
       // The browser's back button, where the script waits for the scene it leads to.
       for (const waits of ['until scene ChannelList 120', 'until scene ContentList 121', 'until scene ContentList 122',
-                           'until Canvas/EndAlert 123']) {
+                           'until scene ContentList 124', 'until Canvas/EndAlert 123']) {
         await phone.reached(waits);
         await page.goBack();
       }
@@ -272,10 +301,7 @@ for (const size of kSizes) {
       expectMenu(await phone.shot('menu'), 'menu');
       expectMenu(await phone.shot('menu-again'), 'menu again');
       for (const name of ['channels', 'contents-page-2', 'start-here']) expectList(await phone.shot(name), false, name);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2']) expectSphere(await phone.shot(name), false, name);
-      assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), false) > 30,
-                'the step showed the same photo');
-      assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), false) > 30, 'the hotspot led nowhere');
+      await expectPlayers(phone, false);
       // The alerts darken the screen behind them.
       assert.ok(mean(await phone.shot('end-alert'))[2] < mean(await phone.shot('menu'))[2], 'the end alert shows');
       // The page shows the app's frame, the whole screen of it.
@@ -311,9 +337,14 @@ function viewerLines() {
     `gaze ${card(2, 'ContentDLButton')}`, 'until scene VirtualTourPlayer 120', 'photo 60', 'shot tour-1',
     'gaze HotspotContainer/HotspotPrefabs', 'photo 60', 'shot tour-2',
     'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
+    `gaze ${card(0, 'StreamingPlayButton')}`, 'until scene MoviePlayer 60', 'until PlayControlButton 120',
+    'expect missing AlertObject/LoadingAlert', 'shot movie',
+    'gaze PlayControlButton', 'wait 2', 'shot movie-paused-a', 'wait 1', 'shot movie-paused-b',
+    'gaze BackButton', 'until scene ContentList 60', 'until ListItem 60', 'pictures 60',
     `gaze ${card(1, 'DeleteButton')}`, 'until AlertObject/DeleteAlert 30', 'gaze AlertObject/DeleteAlert/OKButton',
     `expect missing ${card(1, 'DeleteButton')}`,
-    'gaze BackBtn', 'until scene Menu 60', 'expect log XR stopped.',
+    // Back at the Menu the viewer is over: the page gives the screen back after a moment.
+    'gaze BackBtn', 'until scene Menu 60', 'expect log XR stopped.', 'frames 60',
     'quit',
   ];
 }
@@ -336,12 +367,17 @@ for (const size of kSizes) {
       const {page, cdp} = phone;
       const turn = (heading, down) => cdp.send('DeviceOrientation.setDeviceOrientationOverride',
                                                heldPhone(size, heading, down));
-      // Held upright, looking a little down at the lists.
+      // The first tap asks for the motion sensors (where the browser wants a permission); then
+      // the phone is held upright, looking a little down at the lists.
+      await phone.reached('click OnVRTgl');
+      await page.touchscreen.tap(4, 4);
       await turn(0, 8);
+      await page.waitForFunction(() => vr360Web.headPose() !== null, {timeout: kSeconds * 1000});
       await phone.reached('shot channels');
       // The viewer's tap (the phone going into its viewer) is the gesture that fullscreen needs.
       await page.touchscreen.tap(4, 4);
       await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: kSeconds * 1000});
+      const sinceFullscreen = phone.log.lines.length;
       await phone.reached('until PreviousBtn 120');
       // The next page's arrow stands 1.5 to the right, 0.4 down and 6.15 ahead of the eyes.
       await turn(Math.atan2(1.5, 6.15) * 180 / Math.PI, Math.atan2(0.4, Math.hypot(1.5, 6.15)) * 180 / Math.PI);
@@ -358,11 +394,11 @@ for (const size of kSizes) {
       // Turned to the arrow (whose selection by gaze led to page 2), the view moved.
       const moved = changedShare(await phone.shot('contents-ahead'), await phone.shot('contents-page-2'));
       assert.ok(moved > 0.02, `the head did not turn: ${moved} of the pixels changed`);
-      for (const name of ['slideshow-1', 'slideshow-2', 'tour-1', 'tour-2']) expectSphere(await phone.shot(name), true, name);
-      assert.ok(difference(await phone.shot('slideshow-1'), await phone.shot('slideshow-2'), true) > 30,
-                'the step showed the same photo');
-      assert.ok(difference(await phone.shot('tour-1'), await phone.shot('tour-2'), true) > 30, 'the hotspot led nowhere');
-      // Back at the Menu the viewer is over: the page leaves fullscreen.
+      await expectPlayers(phone, true);
+      // Back at the Menu the page left fullscreen; between the viewer's scenes it did not (the
+      // fullscreen would need another tap).
+      const askedAgain = phone.log.lines.slice(sinceFullscreen).filter((line) => /no fullscreen/.test(line));
+      assert.deepEqual(askedAgain, [], 'fullscreen was asked for again after the tap');
       await page.waitForFunction(() => document.fullscreenElement === null, {timeout: kSeconds * 1000});
     } finally {
       await phone.close();

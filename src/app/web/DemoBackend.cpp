@@ -1,6 +1,6 @@
 // The browser build's DemoBackend: a page cannot listen for connections, so the demo catalogue
 // comes from vr360-server, which serves the page beside it (scripts/run-web-demo.sh), and
-// --demo fails with a text that says so.
+// --demo fails with a text that says so (on the Menu's line, once the first frame is drawn).
 #include "app/DemoBackend.h"
 
 namespace vr360 {
@@ -9,10 +9,13 @@ namespace server {
 class CatalogueServer {};
 }  // namespace server
 
-std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path&, std::string& error) {
+std::unique_ptr<DemoBackend> DemoBackend::Start(const std::filesystem::path&, std::string& error,
+                                                std::function<void(float)>) {
     error = "the demo catalogue is served by vr360-server next to the page, not from inside it";
     return nullptr;
 }
+
+bool DemoBackend::IsMade(const std::filesystem::path&) { return false; }
 
 DemoBackend::~DemoBackend() = default;
 

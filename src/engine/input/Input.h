@@ -28,7 +28,7 @@ struct Touch {
 };
 
 // Shift stands for either shift key; Digit9 and Digit0 for the number row's keys.
-enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, F, F11, J, L, Shift, Digit9, Digit0, Count };
+enum class Key : int { Escape, Left, Right, Up, Down, Space, Enter, Tab, M, G, R, F, F11, J, L, Shift, Digit9, Digit0, C, Count };
 
 enum class MouseButton : int { Left, Right, Middle, Count };
 

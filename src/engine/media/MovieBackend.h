@@ -63,6 +63,9 @@ public:
     // The sound's volume, 0 (silent) to 100 (as recorded). A backend without a volume of its
     // own ignores it.
     virtual void SetVolume(int /*percent*/) {}
+    // Whether every SeekTo is followed by a Restarted notice once playback stands at the new
+    // place (a backend that does not say so is not waited for).
+    virtual bool ReportsSeekEnd() const { return false; }
     // After Loaded: whether the open file has a video track that plays.
     virtual bool HasVideo() const = 0;
     // The notices since the last call, in order.

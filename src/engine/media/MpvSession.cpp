@@ -278,8 +278,14 @@ std::vector<MovieNotice> MpvSession::TakeNotices() {
                         break;
                     }
                     case kDuration: {
+                        // A stream whose size is not known (an HTTP body sent without a length:
+                        // live, or chunked) has no length yet: mpv's figure then only grows with
+                        // what has come so far, and read as a length it would put the end of the
+                        // seek bar wherever the download stands.
                         MovieNotice notice(MovieNotice::Kind::Duration);
-                        notice.seconds = *static_cast<double*>(property->data);
+                        std::int64_t size = 0;
+                        const bool sized = Api().mpv_get_property(mMpv, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size > 0;
+                        notice.seconds = sized ? *static_cast<double*>(property->data) : 0.0;
                         notices.push_back(notice);
                         break;
                     }

@@ -63,6 +63,7 @@ public:
     void SetPaused(bool paused) override;
     void SeekTo(double seconds) override;
     void SetVolume(int percent) override;
+    bool ReportsSeekEnd() const override { return true; }
     // After Loaded: whether the open file has a video track that plays.
     bool HasVideo() const override;
 

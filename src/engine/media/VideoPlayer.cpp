@@ -68,6 +68,7 @@ void VideoPlayer::Stop() {
     mTime = 0.0;
     mDuration = 0.0;
     mBuffering = false;
+    mSeekPending = false;
 }
 
 void VideoPlayer::Seek(double seconds) {
@@ -77,8 +78,11 @@ void VideoPlayer::Seek(double seconds) {
     if (mDuration > 0.0) to = std::min(to, mDuration);
     mSession->SeekTo(to);
     // The time reads the target until mpv reports from there, so that a second skip before
-    // that report goes on from the first one's target.
+    // that report goes on from the first one's target. Reports of the old place still on their
+    // way are not taken meanwhile (the elapsed time jumped back for a frame or two, and a skip
+    // made then went from there).
     mTime = to;
+    mSeekPending = mSession->ReportsSeekEnd();
 }
 
 void VideoPlayer::SetVolume(int percent) {
@@ -169,7 +173,7 @@ void VideoPlayer::Handle(const MovieNotice& notice) {
             mVideoHeight = notice.height;
             break;
         case MovieNotice::Kind::Time:
-            if (IsPrepared()) mTime = notice.seconds;
+            if (IsPrepared() && !mSeekPending) mTime = notice.seconds;
             break;
         case MovieNotice::Kind::Duration:
             if (mState == State::Opening || IsPrepared()) mDuration = notice.seconds > 0.0 ? notice.seconds : 0.0;
@@ -178,6 +182,7 @@ void VideoPlayer::Handle(const MovieNotice& notice) {
             mBuffering = notice.flag && (mState == State::Opening || IsPrepared());
             break;
         case MovieNotice::Kind::Restarted:
+            mSeekPending = false;
             // Headless there is nothing to draw: playback running is the first frame.
             if (!mSession->Draws() && mLoaded && !mFirstFrameShown) ShowFirstFrame();
             break;

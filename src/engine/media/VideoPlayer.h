@@ -131,6 +131,7 @@ private:
     double mTime = 0.0;
     double mDuration = 0.0;
     bool mBuffering = false;
+    bool mSeekPending = false;  // a seek whose end the session reports has not ended yet
     int mVolume = 100;
     int mVideoWidth = 0;
     int mVideoHeight = 0;

@@ -44,6 +44,12 @@ public:
     // is the horizontal angle, so a phone turned upright shows its view at the same scale as
     // held sideways rather than zoomed in. Off: always the vertical angle.
     bool fieldOfViewOnShorterSide = false;
+    // In the viewer: the vertical half-angle, in degrees, each eye draws with when narrower than
+    // the viewer profile's (0: the profile's). See EyeLayout.
+    float viewerFieldOfView = 0.0f;
+    // In the viewer: how many times finer than the screen each eye is drawn (each way), for
+    // scenes of small text. See StereoRenderer.
+    int viewerEyeScale = 1;
     float nearClipPlane = 0.1f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;

@@ -45,6 +45,7 @@ std::optional<Key> MapKey(SDL_Keycode code) {
         case SDLK_f: return Key::F;
         case SDLK_F11: return Key::F11;
         case SDLK_j: return Key::J;
+        case SDLK_c: return Key::C;
         case SDLK_l: return Key::L;
         case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
         case SDLK_9: case SDLK_KP_9: return Key::Digit9;
@@ -213,6 +214,11 @@ void Window::SetSize(int width, int height) {
 }
 
 void Window::SetIcon(const std::filesystem::path& pngFile) { SetWindowIcon(static_cast<SDL_Window*>(mWindow), pngFile); }
+
+bool Window::SetClipboardText(const std::string& text) {
+    if (mOffscreen) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
 
 void Window::ToggleFullScreen() {
     if (mOffscreen) {

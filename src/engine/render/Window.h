@@ -58,6 +58,8 @@ public:
     int MaxTextureSize() const { return mMaxTextureSize; }
     // The window system's icon (task bar, title) from a PNG file; a bad file costs only the icon.
     void SetIcon(const std::filesystem::path& pngFile);
+    // Puts `text` on the system's clipboard; false where there is none (offscreen).
+    bool SetClipboardText(const std::string& text);
     // Full screen on the desktop, or back to the window; offscreen a no-op that logs once.
     void ToggleFullScreen();
     bool IsFullScreen() const { return mFullScreen; }

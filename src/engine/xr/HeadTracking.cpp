@@ -57,10 +57,10 @@ void HeadTracking::Update(const Input& input, float deltaSeconds, std::uint64_t 
 
 glm::quat HeadTracking::Orientation() { return mHeld ? *mHeld : Source().Orientation(); }
 
-void HeadTracking::RecenterHeading() {
-    auto turned = [](const glm::quat& orientation) {
+void HeadTracking::TurnHeadingTo(float degrees) {
+    auto turned = [degrees](const glm::quat& orientation) {
         const float heading = EulerDegreesFromQuat(orientation).y;
-        return QuatFromEulerDegrees({0.0f, -heading, 0.0f}) * orientation;
+        return QuatFromEulerDegrees({0.0f, degrees - heading, 0.0f}) * orientation;
     };
     if (mHeld) mHeld = turned(*mHeld);
     HeadPoseSource& source = Source();

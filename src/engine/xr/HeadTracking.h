@@ -125,7 +125,9 @@ public:
     // The heading the head points at now becomes heading 0 (the content's front); its pitch
     // and roll stay. Later motion goes on from there; a held orientation turns with it. A
     // source that cannot be turned (TurnTo does nothing) starts over straight ahead instead.
-    void RecenterHeading();
+    void RecenterHeading() { TurnHeadingTo(0.0f); }
+    // The same, with the heading the head points at now becoming `degrees` (a linked view).
+    void TurnHeadingTo(float degrees);
 
 private:
     std::unique_ptr<HeadPoseSource> mSource;

@@ -20,6 +20,7 @@
 #include "engine/render/SoftwareGl.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/xr/EyeLayout.h"
 #include "engine/xr/ReticleLayout.h"
 #include "engine/xr/XrDisplay.h"
 
@@ -162,6 +163,14 @@ void StereoRenderer::CheckGear() {
     mGearHeld = down;
 }
 
+int StereoRenderer::EyeScale(int screenWidth, int screenHeight) {
+    const Camera* camera = Camera::Main();
+    if (!camera || camera->viewerEyeScale <= 1) return 1;
+    // Wide eyes have the pixels already; finer drawing pays where an eye is narrow.
+    if (EyeViewport(Eye::Left, screenWidth, screenHeight).width >= kFinerEyesBelowPixels) return 1;
+    return std::min(camera->viewerEyeScale, kMaxEyeScale);
+}
+
 bool StereoRenderer::EnsureResources(int width, int height, bool eyeTargets) {
     if (!mProgram) {
         mProgram = BuildGlProgram("Stereo/LensDistortion", kVertex, kFragment);
@@ -261,6 +270,7 @@ void StereoRenderer::Describe(FrameSignature& signature) const {
         const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
         signature.Add(profile.interLensDistanceMeters);
         signature.Add(profile.fieldOfViewDegrees);
+        signature.Add(Camera::Main()->viewerFieldOfView);
         signature.Add(profile.distortionK1);
         signature.Add(profile.distortionK2);
     }
@@ -290,9 +300,12 @@ void StereoRenderer::Draw() {
     if (!mGraphics.CanDraw()) return;
     const glm::ivec2 size = mGraphics.GetWindow()->DrawableSize();
     const bool stereo = XrDisplay::Current().IsStereoRunning() && Camera::Main();
-    if (!EnsureResources(size.x, size.y, stereo)) return;
+    // The eyes' target holds the two eyes side by side, as tall as an eye, `scale` times as fine.
+    const int scale = EyeScale(size.x, size.y);
+    const int eyeRows = static_cast<int>(EyeViewport(Eye::Left, size.x, size.y).height);
+    if (!EnsureResources(size.x * scale, eyeRows * scale, stereo)) return;
     if (stereo) {
-        DrawStereo();
+        DrawStereo(size.x, size.y, scale);
         return;
     }
     const Rect screen{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
@@ -368,13 +381,14 @@ void StereoRenderer::DrawFade(const Rect& vp) {
 }
 
 std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& camera, int w, int h) {
-    // Each eye: the camera's view moved half the inter-lens distance, the profile's field of view.
+    // Each eye: the camera's view moved half the inter-lens distance, drawn with the eyes' field
+    // of view over its own viewport.
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
-    const float eyeWidth = w * 0.5f;
+    const Rect vp = EyeViewport(Eye::Left, w, h);
     glm::mat4 projection = camera.GetProjectionMatrix();
-    const float f = 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees));
+    const float f = 1.0f / std::tan(glm::radians(EyeHalfFieldOfView(camera, profile)));
     projection[1][1] = std::copysign(f, projection[1][1]);
-    projection[0][0] = std::copysign(f / (eyeWidth / static_cast<float>(std::max(h, 1))), projection[0][0]);
+    projection[0][0] = std::copysign(f / (vp.width / std::max(vp.height, 1.0f)), projection[0][0]);
     std::array<EyeView, 2> eyes;
     for (std::size_t i = 0; i < kStereoEyes.size(); ++i) {
         const Eye eye = kStereoEyes[i];
@@ -386,11 +400,15 @@ std::array<StereoRenderer::EyeView, 2> StereoRenderer::EyeViews(const Camera& ca
     return eyes;
 }
 
-void StereoRenderer::DrawStereo() {
+void StereoRenderer::DrawStereo(int w, int h, int scale) {
     const Camera& camera = *Camera::Main();
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
-    const int w = mTargetWidth, h = mTargetHeight;
-    const float eyeWidth = w * 0.5f;
+    const int tw = mTargetWidth, th = mTargetHeight;
+    // An eye's viewport on the screen, in the target: its columns, the target's rows.
+    const auto inTarget = [scale](const Rect& r) {
+        const float s = static_cast<float>(scale);
+        return Rect{r.x * s, 0.0f, r.width * s, r.height * s};
+    };
 
     // Each eye drawn multisampled where the GPU can, then resolved into the texture the lens pass reads.
     glBindFramebuffer(GL_FRAMEBUFFER, mMsaaFramebuffer ? mMsaaFramebuffer : mFramebuffer);
@@ -407,7 +425,7 @@ void StereoRenderer::DrawStereo() {
     for (const EyeView& eye : eyes) {
         const glm::mat4& view = eye.view;
         const glm::mat4& projection = eye.projection;
-        const Rect vp{EyeSlot(eye.eye) * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
+        const Rect vp = inTarget(EyeViewport(eye.eye, w, h));
         mGraphics.RenderCamera(camera, view, projection, vp, eye.eye);
         // The reticle at the gaze point as this eye sees it, so it sits on what is gazed at.
         if (gaze) {
@@ -420,7 +438,7 @@ void StereoRenderer::DrawStereo() {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mMsaaFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -441,13 +459,14 @@ void StereoRenderer::DrawStereo() {
     // -1..1 of an eye's viewport spans its field of view vertically: tan(fov) per unit.
     glUniform1f(glGetUniformLocation(mProgram, "uScale"), 1.0f / std::tan(glm::radians(profile.fieldOfViewDegrees)));
     const float lensShift = (profile.interLensDistanceMeters * 0.5f / kAssumedScreenWidthMeters) * w;  // pixels from centre
-    for (int eye = 0; eye < 2; ++eye) {
-        const Rect vp{eye * eyeWidth, 0.0f, eyeWidth, static_cast<float>(h)};
-        glViewport(static_cast<GLint>(vp.x), 0, static_cast<GLsizei>(vp.width), h);
+    for (const Eye eye : kStereoEyes) {
+        const Rect vp = EyeViewport(eye, w, h);
+        glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+                   static_cast<GLsizei>(vp.height));
         glUniform2fv(glGetUniformLocation(mProgram, "uAspect"), 1, &AspectOf(vp)[0]);
-        const float centreX = w * 0.5f + (eye == 0 ? -lensShift : lensShift);
+        const float centreX = w * 0.5f + (eye == Eye::Left ? -lensShift : lensShift);
         glUniform2f(glGetUniformLocation(mProgram, "uLensCentre"), (centreX - vp.x) / vp.width * 2.0f - 1.0f, 0.0f);
-        glUniform4f(glGetUniformLocation(mProgram, "uEyeRect"), eye * 0.5f, 0.0f, 0.5f, 1.0f);
+        glUniform4f(glGetUniformLocation(mProgram, "uEyeRect"), vp.x / w, 0.0f, vp.width / w, 1.0f);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 

@@ -12,6 +12,12 @@
 // they lie at the depth of what the gaze rests on (ReticleLayout). Reticle, ring and gear are
 // shapes by distance in the fragment shader, with edges one pixel soft; the eye views themselves
 // are multisampled on a GPU that can (not on a software rasteriser, where it costs too much).
+// A camera whose scene is mostly text (the lists) has its eyes drawn twice as fine each way
+// (`Camera::viewerEyeScale`) and brought down to the screen by the lens pass, so that small
+// glyphs keep their thin strokes. Only where an eye is narrower than 800 pixels (1280x720, an
+// upright phone): on the software rasteriser a list's stereo frame at 1280x720 took about 75 ms
+// instead of 47 (median, a loaded machine); wider eyes have the pixels already, and drawing them
+// finer would cost four times their fill. The players keep one pixel a pixel.
 //
 // Threads: main thread only. Made after the Graphics it draws with and gone before it; it tells
 // the display layer that a display exists while it lives.
@@ -41,6 +47,8 @@ public:
     static constexpr float kGearSizePixels = 56.0f;
     // Samples per pixel of the eye views, where the GPU offers them (none on a software rasteriser).
     static constexpr int kEyeSamples = 4;
+    static constexpr int kMaxEyeScale = 2;
+    static constexpr float kFinerEyesBelowPixels = 800.0f;
     // Phones are about this wide in landscape; it places the lens centres on the screen.
     static constexpr float kAssumedScreenWidthMeters = 0.13f;
 
@@ -51,6 +59,15 @@ public:
 
     // The gear button on a screen of this size, pixels from the bottom left.
     static Rect GearRect(int screenWidth, int screenHeight);
+
+    // The two eyes' matrices for `camera` on a screen of this size (each over its EyeViewport):
+    // left eye first.
+    struct EyeView {
+        Eye eye = Eye::Left;
+        glm::mat4 view{1.0f};
+        glm::mat4 projection{1.0f};
+    };
+    static std::array<EyeView, 2> EyeViews(const Camera& camera, int screenWidth, int screenHeight);
 
 private:
     // What the gaze overlay draws this frame.
@@ -65,14 +82,11 @@ private:
     void Draw();
     // What the overlay will draw this frame, for the window's digest of the frame.
     void Describe(FrameSignature& signature) const;
-    void DrawStereo();
-    // The two eyes' matrices for `camera` on a screen of this size: left eye first.
-    struct EyeView {
-        Eye eye = Eye::Left;
-        glm::mat4 view{1.0f};
-        glm::mat4 projection{1.0f};
-    };
-    static std::array<EyeView, 2> EyeViews(const Camera& camera, int screenWidth, int screenHeight);
+    // The stereo picture on a screen of w × h pixels, the eyes drawn `scale` times as fine.
+    void DrawStereo(int w, int h, int scale);
+    // How many times finer than the screen the eyes are drawn (each way): the main camera's
+    // `viewerEyeScale`, at most kMaxEyeScale, where an eye is narrower than kFinerEyesBelowPixels.
+    static int EyeScale(int screenWidth, int screenHeight);
     // None when no gaze ray is cast or neither the dot nor the ring shows.
     std::optional<Gaze> FindGaze() const;
     void BeginOverlay(const Rect& viewportPixels);

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "DemoFiles.h"
+#include "engine/render/PixelImage.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -85,6 +88,55 @@ TEST_F(DemoApp, TheWindowOpensAtMenuAgainstTheDemoServer) {
     EXPECT_TRUE(fs::exists(shot));
     // The second run found the catalogue of the first.
     EXPECT_EQ(scripted.output.find("demo catalogue: making it"), std::string::npos) << scripted.output;
+}
+
+// How many pixels of a screenshot's rectangle are bright (text, an accent), not the dark
+// background (or a window left black).
+int BrightPixels(const PixelImage& image, int x0, int y0, int x1, int y1) {
+    int bright = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = image.Pixel(x, y);
+            if (p[0] + p[1] + p[2] > 3 * 110) ++bright;
+        }
+    return bright;
+}
+
+// The first start of --demo makes the catalogue, which takes seconds: the window shows the Menu
+// from its first frame, with a line saying that the catalogue is being made, and a channel list
+// opened meanwhile waits behind its loading alert until the catalogue is served, then loads.
+TEST_F(DemoApp, TheFirstStartDrawsTheMenuAtOnceAndTheListWaitsForTheCatalogue) {
+    const fs::path script = mData.Path() / "first-start.txt";
+    const fs::path first = mData.Path() / "first.png";
+    std::ofstream(script) << "screenshot " << first.string() << "\n"
+                          << "expect exists DemoProgress\nclick OffVRTgl\nclick StartBtn\nuntil scene ChannelList 60\n"
+                             "until ListItem 120\nexpect text ListItem[0]/ListItemBackgroundGradation/Title Start here\n"
+                             "expect missing AlertObject/ReloadAlert\nexpect missing AlertObject/NoBackendAlert\nquit\n";
+    auto run = Run({"--demo", "--offscreen", "--fixed-step", "--verbose", "--report-script", "--script", script.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The first frame was drawn before the making began (it does not wait for the catalogue)...
+    const std::size_t firstFrame = run.output.find("script: line 1: screenshot");
+    const std::size_t making = run.output.find("demo catalogue: making it");
+    ASSERT_NE(firstFrame, std::string::npos) << run.output;
+    ASSERT_NE(making, std::string::npos) << run.output;
+    EXPECT_LT(firstFrame, making) << run.output;
+    // ...and the channel list asked for its channels only once the catalogue was served.
+    const std::size_t served = run.output.find("vr360: demo catalogue served at");
+    const std::size_t asked = run.output.find("Request Uri: api/channels");
+    ASSERT_NE(served, std::string::npos) << run.output;
+    ASSERT_NE(asked, std::string::npos) << run.output;
+    EXPECT_LT(served, asked) << run.output;
+
+    // The first frame is the Menu, not a black window: its title, and the progress line at the
+    // bottom left (1280x720).
+    std::ifstream in(first, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<PixelImage> image = DecodeImage(bytes, 1 << 12);
+    ASSERT_TRUE(image) << "no screenshot of the first frame";
+    ASSERT_EQ(image->width, 1280);
+    EXPECT_GT(BrightPixels(*image, 540, 20, 740, 90), 500) << "no title on the first frame";
+    EXPECT_GT(BrightPixels(*image, 36, 650, 600, 685), 300) << "no progress line on the first frame";
 }
 
 // A first start with no backend set up anywhere (no flags, no environment, no config.json): the

@@ -206,13 +206,15 @@ protected:
         }
     }
 
-    // A list with its thumbnails: the cards' pictures make up a fair share of each view.
+    // A list with its thumbnails: the cards' pictures make up a fair share of each view (in a
+    // 480x270 viewer about 1% of an eye's region: its square eyes show the page low and small;
+    // a page without its pictures has next to none).
     void ExpectThumbnails(const std::string& name) {
         SCOPED_TRACE(name);
         const PixelImage image = Shot(name);
         if (image.IsEmpty()) return;
         for (const Region& view : Views(false)) {
-            EXPECT_GT(Share(image, view, Warm), 0.01) << "no thumbnail drawn";
+            EXPECT_GT(Share(image, view, Warm), 0.005) << "no thumbnail drawn";
             EXPECT_LT(Share(image, view, Warm), 0.5) << "no list";
         }
     }

@@ -24,6 +24,8 @@
 #include "engine/render/PixelImage.h"
 #include "engine/render/Renderer.h"
 #include "engine/storage/Reachability.h"
+#include "engine/xr/StereoRenderer.h"
+#include "engine/xr/XrDisplay.h"
 #include "scenes/SceneBuilders.h"
 #include "service/CatalogueManager.h"
 #include "support/PhotoPackage.h"
@@ -269,6 +271,48 @@ TEST_F(ListResizeTest, BothListsLayThemselvesOutAgainAfterEachResize) {
         ExpectLaidOut(Constants::SCENE_NAME_CONTENT, true);
         KeepScreenshot(shot, "list-resize-contents-" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
+}
+
+// In the viewer, at a desktop, a full-HD, an upright and an ultra-wide phone size: every control
+// the viewer's layout places (titles, the row of controls, the paging row) and every card of the
+// page stand inside the lenses' clear area of both eyes, as the page first shows, in both lists.
+TEST_F(ListResizeTest, InTheViewerEveryControlStandsInsideTheLensesClearArea) {
+    struct StereoDisplay {
+        explicit StereoDisplay(Graphics& g) : renderer(std::make_unique<StereoRenderer>(g)) {}
+        std::unique_ptr<StereoRenderer> renderer;
+    } stereo(G());
+    AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = true;
+    auto selected = std::make_shared<ChannelDto>();
+    selected->SetChannelID("1");
+    selected->SetTitle("Nature and wildlife around the world in spherical video");
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1920, 1080), glm::ivec2(1080, 2340), glm::ivec2(2520, 1080)}) {
+        W().SetSize(size.x, size.y);
+        for (const bool contentList : {false, true}) {
+            const std::string scene = contentList ? Constants::SCENE_NAME_CONTENT : Constants::SCENE_NAME_CHANNEL;
+            SCOPED_TRACE(scene + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            AppObject::selectedChannelDto() = selected;
+            AppObject::contentCurrentPageNo() = 2;
+            LoadAndRun(scene);
+            ASSERT_TRUE(RunUntilReal([this] { return CardsShown(); })) << "the list never loaded";
+            RunFrames(2);
+            ASSERT_TRUE(XrDisplay::Current().IsStereoRunning());
+            std::vector<std::string> parts{"MenuTitle", "PageTitleText", "BackBtn", "ListReloadBtn", "PagingObj"};
+            if (contentList) parts.push_back("PreviousSceneBtn");
+            for (const std::string& path : parts) {
+                SceneObject* object = S().Find(path);
+                ASSERT_NE(object, nullptr) << path;
+                const std::vector<std::string> outside = OutsideLensClearArea(*object, size.x, size.y);
+                EXPECT_TRUE(outside.empty()) << path << ": " << ::testing::PrintToString(outside);
+            }
+            for (SceneObject* card : S().FindObjectsWithTag("ListItem")) {
+                const std::vector<std::string> outside = OutsideLensClearArea(*card, size.x, size.y);
+                EXPECT_TRUE(outside.empty()) << card->GetPath() << ": " << ::testing::PrintToString(outside);
+            }
+            KeepScreenshot(Capture(), std::string(contentList ? "viewer-contents-" : "viewer-channels-") +
+                                          std::to_string(size.x) + "x" + std::to_string(size.y));
+        }
+    }
+    AppObject::isGoggles() = AppObject::isGyroFlg() = AppObject::isVRMode() = false;
 }
 
 // The content list's alerts, hand-held, at a desktop, an ultra-wide and a tall upright phone size:

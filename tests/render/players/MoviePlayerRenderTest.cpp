@@ -211,6 +211,14 @@ TEST_P(MoviePlayerViewTest, TheBarAndBothButtonsAreInViewWhenLookingDownAtIt) {
             }
         }
     } else {
+        // Looking down at it, the bar's every control (and the time row) stands in the lenses'
+        // clear area of both eyes, upright screens included.
+        for (const char* path : {"BackButton", "PlayControlButton", "Timeline"}) {
+            SceneObject* part = S().Find(path);
+            ASSERT_NE(part, nullptr) << path;
+            const std::vector<std::string> outside = OutsideLensClearArea(*part, view.width, view.height);
+            EXPECT_TRUE(outside.empty()) << path << ": " << ::testing::PrintToString(outside);
+        }
         // The blue play/pause plate shows in each eye.
         for (int eye = 0; eye < 2; ++eye) {
             int blue = 0;

@@ -126,9 +126,19 @@ TEST_P(PhotoPlayerScreensTest, PhotoFillsTheViewWithTheBarBelow) {
         const float down = 2.0f * glm::degrees(std::atan(1.0f / projection[1][1]));
         EXPECT_NEAR(std::min(across, down), view->fieldOfView, 0.1f) << across << " x " << down << " degrees";
     }
+    // In the viewer, looking down at it, every button of the bar stands in the lenses' clear
+    // area of both eyes.
+    if (s.stereo) {
+        for (const char* button : {"BackButton", "BeforeButton", "PlayControlButton", "AfterButton", "SoundButton"}) {
+            SceneObject* object = S().Find(button);
+            if (!object) continue;
+            const std::vector<std::string> outside = OutsideLensClearArea(*object, s.width, s.height);
+            EXPECT_TRUE(outside.empty()) << button << ": " << ::testing::PrintToString(outside);
+        }
+    }
     // The photo, not the sphere's grey stand-in, is what surrounds the viewer (in the left eye
-    // in the viewer).
-    const glm::ivec3 corner = PixelAt(frame, s.width / 4, s.height / 3);
+    // in the viewer, whose view stands in the middle of an upright screen's height).
+    const glm::ivec3 corner = PixelAt(frame, s.width / 4, s.stereo ? s.height / 2 - s.width / 8 : s.height / 3);
     EXPECT_GT(corner.b, corner.r + 30) << name;
 }
 
@@ -158,11 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhotoPlayerScreensTest,
                          ::testing::Values(Screen{kSlideshow, false, 1280, 720}, Screen{kSlideshow, false, 1920, 1080},
                                            Screen{kSlideshow, false, 1080, 2340}, Screen{kSlideshow, false, 2520, 1080},
                                            Screen{kSlideshow, true, 1280, 720}, Screen{kSlideshow, true, 1920, 1080},
-                                           Screen{kSlideshow, true, 2340, 1080}, Screen{kSlideshow, true, 2520, 1080},
+                                           Screen{kSlideshow, true, 1080, 2340}, Screen{kSlideshow, true, 2520, 1080},
                                            Screen{kTour, false, 1280, 720}, Screen{kTour, false, 1920, 1080},
                                            Screen{kTour, false, 1080, 2340}, Screen{kTour, false, 2520, 1080},
                                            Screen{kTour, true, 1280, 720}, Screen{kTour, true, 1920, 1080},
-                                           Screen{kTour, true, 2340, 1080}, Screen{kTour, true, 2520, 1080}));
+                                           Screen{kTour, true, 1080, 2340}, Screen{kTour, true, 2520, 1080}));
 
 }  // namespace
 }  // namespace vr360::test

@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Collider.h"
 #include "engine/render/Renderer.h"
+#include "engine/xr/EyeLayout.h"
 #include "engine/xr/StereoRenderer.h"
 #include "engine/xr/XrDisplay.h"
 #include "support/RenderTestSupport.h"
@@ -287,9 +288,11 @@ TEST_P(StereoEyesTest, EachEyeSeesANearPostFromItsOwnSideWithTheReticleOnIt) {
 
     const ViewerProfile& profile = XrDisplay::Current().CurrentProfile();
     const float lensShift = profile.interLensDistanceMeters * 0.5f / StereoRenderer::kAssumedScreenWidthMeters * w;
-    // The ring's expected diameter on screen: its angle through the eye's vertical field of view.
+    // The ring's expected diameter on screen: its angle through the eye's vertical field of view,
+    // over the eye's own height (an upright screen's eyes are no taller than wide).
+    const float eyeHeight = EyeViewport(Eye::Left, w, h).height;
     const float ringDiameter = 2.0f * std::tan(glm::radians(Reticle::kDefaultRingDiameterDegrees * 0.5f)) /
-                               std::tan(glm::radians(profile.fieldOfViewDegrees)) * h * 0.5f;
+                               std::tan(glm::radians(profile.fieldOfViewDegrees)) * eyeHeight * 0.5f;
     const int centreRow = h / 2;
     const int postRow = centreRow - static_cast<int>(ringDiameter);  // clear of the ring
     for (int eye = 0; eye < 2; ++eye) {

@@ -98,7 +98,7 @@ TEST_F(Scripts, FailuresNameTheLineAndWhy) {
         {"expect log never written", "script line 1: `expect log never written`: no log line contains \"never written\""},
         {"  wait  \n", "script line 1: `wait`: usage: wait SECONDS"},
         {"frames -1", "script line 1: `frames -1`: usage: frames N"},
-        {"key forward", "script line 1: `key forward`: usage: key back [FRAMES]"},
+        {"key forward", "script line 1: `key forward`: usage: key back|tab|shift+tab|enter|c [FRAMES]"},
         {"network maybe", "script line 1: `network maybe`: usage: network on|off"},
         {"# only a comment\n\njump", "script line 3: `jump`: unknown command \"jump\""},
     };

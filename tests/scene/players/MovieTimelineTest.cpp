@@ -22,7 +22,9 @@
 #include "support/PlayerSceneTestSupport.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "vr/KeyboardFocus.h"
 #include "vr/VRButton.h"
+#include "engine/render/Renderer.h"
 
 namespace vr360 {
 namespace {
@@ -236,6 +238,51 @@ TEST_F(MovieTimelineTest, TheKeysSkipTenAndSixtySecondsOncePerPressInsideTheMovi
         HoldKeys(s.keys, 6);
         EXPECT_TRUE(LandsNear(s.expected)) << player->Time();
         RunFrames(3);
+    }
+}
+
+TEST_F(MovieTimelineTest, TabGoesOverTheBarsButtonsAndEnterPressesThemInEveryMode) {
+    struct Mode {
+        const char* label;
+        bool gyro, stereo;
+    };
+    for (const Mode mode : {Mode{"drag", false, false}, Mode{"motion", true, false}, Mode{"viewer", true, true}}) {
+        SCOPED_TRACE(mode.label);
+        AppObject::isGyroFlg() = mode.gyro;
+        AppObject::isVRMode() = mode.stereo;
+        Open();
+        auto* focus = S().FindComponent<KeyboardFocus>();
+        ASSERT_NE(focus, nullptr);
+        const auto focused = [&] { return focus->Focused() ? focus->Focused()->GetName() : std::string(); };
+        // The first Tab shows the focus; shown once, it starts on the first button of each
+        // movie opened after.
+        if (focused().empty()) HoldKeys({Key::Tab}, 5);
+        std::vector<std::string> seen{focused()};
+        for (int i = 0; i < 4; ++i) {
+            HoldKeys({Key::Tab}, 5);
+            seen.push_back(focused());
+        }
+        // Left to right along the bar, then round to the first.
+        EXPECT_EQ(seen, (std::vector<std::string>{"BackButton", "SkipBackButton", "PlayControlButton", "SkipAheadButton",
+                                                  "BackButton"}));
+        // The frame is drawn in the world, in front of the focused button (both eyes see it).
+        SceneObject* frame = S().Find(KeyboardFocus::kFrameName);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetParent()->GetName(), "BackButton");
+        EXPECT_NE(frame->GetComponent<MeshRenderer>(), nullptr);
+        HoldKeys({Key::Tab}, 5);
+        HoldKeys({Key::Tab}, 5);
+        ASSERT_EQ(focused(), "PlayControlButton");
+        ASSERT_FALSE(player->IsPaused());
+        HoldKeys({Key::Enter}, 6);
+        EXPECT_TRUE(player->IsPaused()) << "one press, however long held";
+        player->Seek(30.0);
+        ASSERT_TRUE(LandsNear(30.0));
+        HoldKeys({Key::Tab}, 5);
+        ASSERT_EQ(focused(), "SkipAheadButton");
+        HoldKeys({Key::Enter}, 6);
+        EXPECT_TRUE(LandsNear(40.0)) << player->Time();
+        EXPECT_EQ(focused(), "SkipAheadButton");
     }
 }
 

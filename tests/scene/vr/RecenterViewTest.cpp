@@ -9,11 +9,15 @@
 
 #include "core/AppObject.h"
 #include "core/Constants.h"
+#include "engine/gaze/RadialTimer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/EulerAngles.h"
 #include "engine/xr/HeadTracking.h"
 #include "service/ContentDto.h"
 #include "support/MediaFiles.h"
 #include "support/PlayerSceneTestSupport.h"
+#include "vr/RecenterView.h"
 
 namespace vr360 {
 namespace {
@@ -105,6 +109,93 @@ TEST_P(RecenterViewTest, RMakesWhatIsAheadTheFrontKeepsThePitchAndTheViewTurnsOn
         EXPECT_NEAR(HeadingGap(View().y, 0.0f), 0.0f, 0.5f);
         TurnBy(30.0f);
         EXPECT_NEAR(HeadingGap(View().y, 30.0f), 0.0f, 0.5f) << "the view goes on from the new front";
+    }
+}
+
+TEST_P(RecenterViewTest, ADoubleTapOnTheViewRecentersHandHeldOnly) {
+    // Taps a finger makes at `at`: down one frame, up the next, `gapFrames` between the two.
+    const auto doubleTap = [this](glm::vec2 first, glm::vec2 second, int gapFrames) {
+        for (const glm::vec2 at : {first, second}) {
+            E().GetInput().SetTouches({Touch{0, at, {0, 0}, TouchPhase::Began}});
+            RunFrames(1);
+            E().GetInput().SetTouches({Touch{0, at, {0, 0}, TouchPhase::Ended}});
+            RunFrames(1);
+            E().GetInput().SetTouches({});
+            RunFrames(gapFrames);
+        }
+    };
+    struct Case {
+        const char* label;
+        int gapFrames;      // between the first tap's end and the second's start (60 a second)
+        float apartPixels;  // between the two taps
+        bool onButton;
+        bool recenters;
+    };
+    const Case cases[] = {
+        {"a quick double tap", 8, 0.0f, false, true},
+        {"the taps a little apart", 8, 20.0f, false, true},
+        {"too slow", 30, 0.0f, false, false},
+        {"too far apart", 8, 200.0f, false, false},
+        {"on a button", 8, 0.0f, true, false},
+    };
+    const bool handHeld = !GetParam().vr;
+    OpenScene(Constants::SCENE_NAME_MOVIE_PLAYER);
+    SceneObject* button = S().Find("SkipAheadButton");
+    ASSERT_NE(button, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Look({20.0f, 130.0f, 0.0f});
+        glm::vec2 at(Screen::Width() * 0.5f, Screen::Height() * 0.5f);
+        if (c.onButton) {
+            // Looking down at the bar, the finger on one of its buttons.
+            Look({55.0f, 130.0f, 0.0f});
+            at = glm::vec2(Camera::Main()->WorldToScreenPoint(button->GetTransform().GetPosition()));
+        }
+        doubleTap(at, at + glm::vec2(c.apartPixels, 0.0f), c.gapFrames);
+        const bool recentered = std::abs(HeadingGap(View().y, 0.0f)) < 0.5f;
+        EXPECT_EQ(recentered, c.recenters && handHeld);
+        if (!recentered) {
+            EXPECT_NEAR(HeadingGap(View().y, 130.0f), 0.0f, 0.5f);
+        }
+    }
+}
+
+TEST_P(RecenterViewTest, InTheViewerAGazeHeldOnTheFloorRecentersOnceTheRingIsFull) {
+    const bool viewer = GetParam().vr;
+    for (const std::string& scene : {Constants::SCENE_NAME_MOVIE_PLAYER, Constants::SCENE_NAME_CHANNEL}) {
+        SCOPED_TRACE(scene);
+        OpenScene(scene);
+        auto* recenter = camera->GetComponent<RecenterView>();
+        auto* ring = camera->GetComponent<RadialTimer>();
+        ASSERT_NE(recenter, nullptr);
+        ASSERT_NE(ring, nullptr);
+        const int dwellFrames = static_cast<int>(std::lround(ring->SelectionSeconds() * 60.0f));
+        // Down at the floor, but up again before the ring is full: nothing turns.
+        Look({80.0f, 130.0f, 0.0f});
+        EXPECT_EQ(recenter->IsFloorGazeFilling(), viewer);
+        RunFrames(dwellFrames - 20);
+        Look({20.0f, 130.0f, 0.0f});
+        EXPECT_FALSE(ring->IsVisible()) << "the ring empties as the gaze leaves the floor";
+        EXPECT_NEAR(HeadingGap(View().y, 130.0f), 0.0f, 0.5f);
+        // Held for the dwell time: the front turns to where the user faces; the pitch stays.
+        Look({80.0f, 130.0f, 0.0f});
+        RunFrames(dwellFrames + 2);
+        if (!viewer) {
+            EXPECT_NEAR(HeadingGap(View().y, 130.0f), 0.0f, 0.5f) << "hand-held the floor is only the floor";
+            continue;
+        }
+        EXPECT_NEAR(HeadingGap(View().y, 0.0f), 0.0f, 0.5f);
+        EXPECT_NEAR(Pitch(), 80.0f, 0.5f);
+        EXPECT_FALSE(ring->IsVisible());
+        // Staying there starts no second ring; leaving and coming back does.
+        TurnBy(40.0f);
+        RunFrames(dwellFrames + 2);
+        EXPECT_NEAR(HeadingGap(View().y, 40.0f), 0.0f, 0.5f);
+        Look({20.0f, 40.0f, 0.0f});
+        Look({80.0f, 40.0f, 0.0f});
+        EXPECT_TRUE(recenter->IsFloorGazeFilling());
+        RunFrames(dwellFrames + 2);
+        EXPECT_NEAR(HeadingGap(View().y, 0.0f), 0.0f, 0.5f);
     }
 }
 
