@@ -107,6 +107,12 @@ Task MoviePlayerScene::Init() {
 
 void MoviePlayerScene::PlayStart() {
     if (SceneObject* button = mPlayControlButton.Get()) button->SetActive(true);
+    // A pause pressed while the movie was starting over after its end found the player
+    // reopening, where a pause does nothing: the movie holds at its new first frame, as the
+    // button's paused look says.
+    if (!mPlayFlg) {
+        if (VideoPlayer* player = mVideoPlayer.Get()) player->Pause();
+    }
     // The event comes again each time the movie starts over; the alert goes the first time.
     if (SceneObject* alert = alertObj.Get()) alert->Destroy();
     alertObj = nullptr;

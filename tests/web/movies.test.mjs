@@ -134,6 +134,11 @@ async function until(what, lines, predicate, seconds = kSeconds) {
 async function openScript(name, lines, args = '', prepare = async () => {}) {
   fs.writeFileSync(path.join(webDir, name), lines.join('\n') + '\n');
   const page = await browser.newPage();
+  // Each page starts as a first visit: the app keeps its settings (its viewing mode among them)
+  // in the origin's storage, where an earlier test's page left the viewer mode.
+  const session = await page.createCDPSession();
+  await session.send('Storage.clearDataForOrigin', {origin: new URL(pageUrl).origin, storageTypes: 'indexeddb'});
+  await session.detach();
   await prepare(page);
   await page.setViewport({width: kWidth, height: kHeight});
   const log = consoleOf(page);
@@ -206,6 +211,26 @@ function movieShown(page, log) {
 function moving(page, log, picture, what = 'a moving picture') {
   return until(what, log, async () => !samePicture(picture, await shot(page)));
 }
+
+// Watches the movie inside the page, 20 times a second, for a skip near its end and the start
+// over that follows: a loaded machine's round trips to the page can be slower than the second
+// the movie spends near its end, so the test asks what the page saw rather than sampling it.
+function watchForStartOver(page) {
+  return page.evaluate(() => {
+    const seen = {nearEnd: false, startedOver: false};
+    window.vr360StartOver = seen;
+    const timer = setInterval(() => {
+      const [movie] = vr360Movies.state();
+      if (!movie) return;
+      if (movie.time > 6) seen.nearEnd = true;
+      if (seen.nearEnd && movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4) {
+        seen.startedOver = true;
+        clearInterval(timer);
+      }
+    }, 50);
+  });
+}
+const startOverSeen = (page, what) => page.evaluate((key) => window.vr360StartOver[key], what);
 
 test('a streamed movie shows its first frame on the sphere, pauses and plays on', async () => {
   const {page, log} = await openScript('stream.txt', [
@@ -298,13 +323,11 @@ test('a movie that reaches its end starts over', async () => {
     'wait 600',
   ]);
   await scriptAt(log, 3);
+  await watchForStartOver(page);
   // L skips 10 s ahead, kept short of the end of the 8 s movie.
   await page.keyboard.press('KeyL');
-  await until('the skip near the end', log, () => page.evaluate(() => vr360Movies.state()[0].time > 6));
-  await until('the movie from its start again', log, () => page.evaluate(() => {
-    const [movie] = vr360Movies.state();
-    return movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4;
-  }));
+  await until('the skip near the end', log, () => startOverSeen(page, 'nearEnd'));
+  await until('the movie from its start again', log, () => startOverSeen(page, 'startedOver'));
   await moving(page, log, await movieShown(page, log));
   assert.ok(!log.some((line) => /cannot play/.test(line)), log.join('\n'));
   assert.equal(exitCode(log), null, log.join('\n'));
@@ -349,12 +372,10 @@ test('an HLS stream plays where the browser plays HLS, and says why where it doe
   }
   await until('the first frame', log, () => page.evaluate(() => vr360Movies.state()[0]?.time > 0.2));
   await moving(page, log, await movieShown(page, log));
+  await watchForStartOver(page);
   await page.keyboard.press('KeyL');
-  await until('the skip near the end', log, () => page.evaluate(() => vr360Movies.state()[0].time > 6));
-  await until('the stream from its start again', log, () => page.evaluate(() => {
-    const [movie] = vr360Movies.state();
-    return movie.active && !movie.paused && movie.time > 0.2 && movie.time < 4;
-  }));
+  await until('the skip near the end', log, () => startOverSeen(page, 'nearEnd'));
+  await until('the stream from its start again', log, () => startOverSeen(page, 'startedOver'));
   assert.ok(!log.some((line) => /cannot play|does not play HLS/.test(line)), log.join('\n'));
   await page.close();
 });

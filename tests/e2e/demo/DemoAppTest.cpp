@@ -115,13 +115,12 @@ TEST_F(DemoApp, TheFirstStartDrawsTheMenuAtOnceAndTheListWaitsForTheCatalogue) {
     auto run = Run({"--demo", "--offscreen", "--fixed-step", "--verbose", "--report-script", "--script", script.string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // The first frame was drawn before the making began (it does not wait for the catalogue)...
-    const std::size_t firstFrame = run.output.find("script: line 1: screenshot");
-    const std::size_t making = run.output.find("demo catalogue: making it");
-    ASSERT_NE(firstFrame, std::string::npos) << run.output;
-    ASSERT_NE(making, std::string::npos) << run.output;
-    EXPECT_LT(firstFrame, making) << run.output;
-    // ...and the channel list asked for its channels only once the catalogue was served.
+    // The making runs beside the frames: the script's first screenshot already shows the Menu
+    // with the making's progress line (below). The order of the script's first line and the
+    // making's log line is not checked: they come from two threads, and the driver may start its
+    // first line a frame after the making was queued.
+    ASSERT_NE(run.output.find("demo catalogue: making it"), std::string::npos) << run.output;
+    // The channel list asked for its channels only once the catalogue was served.
     const std::size_t served = run.output.find("vr360: demo catalogue served at");
     const std::size_t asked = run.output.find("Request Uri: api/channels");
     ASSERT_NE(served, std::string::npos) << run.output;

@@ -39,6 +39,8 @@ public:
     bool keyReleased = false;
     int buttonFrames = 0;
     std::set<float> heldAt;  // the pointer's x in the frames the button was held
+    // heldAt's size, for the person's thread (shared, as a component is copied when cloned).
+    std::shared_ptr<std::atomic<std::size_t>> heldAtCount = std::make_shared<std::atomic<std::size_t>>(0);
     bool buttonReleased = false;
     void Update() override {
         const Input& input = Engine::Current().GetInput();
@@ -47,6 +49,7 @@ public:
         if (input.GetMouseButton(MouseButton::Left)) {
             ++buttonFrames;
             heldAt.insert(input.MousePosition().x);
+            *heldAtCount = heldAt.size();
         }
         if (input.GetMouseButtonUp(MouseButton::Left)) buttonReleased = true;
     }
@@ -194,10 +197,17 @@ TEST_F(IdleWaitTest, ADragMovesEveryStepAndEnds) {
     constexpr int kSteps = 6;
     constexpr int kStepPixels = 10;
     std::atomic<bool> lift{false};
+    // A person's hand moves on once the screen has followed: each step waits (boundedly) for
+    // the frame that saw the last one, so a slow loop is not handed two steps in one frame.
+    auto seen = [&](std::size_t steps) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (*mCounter->heldAtCount < steps && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    };
     std::thread person([&] {
         std::this_thread::sleep_for(100ms);
         PushButton(true, 100, 100);
         for (int i = 1; i <= kSteps; ++i) {
+            seen(static_cast<std::size_t>(i));
             std::this_thread::sleep_for(30ms);
             PushMotion(100 + i * kStepPixels, 100);
         }

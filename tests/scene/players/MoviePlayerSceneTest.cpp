@@ -165,6 +165,28 @@ TEST_F(MoviePlayerSceneTest, AMovieThatEndsStartsAgainWithoutAPress) {
     EXPECT_EQ(Shown("AlertObject/PlayErrorAlert"), nullptr);
 }
 
+// A pause pressed while the movie starts over (a short movie looping on a slow machine) finds
+// the player reopening: the movie then holds at its first frame, as the paused look says.
+TEST_F(MoviePlayerSceneTest, APausePressedWhileTheMovieStartsOverHoldsItAtItsFirstFrame) {
+    Open(MovieFile(1.0));
+    ASSERT_TRUE(WaitForFirstFrame()) << player->LastError();
+    ASSERT_TRUE(RunForUntil([&] { return !player->IsPrepared(); })) << "the movie did not start over";
+    script->PlayControlBtn_Click(nullptr);
+    EXPECT_FALSE(script->PlayFlg());
+    EXPECT_EQ(ButtonLook(), script->materials[0]->GetMainTexture());
+    ASSERT_TRUE(RunForUntil([&] { return player->IsPaused(); })) << "the movie did not hold; " << player->LastError();
+    // The time reports sent before the pause have come in by then.
+    RunForWallClock(200ms);
+    const double pausedAt = player->Time();
+    RunForWallClock(600ms);
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_NEAR(player->Time(), pausedAt, 0.05) << "the paused movie played on";
+
+    script->PlayControlBtn_Click(nullptr);
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(RunForUntil([&] { return player->Time() > pausedAt + 0.2; }, 10s));
+}
+
 TEST_F(MoviePlayerSceneTest, AMovieThatCannotBePlayedShowsTheErrorAlertAndBackStillWorks) {
     std::ofstream(contentDir / "broken.mp4") << "this is not a movie at all";
     test::TempDir elsewhere;
