@@ -135,6 +135,28 @@ protected:
         demo = nullptr;
     }
 
+    // A catalogue broken one way, and what `check` must say of it.
+    struct BrokenCatalogue {
+        const char* name;
+        std::function<void(const fs::path&)> breakIt;
+        int exitCode;
+        std::vector<std::string> lines;  // each must be in the output, whole or as a line's start
+    };
+    // Each case on a fresh copy of the demo catalogue (readied by `prepare` first, when given):
+    // its exit code and its lines.
+    template <std::size_t N>
+    void ExpectFindings(const BrokenCatalogue (&cases)[N], const std::function<void(const fs::path&)>& prepare = {}) {
+        for (const BrokenCatalogue& c : cases) {
+            SCOPED_TRACE(c.name);
+            const fs::path dir = FreshCopy();
+            if (prepare) prepare(dir);
+            c.breakIt(dir);
+            auto run = Server({"check", dir.string()});
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+            for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+        }
+    }
+
     fs::path FreshCopy() {
         const fs::path copy = mScratch.Path() / "catalogue";
         fs::permissions(mScratch.Path(), fs::perms(0755));
@@ -156,13 +178,7 @@ TEST_F(CheckCommand, TheDemoCatalogueChecksClean) {
 TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
     const std::string tour = "packages/old-town-tour.zip";
     const std::string slides = "packages/coastal-morning.zip";
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> breakIt;
-        int exitCode;
-        std::vector<std::string> lines;  // each must be in the output, whole or as a line's start
-    };
-    const Case cases[] = {
+    const BrokenCatalogue cases[] = {
         {"bad JSON, with its line and column",
          [](const fs::path& dir) { WriteFile(dir / "catalogue.json", "{\n  \"channels\": [\n    {\"channel_id\": \"1\",, }\n"); },
          1,
@@ -373,14 +389,7 @@ TEST_F(CheckCommand, EachBrokenCatalogueGivesItsFinding) {
          1,
          {"error: content 101: videos/harbour-lights.mp4: the app refuses it as no movie: it is an HTML"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path dir = FreshCopy();
-        c.breakIt(dir);
-        auto run = Server({"check", dir.string()});
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
-    }
+    ExpectFindings(cases);
 }
 
 // The layout fields: a text the app does not know, and a declared layout the picture's
@@ -396,13 +405,7 @@ TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
             });
         };
     };
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> breakIt;
-        int exitCode;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const BrokenCatalogue cases[] = {
         {"an unknown stereoscopic text", setLayout(0, "3d", nullptr), 1,
          {"error: content 101: catalogue.json (channels[0].contents[0].stereoscopic): \"3d\" is not \"0\", \"mono\", "
           "\"top-bottom\" or \"side-by-side\": the app plays it as mono 360"}},
@@ -424,14 +427,7 @@ TEST_F(CheckCommand, ALayoutTheAppDoesNotKnowOrThePictureDoesNotFitIsReported) {
         {"a 2:1 movie declared side-by-side 180° (two 1:1 eyes) fits", setLayout(0, "side-by-side", "180"), 0,
          {"check: no problems in "}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path dir = FreshCopy();
-        c.breakIt(dir);
-        auto run = Server({"check", dir.string()});
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
-    }
+    ExpectFindings(cases);
 }
 
 // The layout the movie's own metadata states, against the record's: the demo's garden movie
@@ -467,13 +463,7 @@ TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
     const std::string canyon = "warning: content 402: videos/canyon-180.mp4: ";
     const std::string harbour = "warning: content 101: videos/harbour-lights.mp4: ";
     const std::string advice = ": the catalogue's value plays; leave the field empty to let the movie's metadata decide";
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> breakIt;
-        int exitCode;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const BrokenCatalogue cases[] = {
         {"left empty, the metadata's top-bottom fits the square frame", setLayout(3, 0, "", ""), 0, {"check: no problems in "}},
         {"stated mono over the metadata's top-bottom", setLayout(3, 0, "0", nullptr), 0,
          {garden + "the movie's own metadata says top-bottom, but stereoscopic says mono" + advice,
@@ -496,14 +486,7 @@ TEST_F(CheckCommand, ALayoutTheMoviesOwnMetadataContradictsIsReported) {
                     "mono 360°",
           "check: 0 errors, 1 warning in "}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path dir = FreshCopy();
-        c.breakIt(dir);
-        auto run = Server({"check", dir.string()});
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
-    }
+    ExpectFindings(cases);
 }
 
 // HLS playlists: the harbour stream (content 204) as a playlist of two renditions (256x128 and
@@ -530,13 +513,7 @@ TEST_F(CheckCommand, APlaylistWhoseRenditionsOrSegmentsAreMissingOrTooWideIsRepo
     };
     const auto remove = [](const char* file) { return [=](const fs::path& dir) { fs::remove(dir / file); }; };
     const std::string error = "error: content 204: ";
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> breakIt;
-        int exitCode;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const BrokenCatalogue cases[] = {
         {"a whole playlist", [](const fs::path&) {}, 0, {"check: no problems in "}},
         {"a missing segment", remove("live/v1/seg2.ts"), 1,
          {error + "live/v1/index.m3u8: 1 of its 3 segments is missing (\"seg2.ts\"): the stream stops there"}},
@@ -561,16 +538,10 @@ TEST_F(CheckCommand, APlaylistWhoseRenditionsOrSegmentsAreMissingOrTooWideIsRepo
         {"a file that is no playlist", [](const fs::path& dir) { WriteFile(dir / "live/master.m3u8", "not a playlist"); }, 1,
          {error + "live/master.m3u8: no HLS playlist: it does not begin with #EXTM3U"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path dir = FreshCopy();
+    ExpectFindings(cases, [&](const fs::path& dir) {
         ASSERT_TRUE(test::MakeTestHls(dir / "live", 3.0));
         setStream("live/master.m3u8")(dir);
-        c.breakIt(dir);
-        auto run = Server({"check", dir.string()});
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
-    }
+    });
 }
 
 TEST_F(CheckCommand, HelpGoesToStdoutAndExitsZero) {
